@@ -1,0 +1,177 @@
+#include "Shipped.h"
+
+#include "Lunar.h"
+
+#include "store/AppFolder.h"
+#include "store/Database.h"
+#include "store/Password.h"
+#include "store/Schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+// Resources of a static library must be registered by hand.
+static void initDefaultsResource()
+{
+    Q_INIT_RESOURCE(defaults);
+}
+
+namespace data {
+
+namespace {
+
+QString resourceText(const QString& name)
+{
+    initDefaultsResource();
+    QFile f(QStringLiteral(":/defaults/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+/// Stored texts join their lines with CR LF, as everything the programs write does.
+QString crlf(QString text)
+{
+    text = text.trimmed();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+void writeStart(const QString& path)
+{
+    using namespace store;
+    createDatabaseFile(path, tablesOf(DbFile::Start));
+    Database db(path);
+    Database::Transaction tx(db);
+    db.append(QStringLiteral("password"), {{QStringLiteral("password"), hashPassword(QString())}});
+    for (const ScheduleRow& r : defaultSchedule()) {
+        db.append(QStringLiteral("疫苗名称表"), {{QStringLiteral("疫苗名称"), r.name},
+                                                 {QStringLiteral("参照时间"), r.reference},
+                                                 {QStringLiteral("间隔时间"), r.interval},
+                                                 {QStringLiteral("特定时间"), r.dayRule}});
+    }
+    db.append(QStringLiteral("添加文本表"), {{QStringLiteral("文本前加"), crlf(resourceText(QStringLiteral("header.txt")))},
+                                             {QStringLiteral("文本后加"), crlf(resourceText(QStringLiteral("footer.txt")))}});
+    db.append(QStringLiteral("PrintSize"), {{QStringLiteral("Wsize"), QStringLiteral("9 ")}});
+    db.append(QStringLiteral("web"), {{QStringLiteral("web"), QStringLiteral("help.html")}});
+    QSqlQuery insert(db.connection());
+    insert.prepare(QStringLiteral("INSERT INTO \"CtoE\" (\"阳历\", \"阴历\") VALUES (?, ?)"));
+    for (const LunarDay& day : lunarTable()) {
+        insert.bindValue(0, day.solar.toString(Qt::ISODate));
+        insert.bindValue(1, day.lunar);
+        if (!insert.exec())
+            throw db.errorFrom(insert.lastError(), QStringLiteral("CtoE"));
+    }
+    tx.commit();
+}
+
+void writeAdjust(const QString& path)
+{
+    using namespace store;
+    createDatabaseFile(path, tablesOf(DbFile::Adjust));
+    Database db(path);
+    Database::Transaction tx(db);
+    const QStringList weekdays{QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
+                               QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"),
+                               QStringLiteral("星期天")};
+    for (const QString& day : weekdays)
+        db.append(QStringLiteral("OnlyDate"), {{QStringLiteral("TheItem"), day}, {QStringLiteral("TheCheck"), false}});
+    for (int d = 1; d <= 31; ++d)
+        db.append(QStringLiteral("TwoDate"),
+                  {{QStringLiteral("TheItem"), QStringLiteral("%1日").arg(d)}, {QStringLiteral("TheCheck"), false}});
+    for (const Column& c : cardTable(defaultScheduleNames()).columns)
+        db.append(QStringLiteral("DBview"), {{QStringLiteral("TheItem"), c.name}, {QStringLiteral("TheCheck"), true}});
+    db.append(QStringLiteral("printdo"), {{QStringLiteral("ThePaper"), QStringLiteral("9 A4 210 x 297 毫米")},
+                                          {QStringLiteral("TheFacan"), QStringLiteral("1-纵向")},
+                                          {QStringLiteral("TheTop"), QStringLiteral("20")},
+                                          {QStringLiteral("TheDown"), QStringLiteral("20")},
+                                          {QStringLiteral("TheLeft"), QStringLiteral("20")},
+                                          {QStringLiteral("TheRight"), QStringLiteral("20")}});
+    tx.commit();
+}
+
+void writeBaobiao(const QString& path)
+{
+    using namespace store;
+    createDatabaseFile(path, tablesOf(DbFile::Baobiao));
+    Database db(path);
+    Database::Transaction tx(db);
+    db.append(QStringLiteral("baobiao2dizhi"), {{QStringLiteral("shen"), QString()},
+                                                {QStringLiteral("shi"), QString()},
+                                                {QStringLiteral("xian"), QString()},
+                                                {QStringLiteral("xiang"), QString()}});
+    db.append(QStringLiteral("baobiao2yimiao"),
+              {{QStringLiteral("BCG"), QStringLiteral("卡介苗")},
+               {QStringLiteral("OPV1"), QStringLiteral("脊灰1")},
+               {QStringLiteral("OPV2"), QStringLiteral("脊灰2")},
+               {QStringLiteral("OPV3"), QStringLiteral("脊灰3")},
+               {QStringLiteral("DPT1"), QStringLiteral("百白破1")},
+               {QStringLiteral("DPT2"), QStringLiteral("百白破2")},
+               {QStringLiteral("DPT3"), QStringLiteral("百白破3")},
+               {QStringLiteral("MV"), QStringLiteral("麻腮风1")},
+               {QStringLiteral("HepB1"), QStringLiteral("乙肝1")},
+               {QStringLiteral("HepB2"), QStringLiteral("乙肝2")},
+               {QStringLiteral("HepB3"), QStringLiteral("乙肝3")}});
+    db.append(QStringLiteral("baobiao3"), {{QStringLiteral("OPV"), QStringLiteral("脊灰4")},
+                                           {QStringLiteral("DPT"), QStringLiteral("百白破4")},
+                                           {QStringLiteral("MV"), QStringLiteral("麻腮风2")},
+                                           {QStringLiteral("DT"), QStringLiteral("白破")}});
+    tx.commit();
+}
+
+} // namespace
+
+QList<ScheduleRow> defaultSchedule()
+{
+    QList<ScheduleRow> rows;
+    const QStringList lines = resourceText(QStringLiteral("schedule.txt")).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() == 4)
+            rows.append(ScheduleRow{f.at(0), f.at(1), f.at(2), f.at(3)});
+    }
+    return rows;
+}
+
+QStringList defaultScheduleNames()
+{
+    QStringList names;
+    for (const ScheduleRow& r : defaultSchedule())
+        names.append(r.name);
+    return names;
+}
+
+QStringList writeShippedFiles(const QString& dir)
+{
+    using store::DbFile;
+    store::AppFolder folder(dir);
+    QStringList written;
+    const auto make = [&](DbFile file, auto&& writer) {
+        if (folder.exists(file))
+            return;
+        const QString path = folder.path(file);
+        try {
+            writer(path);
+        } catch (...) {
+            // A half-written shipped file would pass for a good one next time.
+            QFile::remove(path);
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            throw;
+        }
+        written.append(QFileInfo(path).fileName());
+    };
+    make(DbFile::Start, writeStart);
+    make(DbFile::Adjust, writeAdjust);
+    make(DbFile::New, [](const QString& path) { store::createCardFile(path, defaultScheduleNames()); });
+    make(DbFile::Baobiao, writeBaobiao);
+    return written;
+}
+
+} // namespace data

@@ -1,0 +1,22 @@
+#pragma once
+// What the main program's windows are given when they open: the application folder and the
+// platform stand-ins. The programs pass the real ones; tests pass fakes.
+
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Formats.h"
+#include "platform/KeyboardLayouts.h"
+#include "platform/Shell.h"
+#include "platform/TextPrinter.h"
+#include "store/AppFolder.h"
+
+struct AppContext
+{
+    store::AppFolder folder;
+    platform::Dialogs& dialogs;
+    const platform::Clock& clock;
+    const platform::Formats& formats;
+    platform::Shell& shell;
+    platform::TextPrinter& printer;
+    platform::KeyboardLayouts& layouts;
+};

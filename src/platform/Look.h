@@ -1,0 +1,42 @@
+#pragma once
+// The look shared by every window: twips to pixels, the blue background gradient, the colours
+// of inputs and buttons, and the two Chinese faces. 宋体 and 黑体 are mapped to Noto CJK at start.
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+
+class QPainter;
+class QWidget;
+
+namespace platform::look {
+
+/// 15 twips to a pixel at 96 dots per inch.
+constexpr int px(int twips) { return (twips * 2 + 15) / 30; }
+inline QRect twips(int x, int y, int w, int h) { return QRect(px(x), px(y), px(w), px(h)); }
+
+/// Row i of an area h pixels high: (c, c, 255) with c = 60 + 132 * i / h.
+QColor gradientColor(int row, int height);
+void paintGradient(QPainter& painter, const QRect& area);
+
+inline const QColor kInput{192, 247, 175};      // text boxes and lists
+inline const QColor kSetupInput{200, 248, 177}; // the same in the setup program
+inline const QColor kButton{192, 192, 255};
+inline const QColor kOrange{255, 128, 0};
+inline const QColor kDarkGrey{64, 64, 64};
+inline const QColor kBlue{0, 0, 255};
+inline const QColor kRule{96, 103, 255};
+
+/// Maps the face names 宋体 and 黑体 to the installed Noto CJK faces; call once at start.
+void installFontSubstitutions();
+QFont song(double points, bool bold = false);
+QFont hei(double points, bool bold = false);
+
+/// Flat button with the buttons' background colour.
+void styleButton(QWidget* button, const QColor& background = kButton);
+/// Text box, list or drop-down list with the inputs' background colour.
+void styleInput(QWidget* input, const QColor& background = kInput);
+/// A label drawn straight onto the gradient, in a colour of its own.
+void styleLabel(QWidget* label, const QColor& text, const QFont& font);
+
+} // namespace platform::look

@@ -1,0 +1,21 @@
+#pragma once
+// The real message and input boxes, modal over the active window, with Chinese button texts.
+
+#include "Dialogs.h"
+
+namespace platform {
+
+class QtDialogs : public Dialogs
+{
+public:
+    explicit QtDialogs(QString programTitle) : m_title(std::move(programTitle)) {}
+
+    Answer message(const QString& text, Icon icon, Buttons buttons, const QString& title) override;
+    std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText,
+                                 bool secret) override;
+
+private:
+    QString m_title;
+};
+
+} // namespace platform

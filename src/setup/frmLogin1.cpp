@@ -1,0 +1,151 @@
+#include "frmLogin1.h"
+
+#include "platform/Dialogs.h"
+#include "platform/LoginCaptions.h"
+#include "platform/Look.h"
+#include "store/Database.h"
+#include "store/Password.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+using platform::look::px;
+using platform::look::twips;
+
+frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs, std::function<void()> openSettings,
+                     QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_folder(folder), m_dialogs(dialogs), m_openSettings(std::move(openSettings))
+{
+    setObjectName(QStringLiteral("frmLogin1"));
+    setWindowTitle(QStringLiteral("登录"));
+    setFixedSize(px(4980), px(3045));
+
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(twips(0, 0, 2970, 3045));
+    Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/setup.png")));
+    Image2->setScaledContents(true);
+
+    const QFont title = platform::look::song(15.75, true);
+    for (int i : {0, 1}) {
+        Label1[i] = new QLabel(QStringLiteral("Pelvarinostrum"), this);
+        Label1[i]->setObjectName(QStringLiteral("Label1(%1)").arg(i));
+        platform::look::styleLabel(Label1[i], i == 1 ? platform::look::kOrange : platform::look::kDarkGrey, title);
+        Label1[i]->setAlignment(Qt::AlignCenter);
+        Label1[i]->adjustSize();
+    }
+    Label1[0]->move(px(270), px(120));
+    Label1[1]->move(px(240), px(60));
+    Label1[1]->raise();
+
+    // Six lines must fit between the title and the password label: lines as tight as the
+    // 9-point face of the clinic's machines sets them (Noto CJK leaves more room).
+    QString lines = warningText().toHtmlEscaped();
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    Label2 = new QLabel(QStringLiteral("<p style=\"line-height:70%\">%1</p>").arg(lines), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::RichText);
+    platform::look::styleLabel(Label2, platform::look::kBlue, platform::look::song(9));
+    Label2->adjustSize();
+    Label2->move(px(1680), px(600));
+
+    LabaPass = new QLabel(QStringLiteral("请输入密码："), this);
+    LabaPass->setObjectName(QStringLiteral("LabaPass"));
+    platform::look::styleLabel(LabaPass, Qt::black, platform::look::song(10.5));
+    LabaPass->setGeometry(twips(2520, 1790, 2460, 255));
+
+    txtPassword = new QLineEdit(this);
+    txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    txtPassword->setFont(platform::look::song(12));
+    txtPassword->setGeometry(twips(2520, 2040, 2325, 345));
+    platform::look::styleInput(txtPassword, platform::look::kInput);
+
+    cmdOK = new QPushButton(QStringLiteral("确定"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(twips(2520, 2520, 1140, 390));
+    cmdCancel = new QPushButton(QStringLiteral("取消"), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdCancel->setGeometry(twips(3720, 2520, 1140, 390));
+    for (QPushButton* b : {cmdOK, cmdCancel})
+        platform::look::styleButton(b);
+    connect(cmdOK, &QPushButton::clicked, this, &frmLogin1::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmLogin1::cmdCancel_Click);
+
+    try {
+        m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
+    } catch (const store::Error& e) {
+        m_dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_folder.dir(),
+                          platform::Dialogs::Icon::Critical);
+        cmdOK->setEnabled(false);
+    }
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    txtPassword->setFocus();
+}
+
+frmLogin1::~frmLogin1() = default;
+
+QString frmLogin1::warningText()
+{
+    return QStringLiteral("进入该程序将会删除以前的数据库，\r\n建立新的空数据库，\r\n旧数据将存储为“*.old”文件。\r\n\r\n"
+                          "按“确定”，进入初始设置；\r\n按“取消”退出。");
+}
+
+void frmLogin1::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    platform::look::paintGradient(painter, rect());
+}
+
+void frmLogin1::cmdOK_Click()
+{
+    if (!cmdOK->isEnabled())
+        return;
+    ++m_presses;
+    bool match = false;
+    try {
+        match = m_start && store::checkPassword(*m_start, txtPassword->text());
+    } catch (const store::Error&) {
+        match = false;
+    }
+    if (match) {
+        m_start.reset();
+        hide();
+        if (m_openSettings)
+            m_openSettings();
+        close();
+        return;
+    }
+    LabaPass->setText(platform::wrongPasswordCaption(m_presses));
+    if (m_presses >= platform::kPasswordTries)
+        cmdOK->setEnabled(false);
+    txtPassword->setFocus();
+    txtPassword->selectAll();
+}
+
+void frmLogin1::cmdCancel_Click()
+{
+    close();
+}
+
+void frmLogin1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cmdCancel_Click();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        cmdOK_Click(); // nothing once the button is disabled
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

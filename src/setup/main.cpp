@@ -1,0 +1,38 @@
+// Start: the setup program. It edits the vaccine schedule and the print texts and, after a
+// schedule change, rebuilds the card database. It starts with its own login.
+
+#include "FrmStart.h"
+#include "Pictures.h"
+#include "frmLogin1.h"
+
+#include "platform/Clock.h"
+#include "platform/Look.h"
+#include "platform/QtDialogs.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Start"));
+    platform::look::installFontSubstitutions();
+    QApplication::setFont(platform::look::song(10.5));
+    pictures::init();
+
+    platform::SystemClock clock;
+    platform::QtDialogs dialogs(QStringLiteral("Start"));
+    const store::AppFolder folder(QCoreApplication::applicationDirPath());
+
+    auto* login = new frmLogin1(folder, dialogs, [&] {
+        auto* settings = new FrmStart(folder, dialogs, clock);
+        settings->setAttribute(Qt::WA_DeleteOnClose);
+        settings->show();
+    });
+    if (!login->ready()) {
+        delete login;
+        return 1;
+    }
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    login->show();
+    return app.exec();
+}

@@ -1,0 +1,584 @@
+#include "Database.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <atomic>
+
+namespace store {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("pelv-db-%1").arg(++counter);
+}
+
+int codePoints(const QString& s)
+{
+    int n = 0;
+    for (auto it = s.cbegin(); it != s.cend(); ++it) {
+        if (!it->isLowSurrogate())
+            ++n;
+    }
+    return n;
+}
+
+bool isNumberVariant(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Database::Database(const AppFolder& folder, DbFile file) : m_path(folder.path(file))
+{
+    open();
+}
+
+Database::Database(const QString& path) : m_path(path)
+{
+    open();
+}
+
+Database::~Database()
+{
+    if (m_db.isOpen())
+        m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString Database::displayName() const
+{
+    return QFileInfo(m_path).fileName();
+}
+
+void Database::open()
+{
+    QFileInfo info(m_path);
+    if (!info.exists())
+        throw Error(Error::MissingFile, QStringLiteral("找不到数据库文件：%1").arg(info.fileName()));
+    if (!info.isReadable())
+        throw Error(Error::CantOpen,
+                    QStringLiteral("无法读取数据库文件：%1。请检查文件的权限。").arg(info.fileName()));
+
+    m_connectionName = nextConnectionName();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    // mode=rw: a file that vanished between the check and the open is reported, never created empty.
+    m_db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                         QStringLiteral("?mode=rw"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!m_db.open())
+        throw Error(Error::CantOpen, QStringLiteral("无法打开数据库文件：%1（%2）")
+                                         .arg(info.fileName(), m_db.lastError().databaseText()));
+    QSqlQuery q(m_db);
+    // A file of random bytes opens fine; the first read tells.
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        throw Error(Error::Corrupt,
+                    QStringLiteral("数据库文件已损坏或不是本系统的数据库文件：%1。请用备份文件替换它。")
+                        .arg(info.fileName()));
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+Error Database::errorFrom(const QSqlError& error, const QString& table) const
+{
+    const QString text = error.databaseText();
+    const int code = error.nativeErrorCode().toInt();
+    const int primary = code & 0xff;
+    const QString file = displayName();
+
+    static const QRegularExpression unique(QStringLiteral(R"(UNIQUE constraint failed: [^.]*\.(.+))"));
+    static const QRegularExpression check(QStringLiteral(R"(CHECK constraint failed: (.+))"));
+    if (auto m = unique.match(text); m.hasMatch()) {
+        const QString col = m.captured(1).trimmed();
+        return Error(Error::Duplicate, QStringLiteral("%1重复：数据库中已经有相同%1的记录，%1不能重复。").arg(col));
+    }
+    if (auto m = check.match(text); m.hasMatch()) {
+        QString col = m.captured(1).trimmed();
+        if (col.startsWith(QLatin1Char('"')) && col.endsWith(QLatin1Char('"')))
+            col = col.mid(1, col.size() - 2);
+        const Column c = columnNamed(col, table);
+        switch (c.type) {
+        case ColumnType::Date:
+            return Error(Error::CheckFailed, QStringLiteral("%1不是有效的日期。").arg(col));
+        case ColumnType::Integer:
+            return Error(Error::CheckFailed,
+                         QStringLiteral("%1必须是 -2147483648 到 2147483647 之间的整数。").arg(col));
+        case ColumnType::YesNo:
+            return Error(Error::CheckFailed, QStringLiteral("%1只能是“是”或“否”。").arg(col));
+        case ColumnType::Text:
+            return Error(Error::CheckFailed,
+                         c.width > 0 ? QStringLiteral("%1太长：最多 %2 个字。").arg(col).arg(c.width)
+                                     : QStringLiteral("%1的内容不符合要求。").arg(col));
+        }
+    }
+    switch (primary) {
+    case 5:
+    case 6:
+        return Error(Error::Busy,
+                     QStringLiteral("数据库文件正被另一个程序使用：%1。请稍后再试。").arg(file));
+    case 8:
+        return Error(Error::ReadOnly,
+                     QStringLiteral("数据库文件是只读的，不能写入：%1。请检查文件和文件夹的权限。").arg(file));
+    case 13:
+        return Error(Error::Full, QStringLiteral("磁盘已满，不能写入：%1。请腾出磁盘空间后再试。").arg(file));
+    case 11:
+    case 26:
+        return Error(Error::Corrupt,
+                     QStringLiteral("数据库文件已损坏：%1。请用备份文件替换它。").arg(file));
+    case 10:
+        return Error(code, QStringLiteral("读写数据库文件出错：%1（%2）").arg(file, text));
+    default:
+        break;
+    }
+    return Error(code != 0 ? code : Error::Generic, text.isEmpty() ? error.text() : text);
+}
+
+Column Database::columnNamed(const QString& name, const QString& table) const
+{
+    // The check's constraint carries the column's name; its type and width come from the file.
+    QStringList tables;
+    if (!table.isEmpty())
+        tables.append(table);
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        while (q.next())
+            tables.append(q.value(0).toString());
+    }
+    for (const QString& t : tables) {
+        QSqlQuery info(m_db);
+        if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(t))))
+            continue;
+        while (info.next()) {
+            if (info.value(1).toString() == name)
+                return columnFromDeclared(name, info.value(2).toString());
+        }
+    }
+    return Column{name, ColumnType::Text, 0};
+}
+
+bool Database::hasTable(const QString& table)
+{
+    if (m_columns.contains(table))
+        return true;
+    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+    return q.next();
+}
+
+QList<Column> Database::columns(const QString& table)
+{
+    auto it = m_columns.constFind(table);
+    if (it != m_columns.constEnd())
+        return *it;
+    QSqlQuery q = run(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
+    QList<Column> cols;
+    while (q.next())
+        cols.append(columnFromDeclared(q.value(1).toString(), q.value(2).toString()));
+    if (cols.isEmpty())
+        throw Error(Error::Generic, QStringLiteral("数据库文件 %1 中找不到数据表：%2").arg(displayName(), table));
+    m_columns.insert(table, cols);
+    return cols;
+}
+
+QStringList Database::columnNames(const QString& table)
+{
+    QStringList names;
+    for (const Column& c : columns(table))
+        names.append(c.name);
+    return names;
+}
+
+Column Database::column(const QString& table, const QString& name)
+{
+    for (const Column& c : columns(table)) {
+        if (c.name == name)
+            return c;
+    }
+    throw Error(Error::NoSuchColumn, QStringLiteral("数据表%1中没有“%2”这一项。").arg(table, name));
+}
+
+QVariant Database::toStored(const Column& c, const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    switch (c.type) {
+    case ColumnType::Integer: {
+        bool ok = false;
+        qlonglong n = 0;
+        if (isNumberVariant(value)) {
+            const double d = value.toDouble();
+            ok = d == double(qlonglong(d));
+            n = value.toLongLong();
+        } else if (value.typeId() == QMetaType::QString) {
+            n = value.toString().trimmed().toLongLong(&ok);
+        }
+        if (!ok)
+            throw Error(Error::CheckFailed, QStringLiteral("%1必须是整数。").arg(c.name));
+        if (n < -2147483648LL || n > 2147483647LL)
+            throw Error(Error::CheckFailed,
+                        QStringLiteral("%1必须是 -2147483648 到 2147483647 之间的整数。").arg(c.name));
+        return QVariant(n);
+    }
+    case ColumnType::Date: {
+        QDate d;
+        if (value.typeId() == QMetaType::QDate)
+            d = value.toDate();
+        else if (value.typeId() == QMetaType::QDateTime)
+            d = value.toDateTime().date();
+        else if (value.typeId() == QMetaType::QString) {
+            if (value.toString().isEmpty())
+                return QVariant();
+            d = QDate::fromString(value.toString(), Qt::ISODate);
+        }
+        if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+            throw Error(Error::CheckFailed, QStringLiteral("%1不是有效的日期。").arg(c.name));
+        return QVariant(d.toString(Qt::ISODate));
+    }
+    case ColumnType::YesNo:
+        return QVariant(value.toBool() ? 1 : 0);
+    case ColumnType::Text: {
+        const QString s = value.toString();
+        if (c.width > 0 && codePoints(s) > c.width)
+            throw Error(Error::CheckFailed, QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
+        return QVariant(s);
+    }
+    }
+    return value;
+}
+
+QVariant Database::fromStored(const Column& c, const QVariant& stored)
+{
+    if (stored.isNull())
+        return QVariant();
+    switch (c.type) {
+    case ColumnType::Integer: return QVariant(stored.toLongLong());
+    case ColumnType::Date: return QVariant(QDate::fromString(stored.toString(), Qt::ISODate));
+    case ColumnType::YesNo: return QVariant(stored.toLongLong() != 0);
+    case ColumnType::Text: return QVariant(stored.toString());
+    }
+    return stored;
+}
+
+QString Database::whereSql(const QString& table, const Filter& filter, QVariantList& binds)
+{
+    if (filter.isEmpty())
+        return {};
+    QString sql;
+    for (int i = 0; i < filter.terms().size(); ++i) {
+        const Condition& t = filter.terms().at(i);
+        if (i > 0)
+            sql += filter.joins().at(i - 1) == Conj::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+        const Column c = column(table, t.column);
+        if (!t.otherColumn.isEmpty()) {
+            const Column other = column(table, t.otherColumn);
+            sql += quoteIdent(c.name) + opSql(t.op) + quoteIdent(other.name);
+            continue;
+        }
+        QVariant v = t.value;
+        const bool number = isNumberVariant(v);
+        const bool date = v.typeId() == QMetaType::QDate;
+        switch (c.type) {
+        case ColumnType::Integer:
+        case ColumnType::YesNo:
+            if (!number)
+                throw Error(Error::Mismatch, QStringLiteral("“%1”只能和数字比较，请输入数字。").arg(c.name));
+            break;
+        case ColumnType::Date:
+            if (!date || !v.toDate().isValid())
+                throw Error(Error::Mismatch, QStringLiteral("“%1”只能和日期比较，请输入日期。").arg(c.name));
+            v = v.toDate().toString(Qt::ISODate);
+            break;
+        case ColumnType::Text:
+            if (date)
+                throw Error(Error::Mismatch, QStringLiteral("“%1”只能和文字比较，不能和日期比较。").arg(c.name));
+            // A number typed for a text column (a telephone) is compared as the text it is.
+            v = v.toString();
+            break;
+        }
+        sql += quoteIdent(c.name) + opSql(t.op) + QLatin1Char('?');
+        binds.append(v);
+    }
+    return sql;
+}
+
+QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw errorFrom(q.lastError());
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        throw errorFrom(q.lastError());
+    return q;
+}
+
+Rows Database::select(const QString& table, const Filter& filter)
+{
+    return selectColumns(table, columnNames(table), filter);
+}
+
+Rows Database::selectColumns(const QString& table, const QStringList& wanted, const Filter& filter)
+{
+    QList<Column> cols;
+    QStringList quoted;
+    for (const QString& name : wanted) {
+        cols.append(column(table, name));
+        quoted.append(quoteIdent(name));
+    }
+    QVariantList binds;
+    const QString where = whereSql(table, filter, binds);
+    QString sql = QStringLiteral("SELECT rowid%1%2 FROM %3")
+                      .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "), quoted.join(QStringLiteral(", ")),
+                           quoteIdent(table));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += QStringLiteral(" ORDER BY rowid");
+    QSqlQuery q = run(sql, binds);
+    Rows result;
+    result.columns = wanted;
+    while (q.next()) {
+        Row row;
+        row.rowid = q.value(0).toLongLong();
+        row.values.reserve(cols.size());
+        for (int i = 0; i < cols.size(); ++i)
+            row.values.append(fromStored(cols.at(i), q.value(i + 1)));
+        result.rows.append(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw errorFrom(q.lastError(), table);
+    return result;
+}
+
+qint64 Database::count(const QString& table, const Filter& filter)
+{
+    QVariantList binds;
+    const QString where = whereSql(table, filter, binds);
+    QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(table));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    QSqlQuery q = run(sql, binds);
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+Row Database::byRowid(const QString& table, qint64 rowid)
+{
+    const QList<Column> cols = columns(table);
+    QStringList quoted;
+    for (const Column& c : cols)
+        quoted.append(quoteIdent(c.name));
+    QSqlQuery q = run(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
+                          .arg(quoted.join(QStringLiteral(", ")), quoteIdent(table)),
+                      {rowid});
+    Row row;
+    if (q.next()) {
+        row.rowid = q.value(0).toLongLong();
+        for (int i = 0; i < cols.size(); ++i)
+            row.values.append(fromStored(cols.at(i), q.value(i + 1)));
+    }
+    return row;
+}
+
+Row Database::first(const QString& table)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT min(rowid) FROM %1").arg(quoteIdent(table)));
+    if (!q.next() || q.value(0).isNull())
+        return {};
+    return byRowid(table, q.value(0).toLongLong());
+}
+
+Row Database::last(const QString& table)
+{
+    QSqlQuery q = run(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteIdent(table)));
+    if (!q.next() || q.value(0).isNull())
+        return {};
+    return byRowid(table, q.value(0).toLongLong());
+}
+
+qint64 Database::append(const QString& table, const Values& values)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList binds;
+    for (const auto& [name, value] : values) {
+        names.append(quoteIdent(name));
+        marks.append(QStringLiteral("?"));
+        binds.append(toStored(column(table, name), value));
+    }
+    // Stored order is rowid order: a new row always takes a rowid above every other.
+    const QString sql =
+        names.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdent(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql))
+        throw errorFrom(q.lastError(), table);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        throw errorFrom(q.lastError(), table);
+    return q.lastInsertId().toLongLong();
+}
+
+void Database::update(const QString& table, qint64 rowid, const Values& values)
+{
+    if (values.isEmpty())
+        return;
+    QStringList sets;
+    QVariantList binds;
+    for (const auto& [name, value] : values) {
+        sets.append(quoteIdent(name) + QStringLiteral(" = ?"));
+        binds.append(toStored(column(table, name), value));
+    }
+    binds.append(rowid);
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                       .arg(quoteIdent(table), sets.join(QStringLiteral(", ")))))
+        throw errorFrom(q.lastError(), table);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        throw errorFrom(q.lastError(), table);
+}
+
+void Database::updateFirst(const QString& table, const Values& values)
+{
+    const Row row = first(table);
+    if (row.isNull())
+        throw Error(Error::Generic,
+                    QStringLiteral("数据库文件 %1 的数据表 %2 是空的，设置无法保存。").arg(displayName(), table));
+    update(table, row.rowid, values);
+}
+
+void Database::remove(const QString& table, qint64 rowid)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table))))
+        throw errorFrom(q.lastError(), table);
+    q.bindValue(0, rowid);
+    if (!q.exec())
+        throw errorFrom(q.lastError(), table);
+}
+
+Database::Transaction::Transaction(Database& db) : m_db(db)
+{
+    if (!m_db.m_db.transaction())
+        throw m_db.errorFrom(m_db.m_db.lastError());
+}
+
+Database::Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.m_db.rollback();
+}
+
+void Database::Transaction::commit()
+{
+    if (!m_db.m_db.commit()) {
+        const Error e = m_db.errorFrom(m_db.m_db.lastError());
+        m_db.m_db.rollback();
+        m_done = true;
+        throw e;
+    }
+    m_done = true;
+}
+
+QStringList cardIndexSql()
+{
+    return {QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
+                .arg(quoteIdent(QStringLiteral("金卡号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("金卡号"))),
+            QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
+                .arg(quoteIdent(QStringLiteral("编号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("编号")))};
+}
+
+namespace {
+
+void createWith(const QString& path, const QStringList& statements)
+{
+    QFileInfo info(path);
+    if (info.exists())
+        throw Error(Error::Generic, QStringLiteral("文件已经存在，不能覆盖：%1").arg(info.fileName()));
+    {
+        // Made empty with owner-only rights before SQLite writes a byte of personal data into it.
+        QFile f(path);
+        if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            throw Error(Error::CantOpen, QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), f.errorString()));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    const QString name = nextConnectionName();
+    bool ok = true;
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            ok = false;
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            // WAL lets one program read while the other writes; FULL makes a returned commit durable.
+            ok = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+            ok = ok && db.transaction();
+            for (const QString& sql : statements) {
+                if (!ok)
+                    break;
+                if (!q.exec(sql)) {
+                    ok = false;
+                    failure = q.lastError().databaseText();
+                }
+            }
+            if (ok)
+                ok = db.commit();
+            else
+                db.rollback();
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!ok) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        throw Error(Error::Generic, QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), failure));
+    }
+}
+
+} // namespace
+
+void createDatabaseFile(const QString& path, const QList<TableDef>& tables)
+{
+    QStringList statements;
+    for (const TableDef& t : tables)
+        statements.append(createTableSql(t));
+    createWith(path, statements);
+}
+
+void createCardFile(const QString& path, const QStringList& vaccineNames)
+{
+    createWith(path, QStringList{createTableSql(cardTable(vaccineNames))} + cardIndexSql());
+}
+
+} // namespace store

@@ -1,0 +1,127 @@
+#pragma once
+// One open database file of the application folder. Every read without an ordering comes back
+// in stored order (rowid order); every write is checked against the column's declared type and
+// width first, so a too-long text or a non-date is refused with a message that names the column.
+// Each object owns its own SQLite connection with a busy timeout, so the two programs and
+// several windows may have the same file open at once.
+
+#include "AppFolder.h"
+#include "Error.h"
+#include "Filter.h"
+#include "Schema.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+namespace store {
+
+using Values = QList<QPair<QString, QVariant>>;
+
+struct Row
+{
+    qint64 rowid = 0;
+    QVariantList values;
+
+    bool isNull() const { return rowid == 0; }
+    QVariant value(int i) const { return i >= 0 && i < values.size() ? values.at(i) : QVariant(); }
+};
+
+struct Rows
+{
+    QStringList columns;
+    QList<Row> rows;
+
+    int indexOf(const QString& column) const { return columns.indexOf(column); }
+    QVariant value(int row, const QString& column) const { return rows.at(row).value(indexOf(column)); }
+};
+
+class Database
+{
+public:
+    /// Opens an existing file; throws Error (MissingFile, "找不到数据库文件：New.mdb") when it is not there.
+    Database(const AppFolder& folder, DbFile file);
+    /// Opens an existing file by its path (used by tools that work on copies).
+    explicit Database(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return m_path; }
+    QString displayName() const; // the file name for messages
+
+    // Layout, read from the file itself.
+    bool hasTable(const QString& table);
+    QList<Column> columns(const QString& table);
+    QStringList columnNames(const QString& table);
+    int columnCount(const QString& table) { return columns(table).size(); }
+    /// The column of a table by exact name; throws Error(NoSuchColumn) when the table has none.
+    Column column(const QString& table, const QString& name);
+
+    // Reading, always in stored order.
+    Rows select(const QString& table, const Filter& filter = {});
+    Rows selectColumns(const QString& table, const QStringList& columns, const Filter& filter = {});
+    qint64 count(const QString& table, const Filter& filter = {});
+    /// The settings row: the first row in stored order (a null Row when the table is empty).
+    Row first(const QString& table);
+    /// The last row in stored order (a null Row when the table is empty).
+    Row last(const QString& table);
+    Row byRowid(const QString& table, qint64 rowid);
+
+    // Writing.
+    qint64 append(const QString& table, const Values& values);
+    void update(const QString& table, qint64 rowid, const Values& values);
+    void updateFirst(const QString& table, const Values& values);
+    void remove(const QString& table, qint64 rowid);
+
+    /// Runs a statement whose identifiers were quoted by quoteIdent and whose values are bound.
+    QSqlQuery run(const QString& sql, const QVariantList& binds = {});
+
+    /// The WHERE clause of a filter on a table (empty when the filter is), with its bound values
+    /// appended to binds. Throws Error for an unknown column or a value the column cannot compare.
+    QString whereSql(const QString& table, const Filter& filter, QVariantList& binds);
+
+    /// The value as it is bound for a column: a date as ISO text, yes/no as 0 or 1. Throws Error
+    /// naming the column when the value does not fit.
+    QVariant toStored(const Column& column, const QVariant& value) const;
+    static QVariant fromStored(const Column& column, const QVariant& stored);
+
+    /// A transaction that rolls back unless committed.
+    class Transaction
+    {
+    public:
+        explicit Transaction(Database& db);
+        ~Transaction();
+        void commit();
+
+    private:
+        Database& m_db;
+        bool m_done = false;
+    };
+
+    QSqlDatabase& connection() { return m_db; }
+    Error errorFrom(const QSqlError& error, const QString& table = {}) const;
+
+private:
+    void open();
+    Column columnNamed(const QString& name, const QString& table) const;
+
+    QString m_path;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    QHash<QString, QList<Column>> m_columns;
+};
+
+/// Creates a new database file with these tables; refuses (Error) when the file exists. The file
+/// is readable and writable by its owner only: it holds children's personal data.
+void createDatabaseFile(const QString& path, const QList<TableDef>& tables);
+
+/// Creates a card file: the card table for this schedule and its two unique indexes.
+void createCardFile(const QString& path, const QStringList& vaccineNames);
+
+/// The SQL of the two unique indexes of the card table.
+QStringList cardIndexSql();
+
+} // namespace store

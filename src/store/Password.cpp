@@ -1,0 +1,53 @@
+#include "Password.h"
+
+#include "Database.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace store {
+
+namespace {
+
+void ensureSodium()
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+
+} // namespace
+
+QString hashPassword(const QString& plain)
+{
+    ensureSodium();
+    const QByteArray utf8 = plain.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), utf8.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw Error(Error::Generic, QStringLiteral("内存不足，无法保存密码。"));
+    return QString::fromLatin1(out);
+}
+
+bool verifyPassword(const QString& plain, const QString& storedHash)
+{
+    ensureSodium();
+    const QByteArray hash = storedHash.toLatin1();
+    if (!storedHash.startsWith(QLatin1String("$argon2")))
+        return false;
+    const QByteArray utf8 = plain.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), utf8.size()) == 0;
+}
+
+bool checkPassword(Database& start, const QString& typed)
+{
+    const Row row = start.first(QStringLiteral("password"));
+    return verifyPassword(typed, row.value(0).toString());
+}
+
+void setPassword(Database& start, const QString& plain)
+{
+    start.updateFirst(QStringLiteral("password"), {{QStringLiteral("password"), hashPassword(plain)}});
+}
+
+} // namespace store

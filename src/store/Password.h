@@ -1,0 +1,19 @@
+#pragma once
+// The one password of both programs. Only its Argon2id hash is stored (libsodium's string form);
+// the comparison stays exact, case and every character, and an empty entry matches an empty password.
+
+#include <QString>
+
+namespace store {
+
+class Database;
+
+QString hashPassword(const QString& plain);
+bool verifyPassword(const QString& plain, const QString& storedHash);
+
+/// Checks a typed password against the first row of table `password` of Start.sjk.
+bool checkPassword(Database& start, const QString& typed);
+/// Stores the hash of a new password in that row.
+void setPassword(Database& start, const QString& plain);
+
+} // namespace store

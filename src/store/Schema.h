@@ -1,0 +1,63 @@
+#pragma once
+// The layout of the four database files: every table, its kind and its columns in order.
+// The files describe themselves with the same declared types (INTEGER, TEXT, TEXT(n), DATE,
+// BOOLEAN), so the store reads widths and kinds back from any file, the card table included.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace store {
+
+enum class DbFile { Start, Adjust, New, Baobiao };
+
+enum class ColumnType { Integer, Text, Date, YesNo };
+
+enum class TableKind { Settings, FixedRows, List, Lookup };
+
+struct Column
+{
+    QString name;
+    ColumnType type = ColumnType::Text;
+    int width = 0; // characters; 0 means free
+};
+
+struct TableDef
+{
+    QString name;
+    TableKind kind = TableKind::List;
+    QList<Column> columns;
+};
+
+/// The canonical file name, as shipped ("Start.sjk", "Adjust.mdb", "New.mdb", "baobiao.mdb").
+QString fileName(DbFile file);
+
+/// Every table of a file except the card table, whose columns follow the schedule.
+const QList<TableDef>& tablesOf(DbFile file);
+
+/// The table definition of one named table of a file; an empty name when there is none.
+TableDef tableDef(DbFile file, const QString& table);
+
+inline const QString kCardTable = QStringLiteral("儿童建卡数据库");
+inline const QString kBirth = QStringLiteral("出生时");
+
+/// The nine fixed columns of a card followed by a due-date and a given-date column per vaccine.
+TableDef cardTable(const QStringList& vaccineNames);
+
+/// "接种(k)": the given-date column of the k-th vaccine (k from 1).
+QString givenColumnName(int k);
+
+/// The number of vaccines of a card table with this many columns.
+inline int vaccineCount(int columnCount) { return columnCount > 9 ? (columnCount - 9) / 2 : 0; }
+
+/// The type as the files declare it: INTEGER, TEXT, TEXT(n), DATE, BOOLEAN.
+QString declaredType(const Column& column);
+Column columnFromDeclared(const QString& name, const QString& declared);
+
+/// An identifier between double quotes, inner quotes doubled, so any vaccine name is a safe column.
+QString quoteIdent(const QString& name);
+
+/// The CREATE TABLE statement, with the checks that refuse too-long texts and non-dates.
+QString createTableSql(const TableDef& table);
+
+} // namespace store

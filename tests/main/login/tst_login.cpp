@@ -1,0 +1,269 @@
+// The main program's login: password tries and lockout, the reminder scan and its screen,
+// and the hand-over to the chosen working window.
+
+#include "AppFixture.h"
+#include "FakeClock.h"
+#include "FakeDialogs.h"
+
+#include "ReminderScan.h"
+#include "frmLogin.h"
+
+#include "platform/Look.h"
+#include "store/Database.h"
+#include "store/Password.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using login::Reminder;
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void addReminder(const testsupport::AppFixture& app, const Reminder& r)
+    {
+        store::Database adjust(app.folder(), store::DbFile::Adjust);
+        adjust.append(QStringLiteral("TellMeThings"), {{QStringLiteral("事件"), r.event},
+                                                       {QStringLiteral("年"), r.year},
+                                                       {QStringLiteral("月"), r.month},
+                                                       {QStringLiteral("日"), r.day},
+                                                       {QStringLiteral("几天前"), r.daysAhead}});
+    }
+
+private slots:
+    void reminderScan_data()
+    {
+        QTest::addColumn<Reminder>("reminder");
+        QTest::addColumn<QString>("expected");
+        // Today is 3 May 2004.
+        QTest::newRow("two days ahead") << Reminder{QStringLiteral("开会"), QStringLiteral("2004年"), QStringLiteral("5月"),
+                                                     QStringLiteral("5日"), QStringLiteral("3")}
+                                        << QStringLiteral("距2004年5月5日开会还剩2天。\r\n");
+        QTest::newRow("span 0") << Reminder{QStringLiteral("查体"), QStringLiteral("每年"), QStringLiteral("5月"),
+                                             QStringLiteral("3日"), QStringLiteral("5")}
+                                << QStringLiteral("距2004年5月3日查体还剩0天。\r\n");
+        QTest::newRow("days ahead 0 on its day") << Reminder{QStringLiteral("盘点"), QStringLiteral("2004年"), QStringLiteral("5月"),
+                                                              QStringLiteral("3日"), QStringLiteral("0")}
+                                                 << QStringLiteral("距2004年5月3日盘点还剩0天。\r\n");
+        QTest::newRow("days ahead 0 before its day") << Reminder{QStringLiteral("盘点"), QStringLiteral("2004年"), QStringLiteral("5月"),
+                                                                  QStringLiteral("4日"), QStringLiteral("0")}
+                                                     << QString();
+        QTest::newRow("every day") << Reminder{QStringLiteral("洗手"), QStringLiteral("每年"), QStringLiteral("每月"),
+                                                QStringLiteral("每日"), QStringLiteral("0")}
+                                   << QStringLiteral("距2004年5月3日洗手还剩0天。\r\n");
+        QTest::newRow("passed this year is not carried on") << Reminder{QStringLiteral("年会"), QStringLiteral("每年"), QStringLiteral("5月"),
+                                                                         QStringLiteral("1日"), QStringLiteral("365")}
+                                                            << QString();
+        QTest::newRow("beyond the warning period") << Reminder{QStringLiteral("远"), QStringLiteral("2004年"), QStringLiteral("6月"),
+                                                                QStringLiteral("3日"), QStringLiteral("30")}
+                                                   << QString();
+        QTest::newRow("day 30 of month 2 skipped") << Reminder{QStringLiteral("无"), QStringLiteral("每年"), QStringLiteral("2月"),
+                                                                QStringLiteral("30日"), QStringLiteral("31")}
+                                                   << QString();
+        QTest::newRow("empty days ahead counts 0") << Reminder{QStringLiteral("今"), QStringLiteral("每年"), QStringLiteral("每月"),
+                                                                QStringLiteral("3日"), QString()}
+                                                   << QStringLiteral("距2004年5月3日今还剩0天。\r\n");
+        QTest::newRow("word days ahead counts 0") << Reminder{QStringLiteral("明"), QStringLiteral("每年"), QStringLiteral("每月"),
+                                                               QStringLiteral("4日"), QStringLiteral("几天")}
+                                                  << QString();
+    }
+
+    void reminderScan()
+    {
+        QFETCH(Reminder, reminder);
+        QFETCH(QString, expected);
+        QCOMPARE(login::reminderText({reminder}, QDate(2004, 5, 3)), expected);
+    }
+
+    void badRowDoesNotStopTheScan()
+    {
+        const QList<Reminder> rows{
+            {QStringLiteral("坏"), QStringLiteral("每年"), QStringLiteral("2月"), QStringLiteral("30日"), QStringLiteral("400")},
+            {QStringLiteral("好"), QStringLiteral("每年"), QStringLiteral("每月"), QStringLiteral("每日"), QStringLiteral("0")}};
+        QCOMPARE(login::reminderText(rows, QDate(2004, 2, 10)), QStringLiteral("距2004年2月10日好还剩0天。\r\n"));
+    }
+
+    void wrongPasswordsLockOut()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeDialogs dialogs;
+        testsupport::FakeClock clock;
+        int opened = 0;
+        frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
+        w.show();
+        const QStringList captions{QStringLiteral("无效的密码，请重新输入："), QStringLiteral("又错了，再试一次："),
+                                   QStringLiteral("还错了，你这个笨蛋。"), QStringLiteral("求求你别试了，我受不了！"),
+                                   QStringLiteral("不能再试，您必须退出！")};
+        for (int i = 0; i < 5; ++i) {
+            w.txtPassword->setText(QStringLiteral("wrong"));
+            QTest::keyClick(w.txtPassword, Qt::Key_Return);
+            QCOMPARE(w.LabaPass->text(), captions.at(i));
+            QCOMPARE(w.cmdOK->isEnabled(), i < 4);
+            QCOMPARE(w.txtPassword->selectedText(), QStringLiteral("wrong"));
+        }
+        // Enter and the right password no longer do anything.
+        w.txtPassword->setText(QString());
+        QTest::keyClick(w.txtPassword, Qt::Key_Return);
+        QCOMPARE(w.okPresses(), 5);
+        QCOMPARE(opened, 0);
+        QVERIFY(w.cmdCancel->isVisible());
+        QVERIFY(dialogs.shown().isEmpty());
+    }
+
+    void rightPasswordOnThirdTryOpensChosen_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("module");
+        QTest::newRow("主程序") << 0 << int(frmLogin::Module::Main);
+        QTest::newRow("统计") << 1 << int(frmLogin::Module::Stats);
+        QTest::newRow("报表") << 2 << int(frmLogin::Module::Reports);
+    }
+
+    void rightPasswordOnThirdTryOpensChosen()
+    {
+        QFETCH(int, choice);
+        QFETCH(int, module);
+        testsupport::AppFixture app;
+        {
+            store::Database start(app.folder(), store::DbFile::Start);
+            store::setPassword(start, QStringLiteral("Clinic1"));
+        }
+        testsupport::FakeDialogs dialogs;
+        testsupport::FakeClock clock;
+        QList<int> opened;
+        frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module m) { opened.append(int(m)); });
+        w.show();
+        QCOMPARE(w.Combo1->currentText(), QStringLiteral("主程序"));
+        w.Combo1->setCurrentIndex(choice);
+        for (const char* typed : {"clinic1", "Clinic1 "}) {
+            w.txtPassword->setText(QString::fromLatin1(typed));
+            QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        }
+        QVERIFY(opened.isEmpty());
+        w.txtPassword->setText(QStringLiteral("Clinic1"));
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        QCOMPARE(opened, QList<int>{module});
+        QVERIFY(!w.isVisible());
+    }
+
+    void remindersShowAndScroll()
+    {
+        testsupport::AppFixture app;
+        addReminder(app, {QStringLiteral("一个很长很长的事件描述，用来看窗口会不会变宽，窗口只会变宽不会变窄"), QStringLiteral("每年"),
+                          QStringLiteral("每月"), QStringLiteral("每日"), QStringLiteral("0")});
+        addReminder(app, {QStringLiteral("开会"), QStringLiteral("2004年"), QStringLiteral("5月"), QStringLiteral("5日"),
+                          QStringLiteral("3")});
+        testsupport::FakeDialogs dialogs;
+        testsupport::FakeClock clock;
+        QList<int> opened;
+        frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module m) { opened.append(int(m)); });
+        w.show();
+        const int narrow = w.width();
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(w.windowTitle(), QStringLiteral("事件提醒"));
+        QCOMPARE(w.Label2[0]->text(), QStringLiteral("事件提醒"));
+        QCOMPARE(w.Label2[1]->text(), QStringLiteral("事件提醒"));
+        QVERIFY(!w.Label1[0]->isVisible() && !w.Label1[1]->isVisible());
+        QVERIFY(!w.cmdOK->isVisible() && !w.cmdCancel->isVisible() && !w.txtPassword->isVisible() && !w.LabaPass->isVisible());
+        QVERIFY(w.CmdInGen->isVisible());
+        QCOMPARE(w.LabTell->text(), QStringLiteral("距2004年5月3日一个很长很长的事件描述，用来看窗口会不会变宽，窗口只会变宽不会变窄还剩0天。\n"
+                                                   "距2004年5月5日开会还剩2天。"));
+        QVERIFY(w.Timer1->isActive());
+        QVERIFY(w.width() > narrow);
+        QCOMPARE(w.width(), w.LabTell->width() + platform::look::px(30));
+
+        // One pixel a tick; having left at the top it comes back in at the bottom.
+        const int top = w.LabTell->y();
+        w.Timer1_Timer();
+        QCOMPARE(w.LabTell->y(), top - 1);
+        w.LabTell->move(w.LabTell->x(), -w.LabTell->height() + 1);
+        w.Timer1_Timer();
+        QCOMPARE(w.LabTell->y(), w.height());
+
+        // A click on the background pauses and resumes.
+        QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(w.width() - 2, 2));
+        QVERIFY(!w.Timer1->isActive());
+        QTest::mouseClick(w.Image1, Qt::LeftButton);
+        QVERIFY(w.Timer1->isActive());
+
+        QTest::mouseClick(w.CmdInGen, Qt::LeftButton);
+        QCOMPARE(opened, QList<int>{int(frmLogin::Module::Main)});
+    }
+
+    void shortReminderNeverNarrows()
+    {
+        testsupport::AppFixture app;
+        addReminder(app, {QStringLiteral("短"), QStringLiteral("每年"), QStringLiteral("每月"), QStringLiteral("每日"), QStringLiteral("0")});
+        testsupport::FakeDialogs dialogs;
+        testsupport::FakeClock clock;
+        frmLogin w(app.folder(), dialogs, clock, [](frmLogin::Module) {});
+        w.show();
+        const int width = w.width();
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        QVERIFY(w.LabTell->isVisible());
+        QCOMPARE(w.width(), width);
+    }
+
+    void closingRemindersOpensChosen()
+    {
+        testsupport::AppFixture app;
+        addReminder(app, {QStringLiteral("今"), QStringLiteral("每年"), QStringLiteral("每月"), QStringLiteral("每日"), QStringLiteral("0")});
+        testsupport::FakeDialogs dialogs;
+        testsupport::FakeClock clock;
+        QList<int> opened;
+        frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module m) { opened.append(int(m)); });
+        w.show();
+        w.Combo1->setCurrentIndex(1);
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        w.close();
+        QTRY_COMPARE(opened, QList<int>{int(frmLogin::Module::Stats)});
+    }
+
+    void closingBeforeLoginOpensNothing()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeDialogs dialogs;
+        testsupport::FakeClock clock;
+        int opened = 0;
+        frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
+        w.show();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        QTest::qWait(10);
+        QCOMPARE(opened, 0);
+    }
+
+    void missingFilesNamed()
+    {
+        testsupport::AppFixture app;
+        QFile::remove(app.path(QStringLiteral("Adjust.mdb")));
+        testsupport::FakeDialogs dialogs;
+        testsupport::FakeClock clock;
+        int opened = 0;
+        {
+            frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
+            QVERIFY(w.ready());
+            w.show();
+            QVERIFY(dialogs.lastMessage().startsWith(QStringLiteral("找不到数据库文件：Adjust.mdb")));
+            QTest::mouseClick(w.cmdOK, Qt::LeftButton); // no reminders: straight on
+            QCOMPARE(opened, 1);
+        }
+        QFile::remove(app.path(QStringLiteral("Start.sjk")));
+        frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
+        QVERIFY(!w.ready());
+        QVERIFY(dialogs.lastMessage().startsWith(QStringLiteral("找不到数据库文件：Start.sjk")));
+        QVERIFY(!w.cmdOK->isEnabled());
+    }
+};
+
+Q_DECLARE_METATYPE(login::Reminder)
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

@@ -1,0 +1,71 @@
+// The setup program's login: the warning, the password tries and lockout, Esc.
+
+#include "AppFixture.h"
+#include "FakeDialogs.h"
+
+#include "frmLogin1.h"
+
+#include "store/Database.h"
+#include "store/Password.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class TestSetupLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void warningText()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        frmLogin1 w(app.folder(), dialogs, [] {});
+        QCOMPARE(frmLogin1::warningText(),
+                 QStringLiteral("进入该程序将会删除以前的数据库，\r\n建立新的空数据库，\r\n旧数据将存储为“*.old”文件。\r\n\r\n"
+                                "按“确定”，进入初始设置；\r\n按“取消”退出。"));
+        QCOMPARE(w.Label2->text().count(QStringLiteral("<br>")), 5);
+        QCOMPARE(w.windowTitle(), QStringLiteral("登录"));
+    }
+
+    void triesAndLockout()
+    {
+        testsupport::AppFixture app;
+        {
+            store::Database start(app.folder(), store::DbFile::Start);
+            store::setPassword(start, QStringLiteral("pw"));
+        }
+        testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        int opened = 0;
+        frmLogin1 w(app.folder(), dialogs, [&] { ++opened; });
+        w.show();
+        for (int i = 1; i <= 3; ++i) {
+            w.txtPassword->setText(QStringLiteral("PW"));
+            QTest::keyClick(w.txtPassword, Qt::Key_Return);
+        }
+        QCOMPARE(w.LabaPass->text(), QStringLiteral("还错了，你这个笨蛋。"));
+        w.txtPassword->setText(QStringLiteral("pw"));
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QVERIFY(!w.isVisible());
+
+        frmLogin1 locked(app.folder(), dialogs, [&] { ++opened; });
+        locked.show();
+        for (int i = 1; i <= 5; ++i) {
+            locked.txtPassword->setText(QString());
+            QTest::mouseClick(locked.cmdOK, Qt::LeftButton);
+        }
+        QCOMPARE(locked.LabaPass->text(), QStringLiteral("不能再试，您必须退出！"));
+        QVERIFY(!locked.cmdOK->isEnabled());
+        locked.txtPassword->setText(QStringLiteral("pw"));
+        QTest::keyClick(locked.txtPassword, Qt::Key_Return);
+        QCOMPARE(opened, 1);
+        QTest::keyClick(&locked, Qt::Key_Escape);
+        QVERIFY(!locked.isVisible());
+    }
+};
+
+QTEST_MAIN(TestSetupLogin)
+#include "tst_setup_login.moc"

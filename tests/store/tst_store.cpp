@@ -1,0 +1,469 @@
+// The database files: layout, stored order, refusals, conditions, settings rows, file names.
+
+#include "AppFixture.h"
+#include "Shipped.h"
+
+#include "store/CardLock.h"
+#include "store/Database.h"
+#include "store/Password.h"
+#include "store/RecordSource.h"
+#include "store/Tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace store;
+
+class TestStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    static Values card(qlonglong gold, qlonglong number, const QString& father = QStringLiteral("张三"))
+    {
+        return {{QStringLiteral("金卡号"), gold}, {QStringLiteral("编号"), number}, {QStringLiteral("父名"), father}};
+    }
+
+private slots:
+    void shippedFilesHoldEveryTable()
+    {
+        testsupport::AppFixture app;
+        for (DbFile file : {DbFile::Start, DbFile::Adjust, DbFile::Baobiao}) {
+            Database db(app.folder(), file);
+            for (const TableDef& t : tablesOf(file)) {
+                QVERIFY2(db.hasTable(t.name), qPrintable(t.name));
+                QCOMPARE(db.columns(t.name).size(), t.columns.size());
+                for (int i = 0; i < t.columns.size(); ++i) {
+                    QCOMPARE(db.columns(t.name).at(i).name, t.columns.at(i).name);
+                    QCOMPARE(db.columns(t.name).at(i).width, t.columns.at(i).width);
+                    QCOMPARE(int(db.columns(t.name).at(i).type), int(t.columns.at(i).type));
+                }
+                if (t.kind == TableKind::Settings)
+                    QCOMPARE(db.count(t.name), 1);
+            }
+        }
+        Database adjust(app.folder(), DbFile::Adjust);
+        QCOMPARE(adjust.count(QStringLiteral("OnlyDate")), 7);
+        QCOMPARE(adjust.count(QStringLiteral("TwoDate")), 31);
+        QCOMPARE(adjust.count(QStringLiteral("DBview")), 9 + 2 * 22);
+        QCOMPARE(adjust.count(QStringLiteral("TellMeThings")), 0);
+        QCOMPARE(adjust.first(QStringLiteral("printdo")).value(0).toString(), QStringLiteral("9 A4 210 x 297 毫米"));
+
+        Database start(app.folder(), DbFile::Start);
+        QCOMPARE(scheduleNames(start), data::defaultScheduleNames());
+        QCOMPARE(scheduleNames(start).size(), 22);
+        QCOMPARE(start.first(QStringLiteral("PrintSize")).value(0).toString(), QStringLiteral("9 "));
+        QVERIFY(checkPassword(start, QString()));
+        QVERIFY(!checkPassword(start, QStringLiteral(" ")));
+
+        Database cards(app.folder(), DbFile::New);
+        QCOMPARE(cards.columnCount(kCardTable), 9 + 2 * 22);
+        QCOMPARE(cards.count(kCardTable), 0);
+
+        Database baobiao(app.folder(), DbFile::Baobiao);
+        QCOMPARE(baobiao.first(QStringLiteral("baobiao2yimiao")).value(7).toString(), QStringLiteral("麻腮风1"));
+        QCOMPARE(baobiao.first(QStringLiteral("baobiao3")).value(3).toString(), QStringLiteral("白破"));
+    }
+
+    void dataToolNeverOverwrites()
+    {
+        testsupport::AppFixture app;
+        {
+            Database start(app.folder(), DbFile::Start);
+            start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), QStringLiteral("东村")}});
+        }
+        QFile::remove(app.path(QStringLiteral("baobiao.mdb")));
+        const QStringList written = data::writeShippedFiles(app.dir());
+        QCOMPARE(written, QStringList{QStringLiteral("baobiao.mdb")});
+        Database start(app.folder(), DbFile::Start);
+        QCOMPARE(start.count(QStringLiteral("DiZi")), 1);
+    }
+
+    void filesAreOwnerOnly()
+    {
+        testsupport::AppFixture app;
+        QTemporaryDir fresh;
+        data::writeShippedFiles(fresh.path());
+        for (const QString& name : QDir(fresh.path()).entryList(QDir::Files)) {
+            const auto perms = QFile::permissions(QDir(fresh.path()).filePath(name));
+            QVERIFY2(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)),
+                     qPrintable(name));
+        }
+    }
+
+    void cardTableColumns_data()
+    {
+        QTest::addColumn<int>("vaccines");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("twelve") << 12;
+    }
+
+    void cardTableColumns()
+    {
+        QFETCH(int, vaccines);
+        QTemporaryDir dir;
+        QStringList names;
+        for (int k = 1; k <= vaccines; ++k)
+            names.append(QStringLiteral("疫苗\"%1]'").arg(k)); // quotes and brackets must not matter
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("New.mdb"));
+        createCardFile(path, names);
+        Database db(path);
+        const QStringList cols = db.columnNames(kCardTable);
+        QCOMPARE(cols.size(), 9 + 2 * vaccines);
+        QCOMPARE(cols.mid(0, 9), (QStringList{QStringLiteral("金卡号"), QStringLiteral("编号"), QStringLiteral("父名"),
+                                              QStringLiteral("母名"), QStringLiteral("姓名"), QStringLiteral("住址"),
+                                              QStringLiteral("性别"), QStringLiteral("出生日期"), QStringLiteral("电话")}));
+        for (int k = 1; k <= vaccines; ++k) {
+            QCOMPARE(cols.at(9 + 2 * (k - 1)), names.at(k - 1));
+            QCOMPARE(cols.at(10 + 2 * (k - 1)), QStringLiteral("接种(%1)").arg(k));
+        }
+        if (vaccines == 12)
+            QVERIFY(cols.last().endsWith(QStringLiteral("12)")));
+        QCOMPARE(vaccineCount(cols.size()), vaccines);
+        QSqlQuery q = db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+        QStringList indexes;
+        while (q.next())
+            indexes.append(q.value(0).toString());
+        QCOMPARE(indexes, (QStringList{QStringLiteral("编号"), QStringLiteral("金卡号")}));
+    }
+
+    void duplicateKeysRefused()
+    {
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        db.append(kCardTable, card(1, 20040001));
+        db.append(kCardTable, card(2, 20040002));
+        try {
+            db.append(kCardTable, card(1, 20040003));
+            QFAIL("a second 金卡号 1 was stored");
+        } catch (const Error& e) {
+            QCOMPARE(e.number(), int(Error::Duplicate));
+            QVERIFY(e.description().contains(QStringLiteral("金卡号")));
+        }
+        try {
+            db.append(kCardTable, card(3, 20040002));
+            QFAIL("a second 编号 was stored");
+        } catch (const Error& e) {
+            QVERIFY(e.description().startsWith(QStringLiteral("编号")));
+        }
+        QCOMPARE(db.count(kCardTable), 2);
+    }
+
+    void writesRefusedNamingTheColumn_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text too long") << QStringLiteral("父名") << QVariant(QStringLiteral("一二三四五六七八九"))
+                                       << QStringLiteral("父名太长：最多 8 个字。");
+        QTest::newRow("emoji count as one but nine is too many")
+            << QStringLiteral("姓名") << QVariant(QStringLiteral("😀😀😀😀😀😀😀😀😀")) << QStringLiteral("姓名太长：最多 8 个字。");
+        QTest::newRow("not a date") << QStringLiteral("出生日期") << QVariant(QStringLiteral("2005-02-30"))
+                                    << QStringLiteral("出生日期不是有效的日期。");
+        QTest::newRow("word as date") << QStringLiteral("出生日期") << QVariant(QStringLiteral("明天"))
+                                      << QStringLiteral("出生日期不是有效的日期。");
+        QTest::newRow("beyond 32 bits") << QStringLiteral("编号") << QVariant(qlonglong(4294967296))
+                                        << QStringLiteral("编号必须是 -2147483648 到 2147483647 之间的整数。");
+        QTest::newRow("fraction") << QStringLiteral("编号") << QVariant(2.5) << QStringLiteral("编号必须是整数。");
+    }
+
+    void writesRefusedNamingTheColumn()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        Values v = card(7, 8);
+        v.append({column, value});
+        try {
+            db.append(kCardTable, v);
+            QFAIL("stored");
+        } catch (const Error& e) {
+            QCOMPARE(e.description(), message);
+        }
+        QCOMPARE(db.count(kCardTable), 0);
+    }
+
+    void fileChecksBackTheStore()
+    {
+        // Whatever writes to the file, the checks in the file itself refuse bad values.
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        try {
+            db.run(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"金卡号\", \"编号\", \"父名\") VALUES (1, 1, '一二三四五六七八九')"));
+            QFAIL("stored");
+        } catch (const Error& e) {
+            QCOMPARE(e.description(), QStringLiteral("父名太长：最多 8 个字。"));
+        }
+        try {
+            db.run(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"金卡号\", \"出生日期\") VALUES (1, '2005-2-3')"));
+            QFAIL("stored");
+        } catch (const Error& e) {
+            QCOMPARE(e.description(), QStringLiteral("出生日期不是有效的日期。"));
+        }
+    }
+
+    void valuesReadBackExactly()
+    {
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        const QString odd = QStringLiteral("'; DROP");
+        db.append(kCardTable, {{QStringLiteral("金卡号"), qlonglong(-2147483648LL)},
+                               {QStringLiteral("编号"), qlonglong(2147483647)},
+                               {QStringLiteral("父名"), odd},
+                               {QStringLiteral("出生日期"), QDate(2004, 2, 29)},
+                               {QStringLiteral("乙肝1"), QDate(2004, 2, 29)}});
+        const Rows rows = db.select(kCardTable);
+        QCOMPARE(rows.rows.size(), 1);
+        QCOMPARE(rows.value(0, QStringLiteral("金卡号")).toLongLong(), -2147483648LL);
+        QCOMPARE(rows.value(0, QStringLiteral("父名")).toString(), odd);
+        QCOMPARE(rows.value(0, QStringLiteral("出生日期")).toDate(), QDate(2004, 2, 29));
+        QVERIFY(rows.value(0, QStringLiteral("接种(1)")).isNull());
+        QVERIFY(rows.value(0, QStringLiteral("母名")).isNull());
+    }
+
+    void storedOrderSurvivesDelete()
+    {
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::Start);
+        const QString t = QStringLiteral("DiZi");
+        for (const char16_t* a : {u"东村", u"西村", u"南街", u"北街"})
+            db.append(t, {{t, QString::fromUtf16(a)}});
+        RecordSource src(db, t);
+        src.setPosition(1);
+        src.deleteCurrent();
+        QCOMPARE(src.value(0).toString(), QStringLiteral("南街"));
+        db.append(t, {{t, QStringLiteral("中村")}});
+        src.reload();
+        QStringList order;
+        for (const Row& r : src.rows().rows)
+            order.append(r.value(0).toString());
+        QCOMPARE(order, (QStringList{QStringLiteral("东村"), QStringLiteral("南街"), QStringLiteral("北街"), QStringLiteral("中村")}));
+    }
+
+    void deletingTheLastRowNeverReusesItsPlace()
+    {
+        // A row added after the last one was deleted still comes after every other row.
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::Start);
+        const QString t = QStringLiteral("DiZi");
+        db.append(t, {{t, QStringLiteral("甲")}});
+        const qint64 b = db.append(t, {{t, QStringLiteral("乙")}});
+        db.remove(t, b);
+        db.append(t, {{t, QStringLiteral("丙")}});
+        QCOMPARE(db.last(t).value(0).toString(), QStringLiteral("丙"));
+        QCOMPARE(db.first(t).value(0).toString(), QStringLiteral("甲"));
+    }
+
+    void settingsRowIsTheFirst()
+    {
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::Start);
+        db.updateFirst(QStringLiteral("PrintSize"), {{QStringLiteral("Wsize"), QStringLiteral("12")}});
+        QCOMPARE(db.count(QStringLiteral("PrintSize")), 1);
+        QCOMPARE(db.first(QStringLiteral("PrintSize")).value(0).toString(), QStringLiteral("12"));
+    }
+
+    void fileNamesIgnoreCase_data()
+    {
+        QTest::addColumn<QString>("onDisk");
+        QTest::newRow("lower") << QStringLiteral("new.mdb");
+        QTest::newRow("upper") << QStringLiteral("NEW.MDB");
+        QTest::newRow("as shipped") << QStringLiteral("New.mdb");
+    }
+
+    void fileNamesIgnoreCase()
+    {
+        QFETCH(QString, onDisk);
+        testsupport::AppFixture app;
+        if (onDisk != QStringLiteral("New.mdb"))
+            QVERIFY(QFile::rename(app.path(QStringLiteral("New.mdb")), app.path(onDisk)));
+        AppFolder folder(app.dir());
+        QCOMPARE(folder.path(DbFile::New), app.path(onDisk));
+        QCOMPARE(folder.resolve(QStringLiteral("nEw.MdB")), app.path(onDisk));
+        Database db(folder, DbFile::New);
+        db.append(kCardTable, card(1, 1));
+        Database again(app.path(onDisk));
+        QCOMPARE(again.count(kCardTable), 1);
+    }
+
+    void missingFileNamed()
+    {
+        testsupport::AppFixture app;
+        QFile::remove(app.path(QStringLiteral("New.mdb")));
+        try {
+            Database db(app.folder(), DbFile::New);
+            QFAIL("opened");
+        } catch (const Error& e) {
+            QCOMPARE(e.number(), int(Error::MissingFile));
+            QCOMPARE(e.description(), QStringLiteral("找不到数据库文件：New.mdb"));
+        }
+        QVERIFY(!QFile::exists(app.path(QStringLiteral("New.mdb"))));
+    }
+
+    void corruptFileNamed()
+    {
+        testsupport::AppFixture app;
+        QFile f(app.path(QStringLiteral("Adjust.mdb")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        try {
+            Database db(app.folder(), DbFile::Adjust);
+            QFAIL("opened");
+        } catch (const Error& e) {
+            QVERIFY(e.description().contains(QStringLiteral("Adjust.mdb")));
+        }
+    }
+
+    void conditions_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("number equal") << QStringLiteral("金卡号") << QStringLiteral("=") << QVariant(2) << 1;
+        QTest::newRow("number greater") << QStringLiteral("金卡号") << QStringLiteral(">") << QVariant(1.5) << 2;
+        QTest::newRow("apostrophe text") << QStringLiteral("父名") << QStringLiteral("=") << QVariant(QStringLiteral("O'Neil")) << 1;
+        QTest::newRow("date range") << QStringLiteral("出生日期") << QStringLiteral(">=") << QVariant(QDate(2004, 3, 1)) << 2;
+        QTest::newRow("not equal") << QStringLiteral("父名") << QStringLiteral("<>") << QVariant(QStringLiteral("张三")) << 2;
+        QTest::newRow("digits against text compare as text") << QStringLiteral("电话") << QStringLiteral("=")
+                                                              << QVariant(qlonglong(13800000000)) << 1;
+    }
+
+    void conditions()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, op);
+        QFETCH(QVariant, value);
+        QFETCH(int, expected);
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        db.append(kCardTable, {{QStringLiteral("金卡号"), 1}, {QStringLiteral("编号"), 1}, {QStringLiteral("父名"), QStringLiteral("张三")},
+                               {QStringLiteral("出生日期"), QDate(2004, 1, 5)}, {QStringLiteral("电话"), QStringLiteral("13800000000")}});
+        db.append(kCardTable, {{QStringLiteral("金卡号"), 2}, {QStringLiteral("编号"), 2}, {QStringLiteral("父名"), QStringLiteral("O'Neil")},
+                               {QStringLiteral("出生日期"), QDate(2004, 3, 1)}});
+        db.append(kCardTable, {{QStringLiteral("金卡号"), 3}, {QStringLiteral("编号"), 3}, {QStringLiteral("父名"), QStringLiteral("李四")},
+                               {QStringLiteral("出生日期"), QDate(2004, 7, 9)}});
+        const Filter f = Filter::where(column, *opFromText(op), value);
+        QCOMPARE(db.select(kCardTable, f).rows.size(), expected);
+        QCOMPARE(db.count(kCardTable, f), expected);
+    }
+
+    void conjunctions()
+    {
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        for (int i = 1; i <= 5; ++i)
+            db.append(kCardTable, card(i, 100 + i));
+        Filter both = Filter::where(QStringLiteral("金卡号"), Op::Gt, 1);
+        both.and_(QStringLiteral("编号"), Op::Lt, 104);
+        QCOMPARE(db.count(kCardTable, both), 2);
+        Filter either = Filter::where(QStringLiteral("金卡号"), Op::Eq, 1);
+        either.or_(QStringLiteral("编号"), Op::Eq, 105);
+        const Rows rows = db.select(kCardTable, either);
+        QCOMPARE(rows.rows.size(), 2);
+        QCOMPARE(rows.value(0, QStringLiteral("金卡号")).toInt(), 1); // stored order
+        QCOMPARE(rows.value(1, QStringLiteral("金卡号")).toInt(), 5);
+        db.update(kCardTable, rows.rows.at(1).rowid, {{QStringLiteral("出生日期"), QDate(2004, 1, 1)},
+                                                       {QStringLiteral("乙肝1"), QDate(2004, 1, 1)}});
+        QCOMPARE(db.count(kCardTable, Filter::columnsEqual(QStringLiteral("乙肝1"), QStringLiteral("出生日期"))), 1);
+    }
+
+    void conditionsRefused_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text against number column") << QStringLiteral("金卡号") << QVariant(QStringLiteral("abc"))
+                                                     << QStringLiteral("“金卡号”只能和数字比较，请输入数字。");
+        QTest::newRow("number against date column") << QStringLiteral("出生日期") << QVariant(5)
+                                                     << QStringLiteral("“出生日期”只能和日期比较，请输入日期。");
+        QTest::newRow("unknown column") << QStringLiteral("x\"; DROP TABLE x; --") << QVariant(1)
+                                        << QStringLiteral("数据表儿童建卡数据库中没有“x\"; DROP TABLE x; --”这一项。");
+    }
+
+    void conditionsRefused()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        try {
+            db.select(kCardTable, Filter::where(column, Op::Eq, value));
+            QFAIL("accepted");
+        } catch (const Error& e) {
+            QCOMPARE(e.description(), message);
+        }
+    }
+
+    void transactionRollsBack()
+    {
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        try {
+            Database::Transaction tx(db);
+            db.append(kCardTable, card(1, 1));
+            db.append(kCardTable, card(1, 2));
+            tx.commit();
+        } catch (const Error&) {
+        }
+        QCOMPARE(db.count(kCardTable), 0);
+    }
+
+    void dbviewGetsMissingRows()
+    {
+        testsupport::AppFixture app;
+        Database adjust(app.folder(), DbFile::Adjust);
+        QStringList cols;
+        for (const Column& c : cardTable(data::defaultScheduleNames() + QStringList{QStringLiteral("新苗")}).columns)
+            cols.append(c.name);
+        adjust.update(QStringLiteral("DBview"), adjust.first(QStringLiteral("DBview")).rowid, {{QStringLiteral("TheCheck"), false}});
+        ensureDbviewRows(adjust, cols);
+        const Rows rows = adjust.select(QStringLiteral("DBview"));
+        QCOMPARE(rows.rows.size(), cols.size());
+        QCOMPARE(rows.rows.first().value(1).toBool(), false); // existing rows untouched
+        QCOMPARE(rows.rows.last().value(0).toString(), QStringLiteral("接种(23)"));
+        QCOMPARE(rows.rows.last().value(1).toBool(), true);
+    }
+
+    void passwordStoredAsHash()
+    {
+        testsupport::AppFixture app;
+        Database start(app.folder(), DbFile::Start);
+        setPassword(start, QStringLiteral("Abc秘密"));
+        const QString stored = start.first(QStringLiteral("password")).value(0).toString();
+        QVERIFY(stored.startsWith(QStringLiteral("$argon2id$")));
+        QVERIFY(!stored.contains(QStringLiteral("Abc")));
+        QVERIFY(checkPassword(start, QStringLiteral("Abc秘密")));
+        QVERIFY(!checkPassword(start, QStringLiteral("abc秘密")));
+        QVERIFY(!checkPassword(start, QString()));
+        QFile raw(app.path(QStringLiteral("Start.sjk")));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QVERIFY(!raw.readAll().contains(QStringLiteral("Abc秘密").toUtf8()));
+    }
+
+    void cardLockExcludesRebuild()
+    {
+        testsupport::AppFixture app;
+        auto shared = CardLock::tryAcquire(app.folder(), CardLock::Mode::Shared);
+        QVERIFY(shared);
+        auto second = CardLock::tryAcquire(app.folder(), CardLock::Mode::Shared);
+        QVERIFY(second);
+        // flock locks belong to the open file, so another descriptor in this process stands in
+        // for the setup program.
+        QVERIFY(!CardLock::tryAcquire(app.folder(), CardLock::Mode::Exclusive));
+        shared.reset();
+        second.reset();
+        QVERIFY(CardLock::tryAcquire(app.folder(), CardLock::Mode::Exclusive));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"
