@@ -1,0 +1,28 @@
+#pragma once
+// Everything a window of the main program is given, made of fakes over a fresh application
+// folder. A test builds one, adjusts the fakes, and passes context() to the window.
+
+#include "AppContext.h"
+#include "AppFixture.h"
+#include "FakeClock.h"
+#include "FakeDialogs.h"
+#include "FakePlatform.h"
+
+#include "platform/Formats.h"
+
+namespace testsupport {
+
+struct TestContext
+{
+    AppFixture app;
+    FakeDialogs dialogs;
+    FakeClock clock;
+    platform::Formats formats{clock};
+    FakeShell shell;
+    FakeTextPrinter printer;
+    FakeKeyboardLayouts layouts;
+
+    AppContext context() { return AppContext{app.folder(), dialogs, clock, formats, shell, printer, layouts}; }
+};
+
+} // namespace testsupport
