@@ -23,9 +23,9 @@ private slots:
         testsupport::AppFixture app;
         testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
         frmLogin1 w(app.folder(), dialogs, [] {});
-        QCOMPARE(frmLogin1::warningText(),
-                 QStringLiteral("进入该程序将会删除以前的数据库，\r\n建立新的空数据库，\r\n旧数据将存储为“*.old”文件。\r\n\r\n"
-                                "按“确定”，进入初始设置；\r\n按“取消”退出。"));
+        QCOMPARE(frmLogin1::warningText(), QStringLiteral("进入该程序将会删除以前的数据库，\r\n建立新的空数据"
+                                                          "库，\r\n旧数据将存储为“*.old”文件。\r\n\r\n"
+                                                          "按“确定”，进入初始设置；\r\n按“取消”退出。"));
         QCOMPARE(w.Label2->text().count(QStringLiteral("<br>")), 5);
         QCOMPARE(w.windowTitle(), QStringLiteral("登录"));
     }
