@@ -51,11 +51,17 @@ private slots:
         QCOMPARE(opened, 1);
         QVERIFY(!w.isVisible());
 
+        const QStringList captions{
+            QStringLiteral("无效的密码，请重新输入："), QStringLiteral("又错了，再试一次："),
+            QStringLiteral("还错了，你这个笨蛋。"), QStringLiteral("求求你别试了，我受不了！"),
+            QStringLiteral("不能再试，您必须退出！")};
         frmLogin1 locked(app.folder(), dialogs, [&] { ++opened; });
         locked.show();
         for (int i = 1; i <= 5; ++i) {
-            locked.txtPassword->setText(QString());
+            locked.txtPassword->setText(QStringLiteral("wrong"));
             QTest::mouseClick(locked.cmdOK, Qt::LeftButton);
+            QCOMPARE(locked.LabaPass->text(), captions.at(i - 1));
+            QCOMPARE(locked.txtPassword->selectedText(), QStringLiteral("wrong")); // ready to type again
         }
         QCOMPARE(locked.LabaPass->text(), QStringLiteral("不能再试，您必须退出！"));
         QVERIFY(!locked.cmdOK->isEnabled());
