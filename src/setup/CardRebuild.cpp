@@ -95,10 +95,15 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
         try {
             copy = makeCopy(card, now);
         } catch (const store::Error& e) {
-            return {Outcome::Failed,
-                    QStringLiteral("无法备份原有数据库 %1：%2\r\n新数据库没有建立，原有数据库没有改动。")
-                        .arg(fileNameOf(card), e.description()),
-                    {}};
+            // A damaged card file says itself what to do; anything else is room or rights.
+            const bool damaged =
+                e.number() == store::Error::Corrupt || e.number() == store::Error::NotADatabase;
+            return {
+                Outcome::Failed,
+                QStringLiteral("无法备份原有数据库 %1：%2\r\n新数据库没有建立，原有数据库没有改动。%3")
+                    .arg(fileNameOf(card), e.description(),
+                         damaged ? QString() : QStringLiteral("请检查磁盘空间和程序文件夹的权限后再试。")),
+                {}};
         }
     }
     try {
@@ -153,11 +158,11 @@ QString CardRebuild::makeCopy(const QString& card, const QDateTime& now)
         }
         if (verdict != QLatin1String("ok"))
             throw store::Error(
-                store::Error::Corrupt,
+                store::Error::Generic,
                 QStringLiteral("备份文件 %1 检查未通过（%2）。").arg(fileNameOf(path), verdict));
         if (cards >= 0 && (!check.hasTable(store::kCardTable) || check.count(store::kCardTable) != cards))
             throw store::Error(
-                store::Error::Corrupt,
+                store::Error::Generic,
                 QStringLiteral("备份文件 %1 中的卡片数和原有数据库不同。").arg(fileNameOf(path)));
     } catch (const store::Error&) {
         removeDatabaseFiles(path); // a copy that failed is no copy; the card file is untouched

@@ -232,6 +232,23 @@ private slots:
                  (QStringList{QStringLiteral("New.mdb"), QStringLiteral("New.mdb.lock")}));
     }
 
+    void failureAfterTheCopyKeepsTheOldCardFile()
+    {
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        addCard(card, 1001, 20040001);
+        const QByteArray before = bytes(card);
+        // Something in the way of the new file: it cannot be built beside the card file.
+        QVERIFY(QDir(app.dir()).mkdir(QStringLiteral("New.mdb.new")));
+
+        const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(3), kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Failed);
+        QVERIFY(result.message.contains(QStringLiteral("原有数据库没有改动")));
+        QVERIFY(result.message.contains(QStringLiteral("04-3-5 13 5.old")));
+        QCOMPARE(bytes(card), before);
+        QCOMPARE(cards(result.copyPath), 1);
+    }
+
     void nameRules_data()
     {
         QTest::addColumn<QString>("name");
