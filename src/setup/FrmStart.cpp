@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -223,7 +222,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     loadPrintTexts();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        QWidget::move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 FrmStart::~FrmStart()
