@@ -1,20 +1,609 @@
 #include "FrmStart.h"
 
-#include "platform/Look.h"
+#include "CardRebuild.h"
+#include "Schedule.h"
+#include "ScheduleModel.h"
 
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Look.h"
+#include "store/Tables.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+
+using platform::look::px;
+using platform::look::twips;
+
+namespace {
+
+const QString kSchedule = QStringLiteral("疫苗名称表");
+const QString kName = QStringLiteral("疫苗名称");
+const QString kReference = QStringLiteral("参照时间");
+const QString kInterval = QStringLiteral("间隔时间");
+const QString kDayRule = QStringLiteral("特定时间");
+const QString kTexts = QStringLiteral("添加文本表");
+const QString kHead = QStringLiteral("文本前加");
+const QString kEnd = QStringLiteral("文本后加");
+
+QString toStored(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QString fromStored(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+int storedLength(const QString& shown)
+{
+    return int(shown.size() + shown.count(QLatin1Char('\n')));
+}
+
+/// Chooses the entry that reads as the value; a value the list lacks keeps the previous choice.
+void choose(QComboBox* combo, const QString& value)
+{
+    const int index = combo->findText(value, Qt::MatchExactly);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+}
+
+} // namespace
 
 FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, const platform::Clock& clock,
                    QWidget* parent)
-    : QWidget(parent), m_folder(folder), m_dialogs(dialogs), m_clock(clock)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_folder(folder), m_dialogs(dialogs), m_clock(clock)
 {
     setObjectName(QStringLiteral("FrmStart"));
     setWindowTitle(QStringLiteral("初始设定"));
-    setFixedSize(platform::look::px(7830), platform::look::px(6870));
+    setFixedSize(px(7830), px(6870));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, platform::look::kButton);
+    setPalette(background);
+
+    const QFont labelFont = platform::look::song(9);
+    const QFont editorFont = platform::look::song(9);
+    const auto label = [&](const QString& name, const QString& text, int x, int y) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(name);
+        platform::look::styleLabel(l, Qt::black, labelFont);
+        l->adjustSize();
+        l->move(px(x), px(y));
+        return l;
+    };
+    const QString captions[4] = {QStringLiteral("疫苗名称："), QStringLiteral("参照时间："),
+                                 QStringLiteral("间隔时间："), QStringLiteral("特定时间：")};
+    for (int i = 0; i < 4; ++i)
+        Label1[i] = label(QStringLiteral("Label1(%1)").arg(i), captions[i], 120 + 1560 * i, 120);
+
+    TetName = new QLineEdit(this);
+    TetName->setObjectName(QStringLiteral("TetName"));
+    TetName->setMaxLength(setup::kNameWidth);
+    TetName->setGeometry(twips(120, 360, 1455, 300));
+
+    const auto list = [&](const QString& name, const QStringList& entries, int x, int w) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(name);
+        c->addItems(entries);
+        c->setGeometry(twips(x, 360, w, 300));
+        return c;
+    };
+    CmbGether = list(QStringLiteral("CmbGether"), {store::kBirth}, 1680, 1455);
+    CmbDate = list(QStringLiteral("CmbDate"), intervalWords(), 3240, 1455);
+    CmbSum = list(QStringLiteral("CmbSum"), dayRules(), 4800, 1500);
+    for (QWidget* editor : {static_cast<QWidget*>(TetName), static_cast<QWidget*>(CmbGether),
+                            static_cast<QWidget*>(CmbDate), static_cast<QWidget*>(CmbSum)}) {
+        editor->setFont(editorFont);
+        platform::look::styleInput(editor, platform::look::kSetupInput);
+    }
+
+    LabName = new QLabel(this);
+    LabName->setObjectName(QStringLiteral("LabName"));
+    platform::look::styleLabel(LabName, platform::look::kBlue, platform::look::song(15.75, true));
+    LabName->setAlignment(Qt::AlignCenter);
+    LabName->setFrameStyle(QFrame::Box | QFrame::Plain);
+    LabName->setGeometry(twips(0, 720, 6300, 375));
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(twips(0, 1065, 6300, 4290));
+    DBGrid1->setFont(editorFont);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(px(300));
+    DBGrid1->verticalHeader()->setFixedWidth(px(270));
+    DBGrid1->horizontalHeader()->setHighlightSections(false);
+    platform::look::styleInput(DBGrid1, platform::look::kSetupInput);
+
+    Data1 = new QWidget(this);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    Data1->setGeometry(twips(6840, 0, 960, 345));
+    auto* navigation = new QHBoxLayout(Data1);
+    navigation->setContentsMargins(0, 0, 0, 0);
+    navigation->setSpacing(0);
+    navigation->addWidget(navigatorButton(QStringLiteral("MoveFirst"), QStringLiteral("|◀"), 0));
+    navigation->addWidget(navigatorButton(QStringLiteral("MovePrevious"), QStringLiteral("◀"), 1));
+    navigation->addWidget(navigatorButton(QStringLiteral("MoveNext"), QStringLiteral("▶"), 2));
+    navigation->addWidget(navigatorButton(QStringLiteral("MoveLast"), QStringLiteral("▶|"), 3));
+
+    const auto button = [&](const QString& name, const QString& text, int y) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setGeometry(twips(6480, y, 1215, 495));
+        b->setFont(platform::look::song(10.5));
+        platform::look::styleButton(b);
+        return b;
+    };
+    CodAdd = button(QStringLiteral("CodAdd"), QStringLiteral("添加"), 480);
+    CodAdd->setEnabled(false);
+    CodRen = button(QStringLiteral("CodRen"), QStringLiteral("变更"), 1320);
+    CodDel = button(QStringLiteral("CodDel"), QStringLiteral("删除"), 2160);
+    CodExit = button(QStringLiteral("CodExit"), QStringLiteral("确定"), 6120);
+
+    Label2 = label(QStringLiteral("Label2"), QStringLiteral("添加在打印文本前："), 150, 5385);
+    Label3 = label(QStringLiteral("Label3"), QStringLiteral("添加在打印文本后："), 3360, 5385);
+    const auto textArea = [&](const QString& name, int x, int w) {
+        auto* t = new QPlainTextEdit(this);
+        t->setObjectName(name);
+        t->setGeometry(twips(x, 5595, w, 1275));
+        t->setFont(editorFont);
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        platform::look::styleInput(t, platform::look::kSetupInput);
+        connect(t->document(), &QTextDocument::contentsChange, this,
+                [this, t](int position, int, int added) { keepWithinLimit(t, position, added); });
+        return t;
+    };
+    THead = textArea(QStringLiteral("THead"), 0, 3030);
+    TEnd = textArea(QStringLiteral("TEnd"), 3240, 3060);
+
+    connect(TetName, &QLineEdit::textChanged, this, &FrmStart::TetName_Change);
+    connect(CodAdd, &QPushButton::clicked, this, &FrmStart::CodAdd_Click);
+    connect(CodRen, &QPushButton::clicked, this, &FrmStart::CodRen_Click);
+    connect(CodDel, &QPushButton::clicked, this, &FrmStart::CodDel_Click);
+    connect(CodExit, &QPushButton::clicked, this, &FrmStart::CodExit_Click);
+    // The texts are kept even when the program is ended without this window being closed.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { savePrintTexts(); });
+
+    try {
+        m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
+        m_schedule = std::make_unique<store::RecordSource>(*m_start, kSchedule);
+    } catch (const store::Error& e) {
+        m_schedule.reset();
+        m_start.reset();
+        m_dialogs.message(
+            e.description() +
+                QStringLiteral("\r\n疫苗名称表和打印文本不能修改。请把数据库文件放回程序文件夹：") +
+                m_folder.dir(),
+            platform::Dialogs::Icon::Critical);
+    }
+    if (m_schedule) {
+        m_model = new setup::ScheduleModel(*m_schedule, this);
+        DBGrid1->setModel(m_model);
+        // The names take what the two short columns leave.
+        QHeaderView* columns = DBGrid1->horizontalHeader();
+        for (int i = 0; i < m_model->columnCount(); ++i) {
+            columns->setSectionResizeMode(i, i < 2 ? QHeaderView::Stretch : QHeaderView::Fixed);
+            if (i >= 2)
+                columns->resizeSection(i, px(1080));
+        }
+        connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                &FrmStart::DBGrid1_RowColChange);
+        Data1_Reposition();
+    } else {
+        for (QWidget* w :
+             {static_cast<QWidget*>(TetName), static_cast<QWidget*>(CmbGether),
+              static_cast<QWidget*>(CmbDate), static_cast<QWidget*>(CmbSum), static_cast<QWidget*>(Data1),
+              static_cast<QWidget*>(CodRen), static_cast<QWidget*>(CodDel), static_cast<QWidget*>(THead),
+              static_cast<QWidget*>(TEnd)})
+            w->setEnabled(false);
+    }
+    loadPrintTexts();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+FrmStart::~FrmStart()
+{
+    savePrintTexts();
+    // The grid must not ask the model for rows once the schedule below it is gone.
+    DBGrid1->setModel(nullptr);
+    delete m_model;
+}
+
+QStringList FrmStart::intervalWords()
+{
+    return {QStringLiteral("零个月"),   QStringLiteral("一个月"), QStringLiteral("二个月"),
+            QStringLiteral("三个月"),   QStringLiteral("四个月"), QStringLiteral("五个月"),
+            QStringLiteral("六个月"),   QStringLiteral("七个月"), QStringLiteral("八个月"),
+            QStringLiteral("九个月"),   QStringLiteral("十个月"), QStringLiteral("十一个月"),
+            QStringLiteral("十二个月"), QStringLiteral("一岁半"), QStringLiteral("二岁"),
+            QStringLiteral("三岁"),     QStringLiteral("四岁"),   QStringLiteral("五岁"),
+            QStringLiteral("六岁"),     QStringLiteral("七岁")};
+}
+
+QStringList FrmStart::dayRules()
+{
+    QStringList rules{QStringLiteral("无"),     QStringLiteral("星期一"), QStringLiteral("星期二"),
+                      QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
+                      QStringLiteral("星期六"), QStringLiteral("星期天")};
+    for (int day = 1; day <= 30; ++day)
+        rules.append(QStringLiteral("%1日").arg(day));
+    return rules;
+}
+
+QString FrmStart::leaveQuestion()
+{
+    return QStringLiteral(
+        "数据库数据已经改变，\r\n点击“是”将会删除以前的数据库，\r\n"
+        "建立最新的空数据库，旧数据将存储为“*.old”文件。\r\n\r\n点击“否”将返回“初始设定”。");
+}
+
+QToolButton* FrmStart::navigatorButton(const QString& name, const QString& text, int index)
+{
+    auto* b = new QToolButton(Data1);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setFont(platform::look::song(7));
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    platform::look::styleButton(b);
+    static constexpr void (store::RecordSource::*steps[])() = {
+        &store::RecordSource::moveFirst, &store::RecordSource::movePrevious, &store::RecordSource::moveNext,
+        &store::RecordSource::moveLast};
+    connect(b, &QToolButton::clicked, this, [this, index] { navigate(steps[index]); });
+    return b;
 }
 
 void FrmStart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     platform::look::paintGradient(painter, rect());
+}
+
+void FrmStart::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        Form_Activate();
+    }
+}
+
+void FrmStart::Form_Activate()
+{
+    if (!m_schedule)
+        return;
+    if (m_schedule->isEmpty()) {
+        updateEditButtons();
+        return;
+    }
+    updateEditButtons();
+    for (int i = 0; i < m_schedule->recordCount(); ++i)
+        CmbGether->addItem(m_schedule->row(i).value(0).toString());
+    reloadSchedule();
+}
+
+void FrmStart::navigate(void (store::RecordSource::*step)())
+{
+    if (!m_schedule || m_schedule->isEmpty())
+        return;
+    // Next on the last row stays there, as previous on the first does.
+    if (step == &store::RecordSource::moveNext && m_schedule->position() >= m_schedule->recordCount() - 1)
+        return;
+    ((*m_schedule).*step)();
+    Data1_Reposition();
+}
+
+void FrmStart::Data1_Reposition()
+{
+    if (!m_schedule)
+        return;
+    if (m_schedule->hasCurrent()) {
+        const QString name = m_schedule->value(kName).toString();
+        TetName->setText(name);
+        choose(CmbGether, m_schedule->value(kReference).toString());
+        choose(CmbDate, m_schedule->value(kInterval).toString());
+        choose(CmbSum, m_schedule->value(kDayRule).toString());
+        LabName->setText(name);
+    } else {
+        LabName->clear();
+    }
+    m_model->currentMoved();
+    m_showingGrid = true;
+    if (m_schedule->hasCurrent()) {
+        const QModelIndex index = m_model->index(m_schedule->position(), 0);
+        DBGrid1->setCurrentIndex(index);
+        DBGrid1->scrollTo(index);
+    } else {
+        DBGrid1->clearSelection();
+    }
+    m_showingGrid = false;
+}
+
+void FrmStart::DBGrid1_RowColChange(const QModelIndex& current)
+{
+    if (m_showingGrid || !m_schedule || !current.isValid() || current.row() == m_schedule->position())
+        return;
+    m_schedule->setPosition(current.row());
+    Data1_Reposition();
+}
+
+void FrmStart::TetName_Change()
+{
+    CodAdd->setEnabled(!TetName->text().isEmpty());
+}
+
+void FrmStart::updateEditButtons()
+{
+    const bool rows = m_schedule && !m_schedule->isEmpty();
+    CodRen->setEnabled(rows);
+    CodDel->setEnabled(rows);
+}
+
+QStringList FrmStart::namesExcept(int row) const
+{
+    QStringList names;
+    for (int i = 0; i < m_schedule->recordCount(); ++i) {
+        if (i != row)
+            names.append(m_schedule->row(i).value(0).toString());
+    }
+    return names;
+}
+
+store::Values FrmStart::editorValues() const
+{
+    return {{kName, TetName->text()},
+            {kReference, CmbGether->currentText()},
+            {kInterval, CmbDate->currentText()},
+            {kDayRule, CmbSum->currentText()}};
+}
+
+void FrmStart::showError(const store::Error& error)
+{
+    m_dialogs.message(error.description(), platform::Dialogs::Icon::Critical);
+}
+
+void FrmStart::reloadSchedule()
+{
+    try {
+        m_schedule->reload();
+    } catch (const store::Error& e) {
+        showError(e);
+    }
+    m_model->refresh();
+    updateEditButtons();
+    Data1_Reposition();
+}
+
+void FrmStart::CodAdd_Click()
+{
+    if (!m_schedule)
+        return;
+    const QString name = TetName->text();
+    // Refused before the question, so a name that would break the card table is never counted.
+    if (auto problem = setup::nameProblem(name, namesExcept(-1))) {
+        m_dialogs.message(*problem, platform::Dialogs::Icon::Warning);
+        TetName->setFocus();
+        return;
+    }
+    if (!m_dialogs.ask(QStringLiteral("确实要添加此项吗？")))
+        return;
+    ++m_changes;
+    try {
+        m_schedule->addNew(editorValues());
+        CmbGether->addItem(name);
+    } catch (const store::Error& e) {
+        showError(e);
+    }
+    reloadSchedule();
+}
+
+void FrmStart::CodRen_Click()
+{
+    if (!m_schedule)
+        return;
+    if (m_schedule->hasCurrent()) {
+        if (auto problem = setup::nameProblem(TetName->text(), namesExcept(m_schedule->position()))) {
+            m_dialogs.message(*problem, platform::Dialogs::Icon::Warning);
+            TetName->setFocus();
+            return;
+        }
+    }
+    if (!m_dialogs.ask(QStringLiteral("确实要更改此项吗？")))
+        return;
+    ++m_changes;
+    if (m_schedule->isEmpty())
+        return;
+    try {
+        m_schedule->update(editorValues());
+    } catch (const store::Error& e) {
+        showError(e);
+    }
+    repairReferences();
+}
+
+void FrmStart::CodDel_Click()
+{
+    if (!m_schedule)
+        return;
+    if (!m_dialogs.ask(QStringLiteral("确实要删除此项吗？")))
+        return;
+    ++m_changes;
+    if (!m_schedule->isEmpty()) {
+        try {
+            m_schedule->deleteCurrent();
+        } catch (const store::Error& e) {
+            showError(e);
+        }
+        repairReferences();
+    }
+    updateEditButtons();
+}
+
+void FrmStart::repairReferences()
+{
+    QStringList names;
+    try {
+        names = setup::repairReferences(*m_start);
+    } catch (const store::Error& e) {
+        showError(e);
+        names = namesExcept(-1);
+    }
+    CmbGether->clear();
+    CmbGether->addItem(store::kBirth);
+    CmbGether->addItems(names);
+    CmbGether->setCurrentIndex(0);
+    reloadSchedule();
+}
+
+void FrmStart::loadPrintTexts()
+{
+    if (!m_start)
+        return;
+    try {
+        const store::Row row = m_start->first(kTexts);
+        if (row.isNull())
+            throw store::Error(store::Error::Generic,
+                               QStringLiteral("数据库文件 %1 的数据表 %2 是空的，打印文本无法保存。")
+                                   .arg(m_start->displayName(), kTexts));
+        const QStringList columns = m_start->columnNames(kTexts);
+        m_savedHead = row.value(int(columns.indexOf(kHead))).toString();
+        m_savedEnd = row.value(int(columns.indexOf(kEnd))).toString();
+    } catch (const store::Error& e) {
+        showError(e);
+        THead->setEnabled(false);
+        TEnd->setEnabled(false);
+        return;
+    }
+    // A stored text is shown whole, even one longer than the limit of typing.
+    m_trimming = true;
+    THead->setPlainText(fromStored(m_savedHead));
+    TEnd->setPlainText(fromStored(m_savedEnd));
+    m_trimming = false;
+    m_textLength[THead] = storedLength(THead->toPlainText());
+    m_textLength[TEnd] = storedLength(TEnd->toPlainText());
+    m_textsLoaded = true;
+}
+
+void FrmStart::keepWithinLimit(QPlainTextEdit* edit, int position, int added)
+{
+    if (m_trimming)
+        return;
+    const QString text = edit->toPlainText();
+    const int allowed = qMax(kTextLimit, m_textLength.value(edit));
+    int over = storedLength(text) - allowed;
+    if (over > 0 && added > 0) {
+        // What was just typed or pasted is cut from its end until the text fits, as a text box
+        // with a length limit takes only the part of a paste that fits.
+        const int end = qMin(position + added, int(text.size()));
+        int start = end;
+        while (over > 0 && start > position) {
+            --start;
+            if (text.at(start).isLowSurrogate() && start > position)
+                --start;
+            over -= text.at(start) == QLatin1Char('\n') ? 2 : (text.at(start).isHighSurrogate() ? 2 : 1);
+        }
+        m_trimming = true;
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        m_trimming = false;
+    }
+    m_textLength[edit] = storedLength(edit->toPlainText());
+}
+
+bool FrmStart::savePrintTexts()
+{
+    if (!m_textsLoaded)
+        return true;
+    const QString head = toStored(THead->toPlainText());
+    const QString end = toStored(TEnd->toPlainText());
+    if (head == m_savedHead && end == m_savedEnd)
+        return true;
+    try {
+        m_start->updateFirst(kTexts, {{kHead, head}, {kEnd, end}});
+    } catch (const store::Error& e) {
+        m_textError = e.description();
+        return false;
+    }
+    m_savedHead = head;
+    m_savedEnd = end;
+    return true;
+}
+
+void FrmStart::CodExit_Click()
+{
+    close();
+}
+
+void FrmStart::closeEvent(QCloseEvent* event)
+{
+    if (!m_ended && !leave()) {
+        event->ignore();
+        return;
+    }
+    m_ended = true;
+    event->accept();
+}
+
+bool FrmStart::leave()
+{
+    if (!savePrintTexts()) {
+        const QString question =
+            QStringLiteral("打印文本无法保存：%1\r\n\r\n点击“是”不保存打印文本，继续退出；"
+                           "点击“否”将返回“初始设定”。")
+                .arg(m_textError);
+        if (!m_dialogs.ask(question, platform::Dialogs::Icon::Warning))
+            return false;
+    }
+    if (m_changes == 0)
+        return true;
+    if (m_dialogs.message(leaveQuestion(), platform::Dialogs::Icon::Warning,
+                          platform::Dialogs::Buttons::YesNo) != platform::Dialogs::Answer::Yes)
+        return false;
+
+    QStringList names;
+    try {
+        names = store::scheduleNames(*m_start);
+    } catch (const store::Error& e) {
+        showError(e);
+        return false;
+    }
+    const setup::CardRebuild::Result result = setup::CardRebuild(m_folder).run(names, m_clock.now());
+    switch (result.outcome) {
+    case setup::CardRebuild::Outcome::Rebuilt:
+        m_dialogs.message(result.message);
+        return true;
+    case setup::CardRebuild::Outcome::Busy:
+    case setup::CardRebuild::Outcome::Refused:
+        m_dialogs.message(result.message, platform::Dialogs::Icon::Warning);
+        return false;
+    case setup::CardRebuild::Outcome::Failed:
+        m_dialogs.message(result.message, platform::Dialogs::Icon::Critical);
+        return false;
+    }
+    return false;
 }

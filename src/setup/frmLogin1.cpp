@@ -17,8 +17,8 @@
 using platform::look::px;
 using platform::look::twips;
 
-frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs, std::function<void()> openSettings,
-                     QWidget* parent)
+frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
+                     std::function<void()> openSettings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_folder(folder), m_dialogs(dialogs), m_openSettings(std::move(openSettings))
 {
@@ -36,7 +36,8 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     for (int i : {0, 1}) {
         Label1[i] = new QLabel(QStringLiteral("Pelvarinostrum"), this);
         Label1[i]->setObjectName(QStringLiteral("Label1(%1)").arg(i));
-        platform::look::styleLabel(Label1[i], i == 1 ? platform::look::kOrange : platform::look::kDarkGrey, title);
+        platform::look::styleLabel(Label1[i], i == 1 ? platform::look::kOrange : platform::look::kDarkGrey,
+                                   title);
         Label1[i]->setAlignment(Qt::AlignCenter);
         Label1[i]->adjustSize();
     }
@@ -82,7 +83,8 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
     } catch (const store::Error& e) {
-        m_dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_folder.dir(),
+        m_dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
+                              m_folder.dir(),
                           platform::Dialogs::Icon::Critical);
         cmdOK->setEnabled(false);
     }
@@ -96,8 +98,9 @@ frmLogin1::~frmLogin1() = default;
 
 QString frmLogin1::warningText()
 {
-    return QStringLiteral("进入该程序将会删除以前的数据库，\r\n建立新的空数据库，\r\n旧数据将存储为“*.old”文件。\r\n\r\n"
-                          "按“确定”，进入初始设置；\r\n按“取消”退出。");
+    return QStringLiteral(
+        "进入该程序将会删除以前的数据库，\r\n建立新的空数据库，\r\n旧数据将存储为“*.old”文件。\r\n\r\n"
+        "按“确定”，进入初始设置；\r\n按“取消”退出。");
 }
 
 void frmLogin1::paintEvent(QPaintEvent*)

@@ -23,9 +23,9 @@ private slots:
         testsupport::AppFixture app;
         testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
         frmLogin1 w(app.folder(), dialogs, [] {});
-        QCOMPARE(frmLogin1::warningText(),
-                 QStringLiteral("进入该程序将会删除以前的数据库，\r\n建立新的空数据库，\r\n旧数据将存储为“*.old”文件。\r\n\r\n"
-                                "按“确定”，进入初始设置；\r\n按“取消”退出。"));
+        QCOMPARE(frmLogin1::warningText(), QStringLiteral("进入该程序将会删除以前的数据库，\r\n建立新的空数据"
+                                                          "库，\r\n旧数据将存储为“*.old”文件。\r\n\r\n"
+                                                          "按“确定”，进入初始设置；\r\n按“取消”退出。"));
         QCOMPARE(w.Label2->text().count(QStringLiteral("<br>")), 5);
         QCOMPARE(w.windowTitle(), QStringLiteral("登录"));
     }
@@ -51,11 +51,17 @@ private slots:
         QCOMPARE(opened, 1);
         QVERIFY(!w.isVisible());
 
+        const QStringList captions{
+            QStringLiteral("无效的密码，请重新输入："), QStringLiteral("又错了，再试一次："),
+            QStringLiteral("还错了，你这个笨蛋。"), QStringLiteral("求求你别试了，我受不了！"),
+            QStringLiteral("不能再试，您必须退出！")};
         frmLogin1 locked(app.folder(), dialogs, [&] { ++opened; });
         locked.show();
         for (int i = 1; i <= 5; ++i) {
-            locked.txtPassword->setText(QString());
+            locked.txtPassword->setText(QStringLiteral("wrong"));
             QTest::mouseClick(locked.cmdOK, Qt::LeftButton);
+            QCOMPARE(locked.LabaPass->text(), captions.at(i - 1));
+            QCOMPARE(locked.txtPassword->selectedText(), QStringLiteral("wrong")); // ready to type again
         }
         QCOMPARE(locked.LabaPass->text(), QStringLiteral("不能再试，您必须退出！"));
         QVERIFY(!locked.cmdOK->isEnabled());

@@ -1,0 +1,287 @@
+// Rebuilding the card file: the dated copy and its checks, the new card table, the refusals that
+// leave every file as it was, and the name rules that keep the schedule usable as columns.
+
+#include "AppFixture.h"
+
+#include "CardRebuild.h"
+#include "Schedule.h"
+
+#include "store/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+using setup::CardRebuild;
+
+namespace {
+
+const QDateTime kMoment(QDate(2004, 3, 5), QTime(13, 5, 20));
+
+QStringList vaccines(int n)
+{
+    QStringList names;
+    for (int k = 1; k <= n; ++k)
+        names.append(QStringLiteral("疫苗%1").arg(k));
+    return names;
+}
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesLike(const QString& dir, const QString& pattern)
+{
+    return QDir(dir).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+void addCard(const QString& path, qlonglong gold, qlonglong number)
+{
+    store::Database db(path);
+    db.append(store::kCardTable, {{QStringLiteral("金卡号"), gold},
+                                  {QStringLiteral("编号"), number},
+                                  {QStringLiteral("姓名"), QStringLiteral("王小明")}});
+}
+
+qint64 cards(const QString& path)
+{
+    store::Database db(path);
+    return db.count(store::kCardTable);
+}
+
+bool ownerOnly(const QString& path)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (QFileInfo(path).permissions() & others) == 0;
+}
+
+} // namespace
+
+class TestSetupRebuild : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void copyName_data()
+    {
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("5 March 2004 13:05") << kMoment << QStringLiteral("04-3-5 13 5.old");
+        QTest::newRow("midnight") << QDateTime(QDate(2010, 12, 31), QTime(0, 0))
+                                  << QStringLiteral("10-12-31 0 0.old");
+        QTest::newRow("year 2000") << QDateTime(QDate(2000, 1, 9), QTime(9, 30))
+                                   << QStringLiteral("00-1-9 9 30.old");
+    }
+
+    void copyName()
+    {
+        QFETCH(QDateTime, at);
+        QFETCH(QString, name);
+        QCOMPARE(CardRebuild::copyName(at), name);
+    }
+
+    void rebuildKeepsTheOldCardsAndMakesTheNewTable()
+    {
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        addCard(card, 1001, 20040001);
+        addCard(card, 1002, 20040002);
+        const QStringList oldColumns = store::Database(card).columnNames(store::kCardTable);
+
+        const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(12), kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Rebuilt);
+        QCOMPARE(result.message, QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。"));
+        QCOMPARE(result.copyPath, app.path(QStringLiteral("04-3-5 13 5.old")));
+
+        {
+            store::Database copy(result.copyPath);
+            QCOMPARE(copy.columnNames(store::kCardTable), oldColumns);
+            QCOMPARE(copy.count(store::kCardTable), 2);
+        }
+        store::Database fresh(card);
+        const QStringList columns = fresh.columnNames(store::kCardTable);
+        QCOMPARE(columns.size(), 33);
+        QCOMPARE(columns.at(9), QStringLiteral("疫苗1"));
+        QCOMPARE(columns.at(10), QStringLiteral("接种(1)"));
+        QCOMPARE(columns.at(31), QStringLiteral("疫苗12"));
+        QCOMPARE(columns.last(), QStringLiteral("接种(12)"));
+        QCOMPARE(fresh.count(store::kCardTable), 0);
+
+        // Both numbers are unique again in the new table.
+        const auto append = [&](qlonglong gold, qlonglong number) {
+            fresh.append(store::kCardTable,
+                         {{QStringLiteral("金卡号"), gold}, {QStringLiteral("编号"), number}});
+        };
+        append(1, 1);
+        QVERIFY_THROWS_EXCEPTION(store::Error, append(1, 2));
+        QVERIFY_THROWS_EXCEPTION(store::Error, append(2, 1));
+        append(2, 2);
+
+        QVERIFY(ownerOnly(card));
+        QVERIFY(ownerOnly(result.copyPath));
+        QCOMPARE(filesLike(app.dir(), QStringLiteral("New.mdb.*")),
+                 QStringList{QStringLiteral("New.mdb.lock")});
+    }
+
+    void secondRebuildInTheSameMinuteKeepsBothCopies()
+    {
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        addCard(card, 1001, 20040001);
+        CardRebuild rebuild(app.folder());
+        const CardRebuild::Result first = rebuild.run(vaccines(3), kMoment);
+        QCOMPARE(first.outcome, CardRebuild::Outcome::Rebuilt);
+        addCard(card, 2001, 20040002);
+        addCard(card, 2002, 20040003);
+
+        const CardRebuild::Result second = rebuild.run(vaccines(4), kMoment.addSecs(30));
+        QCOMPARE(second.outcome, CardRebuild::Outcome::Rebuilt);
+        QCOMPARE(second.copyPath, app.path(QStringLiteral("04-3-5 13 5 (2).old")));
+        QCOMPARE(filesLike(app.dir(), QStringLiteral("*.old")).size(), 2);
+        QCOMPARE(cards(first.copyPath), 1);
+        QCOMPARE(cards(second.copyPath), 2);
+        QCOMPARE(store::Database(card).columnNames(store::kCardTable).size(), 17);
+    }
+
+    void missingCardFileIsCreated()
+    {
+        testsupport::AppFixture app;
+        QVERIFY(QFile::remove(app.path(QStringLiteral("New.mdb"))));
+        const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(2), kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Rebuilt);
+        QVERIFY(result.copyPath.isEmpty());
+        QVERIFY(filesLike(app.dir(), QStringLiteral("*.old")).isEmpty());
+        QCOMPARE(store::Database(app.path(QStringLiteral("New.mdb"))).columnNames(store::kCardTable).size(),
+                 13);
+    }
+
+    void refusedScheduleTouchesNothing_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("empty schedule") << QStringList{};
+        QTest::newRow("same name in another case")
+            << QStringList{QStringLiteral("BCG"), QStringLiteral("bcg")};
+        QTest::newRow("birth") << QStringList{QStringLiteral("卡介苗"), store::kBirth};
+        QTest::newRow("given-date column")
+            << QStringList{QStringLiteral("卡介苗"), QStringLiteral("接种(1)")};
+        QTest::newRow("empty name") << QStringList{QStringLiteral("卡介苗"), QString()};
+    }
+
+    void refusedScheduleTouchesNothing()
+    {
+        QFETCH(QStringList, names);
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        const QByteArray before = bytes(card);
+        const CardRebuild::Result result = CardRebuild(app.folder()).run(names, kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Refused);
+        QVERIFY(!result.message.isEmpty());
+        QCOMPARE(bytes(card), before);
+        QVERIFY(filesLike(app.dir(), QStringLiteral("*.old")).isEmpty());
+    }
+
+    void cardFileInUseByTheMainProgramIsLeftAlone()
+    {
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        addCard(card, 1001, 20040001);
+        const QByteArray before = bytes(card);
+
+        QProcess holder;
+        holder.start(QStringLiteral(HOLD_CARD_LOCK), {app.dir()});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(holder.waitForReadyRead());
+        QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
+
+        CardRebuild rebuild(app.folder());
+        const CardRebuild::Result refused = rebuild.run(vaccines(3), kMoment);
+        QCOMPARE(refused.outcome, CardRebuild::Outcome::Busy);
+        QCOMPARE(refused.message, QStringLiteral("主程序正在使用儿童建卡数据库，请先退出主程序。"));
+        QCOMPARE(bytes(card), before);
+        QVERIFY(filesLike(app.dir(), QStringLiteral("*.old")).isEmpty());
+
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished());
+        QCOMPARE(rebuild.run(vaccines(3), kMoment).outcome, CardRebuild::Outcome::Rebuilt);
+    }
+
+    void failingCopyDeletesNothing()
+    {
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        QFile::remove(card);
+        {
+            QFile damaged(card);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write(QByteArray(8192, 'x'));
+        }
+        const QByteArray before = bytes(card);
+        const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(3), kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Failed);
+        QVERIFY(result.message.contains(QStringLiteral("New.mdb")));
+        QVERIFY(result.message.contains(QStringLiteral("原有数据库没有改动")));
+        QCOMPARE(bytes(card), before);
+        QVERIFY(filesLike(app.dir(), QStringLiteral("*.old")).isEmpty());
+        QCOMPARE(filesLike(app.dir(), QStringLiteral("New.mdb*")),
+                 (QStringList{QStringLiteral("New.mdb"), QStringLiteral("New.mdb.lock")}));
+    }
+
+    void failureAfterTheCopyKeepsTheOldCardFile()
+    {
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        addCard(card, 1001, 20040001);
+        const QByteArray before = bytes(card);
+        // Something in the way of the new file: it cannot be built beside the card file.
+        QVERIFY(QDir(app.dir()).mkdir(QStringLiteral("New.mdb.new")));
+
+        const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(3), kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Failed);
+        QVERIFY(result.message.contains(QStringLiteral("原有数据库没有改动")));
+        QVERIFY(result.message.contains(QStringLiteral("04-3-5 13 5.old")));
+        QCOMPARE(bytes(card), before);
+        QCOMPARE(cards(result.copyPath), 1);
+    }
+
+    void nameRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("others");
+        QTest::addColumn<bool>("accepted");
+        const QStringList schedule{QStringLiteral("卡介苗"), QStringLiteral("BCG")};
+        QTest::newRow("new name") << QStringLiteral("乙肝1") << schedule << true;
+        QTest::newRow("empty") << QString() << schedule << false;
+        QTest::newRow("blanks only") << QStringLiteral("  ") << schedule << false;
+        QTest::newRow("birth") << QStringLiteral("出生时") << schedule << false;
+        QTest::newRow("same name") << QStringLiteral("卡介苗") << schedule << false;
+        QTest::newRow("same letters, other case") << QStringLiteral("bcg") << schedule << false;
+        QTest::newRow("full-width letters differ") << QStringLiteral("ＢＣＧ") << schedule << true;
+        QTest::newRow("fixed column") << QStringLiteral("出生日期") << schedule << false;
+        QTest::newRow("given-date column") << QStringLiteral("接种(3)") << schedule << false;
+        QTest::newRow("given-date column far ahead") << QStringLiteral("接种(40)") << schedule << false;
+        QTest::newRow("not a given-date column") << QStringLiteral("接种(0)") << schedule << true;
+        QTest::newRow("row id") << QStringLiteral("RowID") << schedule << false;
+        QTest::newRow("sixteen characters")
+            << QStringLiteral("一二三四五六七八九十一二三四五六") << schedule << false;
+    }
+
+    void nameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, others);
+        QFETCH(bool, accepted);
+        const std::optional<QString> problem = setup::nameProblem(name, others);
+        QCOMPARE(!problem.has_value(), accepted);
+        if (problem)
+            QVERIFY(!problem->isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSetupRebuild)
+#include "tst_setup_rebuild.moc"
