@@ -148,6 +148,7 @@ void paintPage(QPainter& painter, const Page& page)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::NonCosmeticBrushPatterns);
     for (const Item& item : page.items) {
         if (const Text* t = std::get_if<Text>(&item)) {
             paintText(painter, *t);
@@ -157,7 +158,10 @@ void paintPage(QPainter& painter, const Page& page)
         } else if (const Box* b = std::get_if<Box>(&item)) {
             painter.setPen(pen(b->colour, b->width, b->style));
             const QColor fill = b->fillColour.isValid() ? b->fillColour : QColor(Qt::black);
-            painter.setBrush(QBrush(fill, brushStyle(b->fillStyle)));
+            QBrush brush(fill, brushStyle(b->fillStyle));
+            // Hatches as a screen at 96 dots per inch shows them, not at the device's resolution.
+            brush.setTransform(QTransform::fromScale(15, 15));
+            painter.setBrush(brush);
             painter.drawRect(QRectF(QPointF(b->x1, b->y1), QPointF(b->x2, b->y2)).normalized());
             painter.setBrush(Qt::NoBrush);
         }
