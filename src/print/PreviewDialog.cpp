@@ -106,7 +106,9 @@ void PreviewDialog::printDocument()
 
 void PreviewDialog::choosePdf()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为PDF"),
                                                 QDir(folder).filePath(QStringLiteral("打印.pdf")),
                                                 QStringLiteral("PDF 文件 (*.pdf)"));
