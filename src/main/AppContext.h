@@ -1,6 +1,6 @@
 #pragma once
-// What the main program's windows are given when they open: the application folder and the
-// platform stand-ins. The programs pass the real ones; tests pass fakes.
+// What the main program's windows are given when they open: the application folder, the
+// platform stand-ins and the print preview. The programs pass the real ones; tests pass fakes.
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -8,6 +8,7 @@
 #include "platform/KeyboardLayouts.h"
 #include "platform/Shell.h"
 #include "platform/TextPrinter.h"
+#include "print/PreviewHost.h"
 #include "store/AppFolder.h"
 
 struct AppContext
@@ -19,4 +20,5 @@ struct AppContext
     platform::Shell& shell;
     platform::TextPrinter& printer;
     platform::KeyboardLayouts& layouts;
+    print::PreviewHost& preview; ///< where the windows' print surfaces show their previews
 };

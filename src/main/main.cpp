@@ -15,6 +15,7 @@
 #include "platform/QtDialogs.h"
 #include "platform/Shell.h"
 #include "platform/TextPrinter.h"
+#include "print/QtPreviewHost.h"
 
 #include <QApplication>
 
@@ -43,8 +44,9 @@ int main(int argc, char** argv)
     platform::DesktopShell shell(QCoreApplication::applicationDirPath());
     NoTextPrinter printer;
     platform::SingleKeyboardLayout layouts;
+    print::QtPreviewHost preview(dialogs);
     const AppContext context{store::AppFolder(QCoreApplication::applicationDirPath()), dialogs, clock, formats,
-                             shell, printer, layouts};
+                             shell, printer, layouts, preview};
 
     auto* login = new frmLogin(context.folder, dialogs, clock, [&context](frmLogin::Module module) {
         QWidget* window = nullptr;

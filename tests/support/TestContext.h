@@ -9,6 +9,7 @@
 #include "FakePlatform.h"
 
 #include "platform/Formats.h"
+#include "print/PreviewHost.h"
 
 namespace testsupport {
 
@@ -21,8 +22,12 @@ struct TestContext
     FakeShell shell;
     FakeTextPrinter printer;
     FakeKeyboardLayouts layouts;
+    print::HeadlessPreviewHost preview;
 
-    AppContext context() { return AppContext{app.folder(), dialogs, clock, formats, shell, printer, layouts}; }
+    AppContext context()
+    {
+        return AppContext{app.folder(), dialogs, clock, formats, shell, printer, layouts, preview};
+    }
 };
 
 } // namespace testsupport
