@@ -13,6 +13,7 @@
 #include "platform/KeyboardLayouts.h"
 #include "platform/Look.h"
 #include "platform/QtDialogs.h"
+#include "platform/Translations.h"
 #include "platform/Shell.h"
 #include "platform/TextPrinter.h"
 #include "print/QtPreviewHost.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvarinostrum"));
     platform::look::installFontSubstitutions();
+    platform::installChineseTranslations(app);
     QApplication::setFont(platform::look::song(10.5));
     pictures::init();
 

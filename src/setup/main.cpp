@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Look.h"
 #include "platform/QtDialogs.h"
+#include "platform/Translations.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Start"));
     platform::look::installFontSubstitutions();
+    platform::installChineseTranslations(app);
     QApplication::setFont(platform::look::song(10.5));
     pictures::init();
 
