@@ -21,6 +21,8 @@
 
 using login::Reminder;
 
+Q_DECLARE_METATYPE(login::Reminder)
+
 class TestLogin : public QObject
 {
     Q_OBJECT
@@ -263,7 +265,6 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(login::Reminder)
 
 QTEST_MAIN(TestLogin)
 #include "tst_login.moc"
