@@ -34,6 +34,17 @@ store::Error computationError(const QString& what)
     return store::Error(store::Error::Generic, QStringLiteral("农历表计算出错：") + what);
 }
 
+/// Once SQLite has been opened through Qt, the upper halves of the AVX registers are left dirty on
+/// this stack, and every SSE instruction after that pays a transition penalty: the ephemeris runs
+/// five times slower. Clearing them before the computation restores its speed.
+void clearAvxUpperHalves()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper");
+#endif
+}
+
 double chinaMidnight(const QDate& day)
 {
     return julianEphemerisDay(QDateTime(day, QTime(0, 0), QTimeZone(8 * 3600)));
@@ -125,6 +136,7 @@ QList<Month> numberedMonths()
 
 QList<LunarDay> lunarTable()
 {
+    clearAvxUpperHalves();
     const QList<Month> months = numberedMonths();
     QList<LunarDay> table;
     table.reserve(int(kFirstDay.daysTo(kLastDay)) + 1);
