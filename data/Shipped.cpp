@@ -43,6 +43,8 @@ QString crlf(QString text)
 void writeStart(const QString& path)
 {
     using namespace store;
+    // Computed before the file is created, so a failure leaves no file behind.
+    const QList<LunarDay> lunar = lunarTable();
     createDatabaseFile(path, tablesOf(DbFile::Start));
     Database db(path);
     Database::Transaction tx(db);
@@ -59,7 +61,7 @@ void writeStart(const QString& path)
     db.append(QStringLiteral("web"), {{QStringLiteral("web"), QStringLiteral("help.html")}});
     QSqlQuery insert(db.connection());
     insert.prepare(QStringLiteral("INSERT INTO \"CtoE\" (\"阳历\", \"阴历\") VALUES (?, ?)"));
-    for (const LunarDay& day : lunarTable()) {
+    for (const LunarDay& day : lunar) {
         insert.bindValue(0, day.solar.toString(Qt::ISODate));
         insert.bindValue(1, day.lunar);
         if (!insert.exec())
