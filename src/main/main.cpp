@@ -2,9 +2,9 @@
 // the one working window chosen there; closing that window ends the program.
 
 #include "AppContext.h"
-#include "FrmGen.h"
 #include "Form1.h"
 #include "Form2.h"
+#include "FrmGen.h"
 #include "Pictures.h"
 #include "frmLogin.h"
 
@@ -13,21 +13,10 @@
 #include "platform/KeyboardLayouts.h"
 #include "platform/Look.h"
 #include "platform/QtDialogs.h"
+#include "platform/QtTextPrinter.h"
 #include "platform/Shell.h"
-#include "platform/TextPrinter.h"
 
 #include <QApplication>
-
-namespace {
-
-// Until the printer stand-in lands the schedule print goes nowhere.
-class NoTextPrinter : public platform::TextPrinter
-{
-public:
-    bool print(const QString&, int, const QStringList&) override { return false; }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,17 +30,28 @@ int main(int argc, char** argv)
     platform::Formats formats(clock);
     platform::QtDialogs dialogs(QStringLiteral("Pelvarinostrum"));
     platform::DesktopShell shell(QCoreApplication::applicationDirPath());
-    NoTextPrinter printer;
+    platform::QtTextPrinter printer;
     platform::SingleKeyboardLayout layouts;
-    const AppContext context{store::AppFolder(QCoreApplication::applicationDirPath()), dialogs, clock, formats,
-                             shell, printer, layouts};
+    const AppContext context{store::AppFolder(QCoreApplication::applicationDirPath()),
+                             dialogs,
+                             clock,
+                             formats,
+                             shell,
+                             printer,
+                             layouts};
 
     auto* login = new frmLogin(context.folder, dialogs, clock, [&context](frmLogin::Module module) {
         QWidget* window = nullptr;
         switch (module) {
-        case frmLogin::Module::Main: window = new FrmGen(context); break;
-        case frmLogin::Module::Stats: window = new Form1(context); break;
-        case frmLogin::Module::Reports: window = new Form2(context); break;
+        case frmLogin::Module::Main:
+            window = new FrmGen(context);
+            break;
+        case frmLogin::Module::Stats:
+            window = new Form1(context);
+            break;
+        case frmLogin::Module::Reports:
+            window = new Form2(context);
+            break;
         }
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
