@@ -408,6 +408,69 @@ private slots:
         QCOMPARE(m.w->browserPage()->LabAll->text(), u"共有 2个记录。"_qs);
     }
 
+    void listsFilledOnceWhenActive()
+    {
+        Main m;
+        {
+            store::Database start(m.t.app.folder(), store::DbFile::Start);
+            for (const QString& a : {u"城关镇"_qs, u"东村"_qs})
+                start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), a}});
+            store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+            const store::Rows weekdays = adjust.select(QStringLiteral("OnlyDate"));
+            adjust.update(QStringLiteral("OnlyDate"), weekdays.rows.at(2).rowid,
+                          {{QStringLiteral("TheCheck"), true}});
+            // DBview as an older schedule left it: fewer rows than the card table has columns.
+            const store::Rows view = adjust.select(QStringLiteral("DBview"));
+            adjust.update(QStringLiteral("DBview"), view.rows.at(1).rowid,
+                          {{QStringLiteral("TheCheck"), false}});
+            for (int i = 20; i < view.rows.size(); ++i)
+                adjust.remove(QStringLiteral("DBview"), view.rows.at(i).rowid);
+        }
+        QVERIFY(m.open());
+        SettingsPage* s = m.w->settingsPage();
+        QCOMPARE(s->addresses(), (QStringList{u"城关镇"_qs, u"东村"_qs}));
+        QCOMPARE(m.p->CmbDiZi->count(), 2);
+        QCOMPARE(m.p->CmbDiZi->itemText(1), u"东村"_qs);
+        QVERIFY(m.p->CmbDiZi->currentText().isEmpty());
+        QCOMPARE(SettingsPage::marks(s->ListOne),
+                 (QList<bool>{false, false, true, false, false, false, false}));
+        QCOMPARE(SettingsPage::marks(s->ListTwo), QList<bool>(31, false));
+        const QList<bool> shown = SettingsPage::marks(s->ListSjkP);
+        QCOMPARE(shown.size(), 9 + 2 * 22);
+        QVERIFY(!shown.at(1));
+        QVERIFY(shown.at(0) && shown.at(19) && shown.at(20) && shown.last());
+        QCOMPARE(s->ListSjkP->item(9)->text(), u"乙肝1"_qs);
+        QCOMPARE(m.p->CmbName->count(), 22);
+        QCOMPARE(m.p->CmbName->itemText(21), u"A群C群流脑2"_qs);
+        {
+            store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+            QCOMPARE(adjust.count(QStringLiteral("DBview")), 9 + 2 * 22);
+            store::Database start(m.t.app.folder(), store::DbFile::Start);
+            start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), u"西村"_qs}});
+        }
+        // Becoming active again fills nothing anew.
+        m.w->Form_Activate();
+        QCOMPARE(m.p->CmbDiZi->count(), 2);
+    }
+
+    void missingCardFile()
+    {
+        Main m;
+        QVERIFY(QFile::remove(m.t.app.path(QStringLiteral("New.mdb"))));
+        QVERIFY(m.open());
+        QCOMPARE(m.t.dialogs.messages().size(), 1);
+        QVERIFY(m.t.dialogs.lastMessage().startsWith(u"找不到数据库文件：New.mdb"_qs));
+        m.t.dialogs.clear();
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        m.p->TxtSR[0]->setText(QStringLiteral("1"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QTest::mouseClick(m.p->Command4, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), (QStringList{u"Error Number：9003\r\n找不到数据库文件：New.mdb"_qs,
+                                                      u"找不到数据库文件：New.mdb"_qs}));
+        QVERIFY(!QFile::exists(m.t.app.path(QStringLiteral("New.mdb"))));
+    }
+
     void print_data()
     {
         QTest::addColumn<QString>("size");
