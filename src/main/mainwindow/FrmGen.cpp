@@ -80,14 +80,14 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     for (int i = 1; i < 5; ++i)
         setTabLook(i, kNormalBackAtStart, kNormalTextAtStart);
 
-    m_browser = new BrowserPage(m_start.get(), m_sjk.get(), this);
+    m_browser = new BrowserPage(m_start.get(), *m_sjk, this);
     m_settings = new SettingsPage(m_start.get(), m_adjust.get(), this);
     SchedulePage::Links links;
     links.clinicDays = [this] { return clinicDaysOf(m_settings); };
     links.printSize = [this] { return m_settings->ComboSize->currentText(); };
     links.selectCard = [this](qlonglong card) { return m_browser->selectCard(card); };
     links.showSelectedCard = [this] { m_browser->showSelectedCard(); };
-    m_schedule = new SchedulePage(m_context, m_start.get(), m_sjk.get(), std::move(links), this);
+    m_schedule = new SchedulePage(m_context, m_start.get(), *m_sjk, std::move(links), this);
     m_browser->setColumnMarks([this] { return SettingsPage::marks(m_settings->ListSjkP); });
 
     Picture1[0] = m_schedule;
@@ -127,15 +127,18 @@ FrmGen::~FrmGen()
 
 void FrmGen::openFiles()
 {
-    const auto open = [this](store::DbFile file) -> std::unique_ptr<store::Database> {
+    const auto open = [this](store::DbFile file, std::optional<store::Error>* failure = nullptr) {
+        std::unique_ptr<store::Database> db;
         try {
-            return std::make_unique<store::Database>(m_context.folder, file);
+            db = std::make_unique<store::Database>(m_context.folder, file);
         } catch (const store::Error& e) {
             m_context.dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
                                           m_context.folder.dir(),
                                       platform::Dialogs::Icon::Critical);
-            return nullptr;
+            if (failure)
+                *failure = e;
         }
+        return db;
     };
     m_start = open(store::DbFile::Start);
     m_adjust = open(store::DbFile::Adjust);
@@ -143,15 +146,18 @@ void FrmGen::openFiles()
     // While the window has the cards open the setup program must not rebuild the card file.
     m_cardLock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared);
     if (!m_cardLock) {
-        m_context.dialogs.message(
+        const store::Error busy(
+            store::Error::Busy,
             QStringLiteral("初始设定程序正在重建儿童建卡数据库，建卡和查询暂时不能使用。\r\n"
-                           "请等重建完成后，重新打开主程序。"),
-            platform::Dialogs::Icon::Warning);
+                           "请等重建完成后，重新打开主程序。"));
+        m_context.dialogs.message(busy.description(), platform::Dialogs::Icon::Warning);
+        m_sjk = std::make_unique<browser::CardSource>(busy);
         return;
     }
-    m_cards = open(store::DbFile::New);
-    if (m_cards)
-        m_sjk = std::make_unique<browser::CardSource>(*m_cards);
+    std::optional<store::Error> failure;
+    m_cards = open(store::DbFile::New, &failure);
+    m_sjk = m_cards ? std::make_unique<browser::CardSource>(*m_cards)
+                    : std::make_unique<browser::CardSource>(*failure);
 }
 
 void FrmGen::paintEvent(QPaintEvent*)
@@ -183,7 +189,7 @@ void FrmGen::Form_Activate()
     m_schedule->proposeRunningNumber();
     m_browser->loadLists();
     QStringList cardColumns;
-    if (m_sjk) {
+    if (m_cards) {
         try {
             cardColumns = m_sjk->columnNames();
         } catch (const store::Error& e) {

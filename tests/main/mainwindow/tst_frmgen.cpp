@@ -639,6 +639,21 @@ private slots:
         QCOMPARE(m.t.shell.opened, QStringList{QStringLiteral("help.html")});
     }
 
+    void cardFileBeingRebuilt()
+    {
+        Main m;
+        const auto rebuild = store::CardLock::tryAcquire(m.t.app.folder(), store::CardLock::Mode::Exclusive);
+        QVERIFY(rebuild);
+        QVERIFY(m.open());
+        const QString busy =
+            u"初始设定程序正在重建儿童建卡数据库，建卡和查询暂时不能使用。\r\n请等重建完成后，重新打开主程序。"_qs;
+        QCOMPARE(m.t.dialogs.messages(), QStringList{busy});
+        m.t.dialogs.clear();
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        QTest::mouseClick(m.p->Command4, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{busy});
+    }
+
     void holdsTheCardLock()
     {
         Main m;

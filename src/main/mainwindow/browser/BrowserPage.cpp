@@ -10,7 +10,7 @@
 
 using platform::look::px;
 
-BrowserPage::BrowserPage(store::Database* start, browser::CardSource* sjk, QWidget* parent)
+BrowserPage::BrowserPage(store::Database* start, browser::CardSource& sjk, QWidget* parent)
     : QWidget(parent), m_start(start), m_sjk(sjk)
 {
     setObjectName(QStringLiteral("Picture1(1)"));
@@ -28,16 +28,14 @@ void BrowserPage::paintEvent(QPaintEvent*)
 
 void BrowserPage::loadLists()
 {
-    if (!m_sjk)
-        return;
     try {
-        const qint64 n = m_sjk->tableCount();
+        const qint64 n = m_sjk.tableCount();
         if (n > 0) {
             LabAll->setText(browser::countText(n));
             LabAll->adjustSize();
         }
     } catch (const store::Error&) {
-        // The count is a courtesy; the window has said already when the card file is missing.
+        // The count is a courtesy; the window has said already why the card file cannot be read.
     }
 }
 
@@ -46,8 +44,7 @@ void BrowserPage::applyColumnDisplayRule()
     const QList<bool> marks = m_marks ? m_marks() : QList<bool>();
     QStringList columns;
     try {
-        if (m_sjk)
-            columns = m_sjk->columnNames();
+        columns = m_sjk.columnNames();
     } catch (const store::Error&) {
     }
     m_shown.clear();
@@ -57,10 +54,8 @@ void BrowserPage::applyColumnDisplayRule()
 
 bool BrowserPage::selectCard(qlonglong goldCard)
 {
-    if (!m_sjk)
-        throw store::Error(store::Error::MissingFile, QStringLiteral("找不到数据库文件：New.mdb"));
-    m_sjk->selectCard(goldCard);
-    return m_sjk->hasCurrent();
+    m_sjk.selectCard(goldCard);
+    return m_sjk.hasCurrent();
 }
 
 void BrowserPage::showSelectedCard()
@@ -78,13 +73,13 @@ bool BrowserPage::showCard(qlonglong goldCard)
 
 void BrowserPage::Sjk_RowChange()
 {
-    if (!m_sjk || !m_sjk->hasCurrent())
+    if (!m_sjk.hasCurrent())
         return;
     QString header;
     QString footer;
     QStringList columns;
     try {
-        columns = m_sjk->columnNames();
+        columns = m_sjk.columnNames();
         if (m_start) {
             const store::Row texts = m_start->first(QStringLiteral("添加文本表"));
             header = texts.value(0).toString();
@@ -93,7 +88,7 @@ void BrowserPage::Sjk_RowChange()
     } catch (const store::Error&) {
         // A preview without its header and footer is still worth showing.
     }
-    const QVariantList values = m_sjk->currentValues();
+    const QVariantList values = m_sjk.currentValues();
     emit recordPreview(browser::recordPreview(columns, values, header, footer),
                        browser::valueText(values.value(0)));
 }

@@ -20,8 +20,9 @@ class BrowserPage : public QWidget
     Q_OBJECT
 
 public:
-    /// start holds the print header and footer; either may be null when its file is missing.
-    BrowserPage(store::Database* start, browser::CardSource* sjk, QWidget* parent = nullptr);
+    /// start holds the print header and footer (null when its file is missing); sjk is the window's card
+    /// source.
+    BrowserPage(store::Database* start, browser::CardSource& sjk, QWidget* parent = nullptr);
 
     QLabel* LabAll;
 
@@ -53,7 +54,7 @@ protected:
 
 private:
     store::Database* m_start;
-    browser::CardSource* m_sjk;
+    browser::CardSource& m_sjk;
     std::function<QList<bool>()> m_marks;
     QList<bool> m_shown;
 };

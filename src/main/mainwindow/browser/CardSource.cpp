@@ -2,19 +2,28 @@
 
 namespace browser {
 
-CardSource::CardSource(store::Database& cards) : m_cards(cards) {}
+CardSource::CardSource(store::Database& cards) : m_cards(&cards) {}
+
+CardSource::CardSource(store::Error why) : m_why(std::move(why)) {}
 
 CardSource::~CardSource() = default;
 
+store::Database& CardSource::database()
+{
+    if (!m_cards)
+        throw *m_why;
+    return *m_cards;
+}
+
 QStringList CardSource::columnNames()
 {
-    return m_cards.columnNames(store::kCardTable);
+    return database().columnNames(store::kCardTable);
 }
 
 void CardSource::select(store::Filter filter)
 {
     // The rows of the previous selection go only once the new one has been read.
-    auto source = std::make_unique<store::RecordSource>(m_cards, store::kCardTable, std::move(filter));
+    auto source = std::make_unique<store::RecordSource>(database(), store::kCardTable, std::move(filter));
     m_source = std::move(source);
 }
 
@@ -47,15 +56,16 @@ void CardSource::updateCurrent(const store::Values& values)
 
 qint64 CardSource::tableCount()
 {
-    return m_cards.count(store::kCardTable);
+    return database().count(store::kCardTable);
 }
 
 std::optional<qlonglong> CardSource::lastRunningNumber()
 {
-    const store::Row last = m_cards.last(store::kCardTable);
+    store::Database& cards = database();
+    const store::Row last = cards.last(store::kCardTable);
     if (last.isNull())
         return std::nullopt;
-    return last.value(m_cards.columnNames(store::kCardTable).indexOf(QStringLiteral("编号"))).toLongLong();
+    return last.value(cards.columnNames(store::kCardTable).indexOf(QStringLiteral("编号"))).toLongLong();
 }
 
 } // namespace browser

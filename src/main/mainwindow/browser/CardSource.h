@@ -2,7 +2,8 @@
 // The main window's card source (Sjk): the card table of New.mdb, narrowed by a condition, with a
 // current card. The pages share it: the main page's lookups point it at one card number and
 // write given dates into the card it selects. The condition is data with bound values, never a
-// query text, so nothing typed into a card box reaches the SQL.
+// query text, so nothing typed into a card box reaches the SQL. When the card file could not be
+// opened, every use throws the reason, so each action tells the clerk why it cannot be done.
 
 #include "store/Database.h"
 #include "store/RecordSource.h"
@@ -16,9 +17,12 @@ class CardSource
 {
 public:
     explicit CardSource(store::Database& cards);
+    /// A source without a card file: every use throws why.
+    explicit CardSource(store::Error why);
     ~CardSource();
 
-    store::Database& database() { return m_cards; }
+    /// The card file. Throws store::Error when it could not be opened.
+    store::Database& database();
     /// The card table's columns, in order.
     QStringList columnNames();
 
@@ -39,7 +43,8 @@ public:
     std::optional<qlonglong> lastRunningNumber();
 
 private:
-    store::Database& m_cards;
+    store::Database* m_cards = nullptr;
+    std::optional<store::Error> m_why;
     std::unique_ptr<store::RecordSource> m_source;
 };
 

@@ -75,7 +75,7 @@ QLabel* picture(QWidget* parent, const QString& name, const QString& resource, c
 
 } // namespace
 
-SchedulePage::SchedulePage(const AppContext& context, store::Database* start, browser::CardSource* sjk,
+SchedulePage::SchedulePage(const AppContext& context, store::Database* start, browser::CardSource& sjk,
                            Links links, QWidget* parent)
     : QWidget(parent), m_context(context), m_start(start), m_sjk(sjk), m_links(std::move(links))
 {
@@ -465,12 +465,12 @@ void SchedulePage::Command2_Click()
             m_context.dialogs.message(QStringLiteral("你没有填写任何疫苗的接种日期！"));
             return;
         }
-        if (!found || !m_sjk) {
+        if (!found) {
             throw store::Error(store::Error::Generic,
                                QStringLiteral("查询结果：没有此金卡号的数据！接种日期没有记入数据库。"));
         }
         // All the dates go in one write: a dose the card table lacks leaves the card unchanged.
-        m_sjk->updateCurrent(schedule::givenDateValues(given, m_sjk->columnNames()));
+        m_sjk.updateCurrent(schedule::givenDateValues(given, m_sjk.columnNames()));
         if (m_links.showSelectedCard)
             m_links.showSelectedCard();
         m_context.dialogs.message(QStringLiteral("接种日期已经记入数据库！"));
@@ -483,11 +483,9 @@ void SchedulePage::Command2_Click()
 
 void SchedulePage::proposeRunningNumber()
 {
-    if (!m_sjk)
-        return;
     try {
         TxtSR[0]->setText(
-            schedule::nextRunningNumber(m_sjk->lastRunningNumber(), m_context.clock.today().year()));
+            schedule::nextRunningNumber(m_sjk.lastRunningNumber(), m_context.clock.today().year()));
     } catch (const store::Error&) {
         // Without a proposal the clerk types the number.
     }
@@ -544,16 +542,14 @@ void SchedulePage::CmbDiZi_Click()
 void SchedulePage::CmdIn_Click()
 {
     try {
-        if (!m_sjk)
-            throw store::Error(store::Error::MissingFile, QStringLiteral("找不到数据库文件：New.mdb"));
         const schedule::CardFields fields{TxtSR[4]->text(),      TxtSR[0]->text(), TxtSR[1]->text(),
                                           TxtSR[2]->text(),      TxtSR[3]->text(), CmbDiZi->currentText(),
                                           CmbSex->currentText(), TxtSR[5]->text()};
         const store::Values record =
-            schedule::cardRecord(fields, m_birth, m_due, givenDoses(), m_sjk->columnNames());
+            schedule::cardRecord(fields, m_birth, m_due, givenDoses(), m_sjk.columnNames());
         // One statement writes the card with every due and given date: a refused card leaves nothing behind.
-        m_sjk->database().append(store::kCardTable, record);
-        const qlonglong saved = record.at(1).second.toLongLong();
+        m_sjk.database().append(store::kCardTable, record);
+        const qlonglong saved = schedule::cardNumberValue(fields.number).toLongLong();
         if (const std::optional<qlonglong> number = wholeCardNumber(); number && m_links.selectCard) {
             m_links.selectCard(*number);
             if (m_links.showSelectedCard)

@@ -47,8 +47,8 @@ public:
         std::function<void()> showSelectedCard;
     };
 
-    /// start is Start.sjk; sjk the window's card source; either may be null when its file is missing.
-    SchedulePage(const AppContext& context, store::Database* start, browser::CardSource* sjk, Links links,
+    /// start is Start.sjk (null when its file is missing); sjk is the window's card source.
+    SchedulePage(const AppContext& context, store::Database* start, browser::CardSource& sjk, Links links,
                  QWidget* parent = nullptr);
 
     // The date area.
@@ -138,7 +138,7 @@ private:
 
     AppContext m_context;
     store::Database* m_start;
-    browser::CardSource* m_sjk;
+    browser::CardSource& m_sjk;
     Links m_links;
 
     QDate m_birth;
