@@ -2,9 +2,9 @@
 // the one working window chosen there; closing that window ends the program.
 
 #include "AppContext.h"
-#include "FrmGen.h"
 #include "Form1.h"
 #include "Form2.h"
+#include "FrmGen.h"
 #include "Pictures.h"
 #include "frmLogin.h"
 
@@ -15,21 +15,10 @@
 #include "platform/QtDialogs.h"
 #include "platform/Translations.h"
 #include "platform/Shell.h"
-#include "platform/TextPrinter.h"
+#include "platform/QtTextPrinter.h"
 #include "print/QtPreviewHost.h"
 
 #include <QApplication>
-
-namespace {
-
-// Until the printer stand-in lands the schedule print goes nowhere.
-class NoTextPrinter : public platform::TextPrinter
-{
-public:
-    bool print(const QString&, int, const QStringList&) override { return false; }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,7 +33,7 @@ int main(int argc, char** argv)
     platform::Formats formats(clock);
     platform::QtDialogs dialogs(QStringLiteral("Pelvarinostrum"));
     platform::DesktopShell shell(QCoreApplication::applicationDirPath());
-    NoTextPrinter printer;
+    platform::QtTextPrinter printer;
     platform::SingleKeyboardLayout layouts;
     print::QtPreviewHost preview(dialogs);
     const AppContext context{store::AppFolder(QCoreApplication::applicationDirPath()), dialogs, clock, formats,
@@ -53,9 +42,15 @@ int main(int argc, char** argv)
     auto* login = new frmLogin(context.folder, dialogs, clock, [&context](frmLogin::Module module) {
         QWidget* window = nullptr;
         switch (module) {
-        case frmLogin::Module::Main: window = new FrmGen(context); break;
-        case frmLogin::Module::Stats: window = new Form1(context); break;
-        case frmLogin::Module::Reports: window = new Form2(context); break;
+        case frmLogin::Module::Main:
+            window = new FrmGen(context);
+            break;
+        case frmLogin::Module::Stats:
+            window = new Form1(context);
+            break;
+        case frmLogin::Module::Reports:
+            window = new Form2(context);
+            break;
         }
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();

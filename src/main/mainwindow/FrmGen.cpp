@@ -1,18 +1,316 @@
 #include "FrmGen.h"
 
+#include "BrowserPage.h"
+#include "CardSource.h"
+#include "SchedulePage.h"
+#include "SettingsPage.h"
+
 #include "platform/Look.h"
+#include "store/CardLock.h"
+#include "store/Database.h"
 
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+#include <QScreen>
+#include <QTimer>
 
-FrmGen::FrmGen(const AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+using platform::look::px;
+using platform::look::twips;
+
+namespace {
+
+// The tabs' colours: the first time the window shows they are a shade off those of later switches.
+const QColor kSelectedText{255, 191, 127};
+const QColor kSelectedTextAtStart{255, 192, 128};
+const QColor kNormalBack{191, 191, 255};
+const QColor kNormalText{127, 127, 255};
+const QColor kNormalBackAtStart{192, 192, 255};
+const QColor kNormalTextAtStart{128, 128, 255};
+const QColor kHoverBack{127, 127, 255};
+const QColor kHoverText{0, 0, 255};
+
+const char16_t* const kTitles[10] = {
+    u" ",           u"Pe",       u"Pelva", u"Pelvarin", u"Pelvarinost", u"Pelvarinostrum",
+    u"Pelvarinost", u"Pelvarin", u"Pelva", u"Pe"};
+
+schedule::ClinicDays clinicDaysOf(const SettingsPage* settings)
+{
+    schedule::ClinicDays days;
+    const QList<bool> weekdays = SettingsPage::marks(settings->ListOne);
+    const QList<bool> monthDays = SettingsPage::marks(settings->ListTwo);
+    for (int i = 0; i < 7; ++i)
+        days.weekdays[i] = weekdays.value(i);
+    for (int i = 0; i < 31; ++i)
+        days.days[i] = monthDays.value(i);
+    return days;
+}
+
+} // namespace
+
+FrmGen::FrmGen(const AppContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_context(context)
 {
     setObjectName(QStringLiteral("FrmGen"));
     setWindowTitle(QStringLiteral("Pelvarinostrum"));
-    setFixedSize(platform::look::px(9345), platform::look::px(8295));
+    setFixedSize(px(9345), px(8295));
+
+    openFiles();
+
+    const char16_t* const captions[5] = {u"主介面", u"数据库", u"设置项", u"说明书", u"退出"};
+    for (int i = 0; i < 5; ++i) {
+        auto* tab = new QLabel(QString::fromUtf16(captions[i]), this);
+        tab->setObjectName(QStringLiteral("LabSel(%1)").arg(i));
+        tab->setAlignment(Qt::AlignCenter);
+        tab->setFont(platform::look::song(21.75, true));
+        tab->setGeometry(twips(0, 600 * i, 1575, 615));
+        tab->setMouseTracking(true);
+        tab->setCursor(Qt::PointingHandCursor);
+        tab->installEventFilter(this);
+        LabSel[i] = tab;
+    }
+    setTabLook(0, QColor(), kSelectedTextAtStart);
+    for (int i = 1; i < 5; ++i)
+        setTabLook(i, kNormalBackAtStart, kNormalTextAtStart);
+
+    m_browser = new BrowserPage(m_start.get(), *m_sjk, this);
+    m_settings = new SettingsPage(m_start.get(), m_adjust.get(), this);
+    SchedulePage::Links links;
+    links.clinicDays = [this] { return clinicDaysOf(m_settings); };
+    links.printSize = [this] { return m_settings->ComboSize->currentText(); };
+    links.selectCard = [this](qlonglong card) { return m_browser->selectCard(card); };
+    links.showSelectedCard = [this] { m_browser->showSelectedCard(); };
+    m_schedule = new SchedulePage(m_context, m_start.get(), *m_sjk, std::move(links), this);
+    m_browser->setColumnMarks([this] { return SettingsPage::marks(m_settings->ListSjkP); });
+
+    Picture1[0] = m_schedule;
+    Picture1[1] = m_browser;
+    Picture1[2] = m_settings;
+    for (int i = 0; i < 3; ++i) {
+        Picture1[i]->setGeometry(twips(1560, 0, 7815, 8295));
+        Picture1[i]->setMouseTracking(true);
+        Picture1[i]->installEventFilter(this);
+        Picture1[i]->setVisible(i == 0);
+    }
+    for (QLabel* tab : LabSel)
+        tab->raise();
+
+    connect(m_browser, &BrowserPage::recordPreview, m_schedule, &SchedulePage::showRecordPreview);
+    connect(m_settings, &SettingsPage::addressesChanged, m_schedule, &SchedulePage::setAddresses);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &FrmGen::Timer1_Timer);
+    Timer1->start();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+FrmGen::~FrmGen()
+{
+    // The pages hold pointers into the files: they go first, the card lock last.
+    for (QWidget* page : Picture1)
+        delete page;
+    m_sjk.reset();
+    m_cards.reset();
+    m_cardLock.reset();
+}
+
+void FrmGen::openFiles()
+{
+    const auto open = [this](store::DbFile file, std::optional<store::Error>* failure = nullptr) {
+        std::unique_ptr<store::Database> db;
+        try {
+            db = std::make_unique<store::Database>(m_context.folder, file);
+        } catch (const store::Error& e) {
+            m_context.dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
+                                          m_context.folder.dir(),
+                                      platform::Dialogs::Icon::Critical);
+            if (failure)
+                *failure = e;
+        }
+        return db;
+    };
+    m_start = open(store::DbFile::Start);
+    m_adjust = open(store::DbFile::Adjust);
+
+    // While the window has the cards open the setup program must not rebuild the card file.
+    m_cardLock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared);
+    if (!m_cardLock) {
+        const store::Error busy(
+            store::Error::Busy,
+            QStringLiteral("初始设定程序正在重建儿童建卡数据库，建卡和查询暂时不能使用。\r\n"
+                           "请等重建完成后，重新打开主程序。"));
+        m_context.dialogs.message(busy.description(), platform::Dialogs::Icon::Warning);
+        m_sjk = std::make_unique<browser::CardSource>(busy);
+        return;
+    }
+    std::optional<store::Error> failure;
+    m_cards = open(store::DbFile::New, &failure);
+    m_sjk = m_cards ? std::make_unique<browser::CardSource>(*m_cards)
+                    : std::make_unique<browser::CardSource>(*failure);
 }
 
 void FrmGen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     platform::look::paintGradient(painter, rect());
+    // The rules frame the tab column.
+    painter.setPen(QPen(platform::look::kRule, 2));
+    const int right = px(1560) - 1;
+    painter.drawLine(1, 0, 1, height());
+    painter.drawLine(right, 0, right, height());
+    painter.drawLine(0, 1, right, 1);
+    painter.drawLine(0, height() - 1, right, height() - 1);
+}
+
+void FrmGen::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+    QWidget::changeEvent(event);
+}
+
+void FrmGen::Form_Activate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    m_schedule->loadSchedule();
+    m_schedule->proposeRunningNumber();
+    m_browser->loadLists();
+    QStringList cardColumns;
+    if (m_cards) {
+        try {
+            cardColumns = m_sjk->columnNames();
+        } catch (const store::Error& e) {
+            m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        }
+    }
+    m_settings->load(cardColumns);
+}
+
+void FrmGen::setTabLook(int tab, const QColor& background, const QColor& text)
+{
+    m_tabBack[tab] = background;
+    m_tabText[tab] = text;
+    const QString back = background.isValid() ? background.name() : QStringLiteral("transparent");
+    LabSel[tab]->setStyleSheet(
+        QStringLiteral("QLabel { background-color: %1; color: %2; border: 1px solid #000000; }")
+            .arg(back, text.name()));
+}
+
+void FrmGen::setNormal(int tab)
+{
+    setTabLook(tab, kNormalBack, kNormalText);
+}
+
+void FrmGen::LabSel_Click(int tab)
+{
+    if (tab == 3) {
+        m_context.shell.open(QStringLiteral("help.html"));
+        return;
+    }
+    if (tab == 4) {
+        close();
+        return;
+    }
+    if (tab == m_selected)
+        return;
+    if (tab == 1)
+        m_browser->applyColumnDisplayRule();
+    m_selected = tab;
+    setTabLook(tab, QColor(), kSelectedText);
+    for (int i = 0; i < 3; ++i)
+        Picture1[i]->setVisible(i == tab);
+    for (int i = 0; i < 5; ++i) {
+        if (i != tab)
+            setNormal(i);
+    }
+}
+
+void FrmGen::LabSel_MouseMove(int tab)
+{
+    if (tab == m_selected)
+        return;
+    for (int i = 0; i < 5; ++i) {
+        if (i == m_selected)
+            continue;
+        if (i == tab) {
+            if (m_tabBack[i] != kHoverBack)
+                setTabLook(i, kHoverBack, kHoverText);
+        } else if (m_tabBack[i] == kHoverBack) {
+            setNormal(i);
+        }
+    }
+}
+
+void FrmGen::Picture1_MouseMove()
+{
+    for (int i = 0; i < 5; ++i) {
+        if (i != m_selected && m_tabBack[i] == kHoverBack)
+            setNormal(i);
+    }
+}
+
+bool FrmGen::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    for (int i = 0; i < 5; ++i) {
+        if (watched != LabSel[i])
+            continue;
+        if (type == QEvent::Enter || type == QEvent::MouseMove)
+            LabSel_MouseMove(i);
+        else if (type == QEvent::MouseButtonRelease &&
+                 LabSel[i]->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            LabSel_Click(i);
+        return false;
+    }
+    if ((type == QEvent::Enter || type == QEvent::MouseMove) &&
+        (watched == Picture1[0] || watched == Picture1[1] || watched == Picture1[2]))
+        Picture1_MouseMove();
+    return false;
+}
+
+void FrmGen::Timer1_Timer()
+{
+    m_schedule->LabTime->setText(m_context.clock.now().time().toString(QStringLiteral("H:mm:ss")));
+
+    m_titleTick = (m_titleTick + 1) % 10;
+    setWindowTitle(QString::fromUtf16(kTitles[m_titleTick]));
+
+    m_ringTick = (m_ringTick + 1) % 8;
+    for (int i = 0; i < 8; ++i)
+        m_schedule->Image1[i]->setVisible(i == m_ringTick);
+
+    ++m_frameTick;
+    m_schedule->Image3->setPixmap(m_schedule->Image2[m_frameTick % 2]->pixmap());
+}
+
+void FrmGen::storeBoundSettings()
+{
+    if (m_stored)
+        return;
+    m_stored = true;
+    try {
+        m_settings->storeBoundSettings();
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(QStringLiteral("设置没有保存：") + e.description(),
+                                  platform::Dialogs::Icon::Warning);
+    }
+}
+
+void FrmGen::closeEvent(QCloseEvent* event)
+{
+    storeBoundSettings();
+    event->accept();
 }

@@ -1,9 +1,29 @@
 #pragma once
-// The 主程序窗口 (being built).
+// The main window: a column of five tabs on the left ("主介面", "数据库", "设置项", "说明书",
+// "退出") and three pages on the right, of which one shows at a time. It opens the database files
+// the pages share, holds the card lock while it is open so the card file cannot be rebuilt under
+// it, runs the clock, the title animation and the picture ring, and fills the shared lists when it
+// first becomes active. Closing it, or "退出", ends the program after the bound settings are stored.
 
 #include "AppContext.h"
 
 #include <QWidget>
+
+#include <memory>
+
+class BrowserPage;
+class QLabel;
+class QTimer;
+class SchedulePage;
+class SettingsPage;
+
+namespace browser {
+class CardSource;
+}
+namespace store {
+class CardLock;
+class Database;
+} // namespace store
 
 class FrmGen : public QWidget
 {
@@ -11,10 +31,62 @@ class FrmGen : public QWidget
 
 public:
     explicit FrmGen(const AppContext& context, QWidget* parent = nullptr);
+    ~FrmGen() override;
+
+    QLabel* LabSel[5];
+    QWidget* Picture1[3];
+    QTimer* Timer1;
+
+    SchedulePage* schedulePage() const { return m_schedule; }
+    BrowserPage* browserPage() const { return m_browser; }
+    SettingsPage* settingsPage() const { return m_settings; }
+
+    /// The tab whose background is transparent: the page that shows.
+    int selectedTab() const { return m_selected; }
+    /// A tab's background (invalid while transparent) and text colour.
+    QColor tabBackground(int tab) const { return m_tabBack[tab]; }
+    QColor tabText(int tab) const { return m_tabText[tab]; }
+    /// Whether the shared lists have been filled (the window has been active once).
+    bool listsLoaded() const { return m_activated; }
+
+public slots:
+    /// The window became active: the first time, the pages fill their shared lists.
+    void Form_Activate();
+    void LabSel_Click(int tab);
+    void LabSel_MouseMove(int tab);
+    void Picture1_MouseMove();
+    void Timer1_Timer();
+    /// Writes what the settings page keeps in bound boxes; runs before the window closes.
+    void storeBoundSettings();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void openFiles();
+    void setTabLook(int tab, const QColor& background, const QColor& text);
+    void setNormal(int tab);
+
     AppContext m_context;
+    std::unique_ptr<store::Database> m_start;
+    std::unique_ptr<store::Database> m_adjust;
+    std::unique_ptr<store::CardLock> m_cardLock;
+    std::unique_ptr<store::Database> m_cards;
+    std::unique_ptr<browser::CardSource> m_sjk;
+
+    SchedulePage* m_schedule = nullptr;
+    BrowserPage* m_browser = nullptr;
+    SettingsPage* m_settings = nullptr;
+
+    int m_selected = 0;
+    QColor m_tabBack[5];
+    QColor m_tabText[5];
+    bool m_activated = false;
+    bool m_stored = false;
+    int m_titleTick = 0;
+    int m_ringTick = 0;
+    int m_frameTick = 0;
 };

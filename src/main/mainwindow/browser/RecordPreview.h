@@ -1,0 +1,23 @@
+#pragma once
+// The readable summary of one card that the database page writes into the main page's preview
+// box: the header, the nine fixed fields as "name：value" lines, every vaccine's due date in due
+// order (vaccines due on the same day in schedule order) with "——date已种" where it was given,
+// and the footer.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace browser {
+
+/// A card value as the preview writes it: digits, a date in the short form, empty for nothing.
+QString valueText(const QVariant& value);
+
+/// columns and values are those of one card, in column order.
+QString recordPreview(const QStringList& columns, const QVariantList& values, const QString& header,
+                      const QString& footer);
+
+/// The database page's count line: "共有" + the count with a leading blank + "个记录。".
+QString countText(qint64 records);
+
+} // namespace browser

@@ -1,0 +1,608 @@
+#include "SchedulePage.h"
+
+#include "CardRecord.h"
+#include "ScheduleText.h"
+
+#include "CardSource.h"
+#include "platform/Look.h"
+#include "store/Database.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+using platform::look::px;
+using platform::look::twips;
+
+namespace {
+
+const QColor kCardOrange{255, 192, 128};
+
+/// Widgets show lines joined with "\n"; the stored and printed texts join them with CR LF.
+QString toDisplay(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QLabel* caption(QWidget* parent, const QString& text, int x, int y, const QColor& colour = Qt::black,
+                bool bold = false)
+{
+    auto* label = new QLabel(text, parent);
+    platform::look::styleLabel(label, colour, platform::look::song(9, bold));
+    label->move(px(x), px(y));
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* textBox(QWidget* parent, const QString& name, int maxLength, const QRect& place)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setMaxLength(maxLength);
+    box->setGeometry(place);
+    platform::look::styleInput(box);
+    return box;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& place)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(place);
+    platform::look::styleButton(b);
+    b->setFont(platform::look::song(9));
+    return b;
+}
+
+QLabel* picture(QWidget* parent, const QString& name, const QString& resource, const QRect& place)
+{
+    auto* image = new QLabel(parent);
+    image->setObjectName(name);
+    image->setPixmap(QPixmap(resource));
+    image->setScaledContents(true);
+    image->setGeometry(place);
+    image->setAttribute(Qt::WA_TranslucentBackground);
+    return image;
+}
+
+} // namespace
+
+SchedulePage::SchedulePage(const AppContext& context, store::Database* start, browser::CardSource& sjk,
+                           Links links, QWidget* parent)
+    : QWidget(parent), m_context(context), m_start(start), m_sjk(sjk), m_links(std::move(links))
+{
+    setObjectName(QStringLiteral("Picture1(0)"));
+    setFont(platform::look::song(9));
+
+    // The date area: the date table, the clock and the picture ring.
+    LabDTab = new QLabel(QStringLiteral("日期查询表"), this);
+    LabDTab->setObjectName(QStringLiteral("LabDTab"));
+    LabDTab->setAlignment(Qt::AlignCenter);
+    LabDTab->setFont(platform::look::song(9, true));
+    LabDTab->setStyleSheet(
+        QStringLiteral("QLabel { color: #0000ff; background-color: #c0c0ff; border: 1px solid #0000ff; }"));
+    LabDTab->setGeometry(twips(120, 120, 1935, 315));
+
+    DTPicker1 = new QDateEdit(this);
+    DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
+    DTPicker1->setCalendarPopup(true);
+    DTPicker1->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    DTPicker1->setDate(m_context.clock.today());
+    DTPicker1->setGeometry(twips(120, 480, 1695, 345));
+    platform::look::styleInput(DTPicker1);
+
+    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    VScroll1->setObjectName(QStringLiteral("VScroll1"));
+    VScroll1->setFocusPolicy(Qt::StrongFocus);
+    VScroll1->setGeometry(twips(1815, 480, 240, 345));
+    VScroll1->installEventFilter(this);
+
+    LabTime = new QLabel(this);
+    LabTime->setObjectName(QStringLiteral("LabTime"));
+    platform::look::styleLabel(LabTime, platform::look::kBlue, platform::look::song(12, true));
+    LabTime->setAlignment(Qt::AlignCenter);
+    LabTime->setGeometry(twips(120, 930, 1935, 420));
+
+    // Clockwise from the left, around Image3 in the middle.
+    const QPoint ring(2160, 30);
+    const QPoint offsets[8] = {{0, 360},    {360, 0},    {840, 0},    {1200, 360},
+                               {1200, 840}, {840, 1200}, {360, 1200}, {0, 840}};
+    for (int i = 0; i < 8; ++i) {
+        Image1[i] =
+            picture(this, QStringLiteral("Image1(%1)").arg(i), QStringLiteral(":/pictures/ring%1.png").arg(i),
+                    twips(ring.x() + offsets[i].x(), ring.y() + offsets[i].y(), 360, 360));
+        Image1[i]->hide();
+    }
+    for (int i = 0; i < 2; ++i) {
+        Image2[i] = picture(this, QStringLiteral("Image2(%1)").arg(i),
+                            QStringLiteral(":/pictures/frame%1.png").arg(i),
+                            twips(ring.x() + 540, ring.y() + 540, 480, 480));
+        Image2[i]->hide();
+    }
+    Image3 = picture(this, QStringLiteral("Image3"), QStringLiteral(":/pictures/frame1.png"),
+                     twips(ring.x() + 540, ring.y() + 540, 480, 480));
+    Image3->setToolTip(QStringLiteral("点击进入作者主页"));
+    Image3->setCursor(Qt::PointingHandCursor);
+    Image3->installEventFilter(this);
+
+    // The schedule preview.
+    caption(this, QStringLiteral("出生日期："), 120, 1755);
+    Txtborn = textBox(this, QStringLiteral("Txtborn"), 10, twips(1080, 1680, 1440, 345));
+    caption(this, QStringLiteral("建卡日期："), 120, 2175);
+    Txtjk = textBox(this, QStringLiteral("Txtjk"), 10, twips(1080, 2100, 1440, 345));
+    Txtjk->setText(platform::Formats::shortDate(m_context.clock.today()));
+    CmdPrview =
+        button(this, QStringLiteral("CmdPrview"), QStringLiteral("预览"), twips(2640, 1665, 1080, 375));
+    CmdPrint = button(this, QStringLiteral("CmdPrint"), QStringLiteral("打印"), twips(2640, 2085, 1080, 375));
+    CmdPrint->setEnabled(false);
+    TxtPrview = new QPlainTextEdit(this);
+    TxtPrview->setObjectName(QStringLiteral("TxtPrview"));
+    TxtPrview->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TxtPrview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TxtPrview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TxtPrview->setGeometry(twips(120, 2580, 3600, 5595));
+    platform::look::styleInput(TxtPrview);
+
+    // The doses given.
+    const QColor heading = platform::look::kOrange;
+    caption(this, QStringLiteral("填写已接种疫苗的接种日期："), 3960, 150, heading, true);
+    caption(this, QStringLiteral("疫苗名称："), 3960, 555);
+    CmbName = new QComboBox(this);
+    CmbName->setObjectName(QStringLiteral("CmbName"));
+    CmbName->setGeometry(twips(4920, 480, 2775, 345));
+    platform::look::styleInput(CmbName);
+    caption(this, QStringLiteral("接种日期："), 3960, 975);
+    TxtDid = textBox(this, QStringLiteral("TxtDid"), 10, twips(4920, 900, 1455, 345));
+    caption(this, QStringLiteral("已接种疫苗接种日期表："), 3960, 1380);
+    LstSee = new QListWidget(this);
+    LstSee->setObjectName(QStringLiteral("LstSee"));
+    LstSee->setGeometry(twips(3960, 1620, 2640, 1455));
+    platform::look::styleInput(LstSee);
+    Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("确定"), twips(6720, 1620, 975, 375));
+    Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
+
+    // The card.
+    caption(this, QStringLiteral("金卡号输入及查询："), 3960, 3300, kCardOrange, true);
+    TxtSR[4] = textBox(this, QStringLiteral("TxtSR(4)"), 10, twips(3960, 3600, 2640, 375));
+    platform::look::styleInput(TxtSR[4], kCardOrange);
+    TxtSR[4]->setFont(platform::look::song(10.5, true));
+    Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("查询"), twips(6720, 3600, 975, 375));
+    Command4->setEnabled(false);
+    caption(this, QStringLiteral("数据库保存填写项目："), 3960, 4170, heading, true);
+    const struct
+    {
+        const char16_t* label;
+        int box; // TxtSR index, or -1 for the address and -2 for the sex
+    } rows[] = {{u"编号：", 0},  {u"父名：", 1},  {u"母名：", 2}, {u"姓名：", 3},
+                {u"地址：", -1}, {u"性别：", -2}, {u"电话：", 5}};
+    for (int i = 0; i < 7; ++i) {
+        const int y = 4500 + i * 420;
+        caption(this, QString::fromUtf16(rows[i].label), 3960, y + 75);
+        const QRect place = twips(4920, y, 2775, 345);
+        if (rows[i].box >= 0) {
+            const int k = rows[i].box;
+            TxtSR[k] = textBox(this, QStringLiteral("TxtSR(%1)").arg(k), k == 5 ? 15 : 10, place);
+        } else if (rows[i].box == -1) {
+            CmbDiZi = new QComboBox(this);
+            CmbDiZi->setObjectName(QStringLiteral("CmbDiZi"));
+            CmbDiZi->setEditable(true);
+            CmbDiZi->setInsertPolicy(QComboBox::NoInsert);
+            CmbDiZi->setGeometry(place);
+            platform::look::styleInput(CmbDiZi);
+        } else {
+            CmbSex = new QComboBox(this);
+            CmbSex->setObjectName(QStringLiteral("CmbSex"));
+            CmbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
+            CmbSex->setCurrentIndex(-1);
+            CmbSex->setGeometry(place);
+            platform::look::styleInput(CmbSex);
+        }
+    }
+    CmdIn = button(this, QStringLiteral("CmdIn"), QStringLiteral("输入数据库"), twips(5640, 7500, 2055, 495));
+    CmdIn->setFont(platform::look::song(10.5, true));
+    CmdIn->setEnabled(false);
+
+    // The fields for Chinese text switch to the clinic's input method while they have the focus.
+    for (QWidget* w : {static_cast<QWidget*>(TxtSR[1]), static_cast<QWidget*>(TxtSR[2]),
+                       static_cast<QWidget*>(TxtSR[3]), static_cast<QWidget*>(CmbDiZi)})
+        w->installEventFilter(this);
+
+    connect(Txtborn, &QLineEdit::textChanged, this, &SchedulePage::Txtborn_Change);
+    connect(Txtjk, &QLineEdit::textChanged, this, &SchedulePage::Txtjk_Change);
+    connect(CmdPrview, &QPushButton::clicked, this, &SchedulePage::CmdPrview_Click);
+    connect(TxtPrview, &QPlainTextEdit::textChanged, this, &SchedulePage::TxtPrview_Change);
+    connect(CmdPrint, &QPushButton::clicked, this, &SchedulePage::CmdPrint_Click);
+    connect(CmbName, &QComboBox::activated, this, &SchedulePage::CmbName_Click);
+    connect(TxtDid, &QLineEdit::textChanged, this, &SchedulePage::TxtDid_Change);
+    connect(Command2, &QPushButton::clicked, this, &SchedulePage::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &SchedulePage::Command3_Click);
+    for (QLineEdit* box : TxtSR)
+        connect(box, &QLineEdit::textChanged, this, &SchedulePage::TxtSR_Change);
+    connect(CmbSex, &QComboBox::activated, this, &SchedulePage::CmbSex_Click);
+    connect(CmbDiZi, &QComboBox::activated, this, &SchedulePage::CmbDiZi_Click);
+    connect(CmdIn, &QPushButton::clicked, this, &SchedulePage::CmdIn_Click);
+    connect(Command4, &QPushButton::clicked, this, &SchedulePage::Command4_Click);
+
+    updatePreviewButton();
+}
+
+void SchedulePage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    platform::look::paintGradient(painter, rect());
+}
+
+bool SchedulePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Image3) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_imageDown = true;
+            Image3->setFrameStyle(QFrame::Box | QFrame::Plain);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            Image3->setFrameStyle(QFrame::NoFrame);
+            const bool inside =
+                Image3->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (m_imageDown && inside)
+                Image3_Click();
+            m_imageDown = false;
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // A list dropping down or another window coming up is no move to another field.
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+            return false;
+        if (watched == VScroll1) {
+            if (event->type() == QEvent::FocusIn)
+                VScroll1_GotFocus();
+            return false;
+        }
+        if (event->type() == QEvent::FocusIn)
+            m_context.layouts.activateNext();
+        else
+            m_context.layouts.activatePrevious();
+    }
+    return false;
+}
+
+// ---- The schedule preview ----
+
+void SchedulePage::updatePreviewButton()
+{
+    CmdPrview->setEnabled(m_context.formats.isDate(Txtborn->text()) &&
+                          m_context.formats.isDate(Txtjk->text()));
+}
+
+void SchedulePage::Txtborn_Change()
+{
+    updatePreviewButton();
+}
+
+void SchedulePage::Txtjk_Change()
+{
+    updatePreviewButton();
+}
+
+void SchedulePage::TxtPrview_Change()
+{
+    CmdPrint->setEnabled(!TxtPrview->toPlainText().isEmpty());
+}
+
+void SchedulePage::setPreview(const QString& text)
+{
+    TxtPrview->setPlainText(toDisplay(text));
+}
+
+QString SchedulePage::previewText() const
+{
+    return TxtPrview->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QList<schedule::ScheduleRow> SchedulePage::scheduleRows()
+{
+    QList<schedule::ScheduleRow> rows;
+    if (!m_start)
+        return rows;
+    for (const store::Row& r : m_start->select(QStringLiteral("疫苗名称表")).rows) {
+        rows.append(schedule::ScheduleRow{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                                          r.value(3).toString()});
+    }
+    return rows;
+}
+
+void SchedulePage::DateOut()
+{
+    const schedule::ClinicDays days = m_links.clinicDays ? m_links.clinicDays() : schedule::ClinicDays{};
+    const schedule::DueDateEngine engine(scheduleRows(), m_birth, m_card, m_given, days);
+    m_due = engine.DateOut();
+    m_scheduleComputed = true;
+}
+
+void SchedulePage::CmdPrview_Click()
+{
+    TxtPrview->clear();
+    TxtSR[4]->clear();
+    const std::optional<QDate> birth = m_context.formats.parseDate(Txtborn->text());
+    const std::optional<QDate> card = m_context.formats.parseDate(Txtjk->text());
+    if (birth && card) {
+        if (schedule::cardDateInRange(*birth, *card)) {
+            m_birth = *birth;
+            m_card = *card;
+            try {
+                DateOut();
+                QString header;
+                QString footer;
+                if (m_start) {
+                    const store::Row texts = m_start->first(QStringLiteral("添加文本表"));
+                    header = texts.value(0).toString();
+                    footer = texts.value(1).toString();
+                }
+                setPreview(schedule::previewText(header, footer, m_birth, m_card, m_due));
+            } catch (const store::Error& e) {
+                m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+            }
+        } else {
+            m_context.dialogs.message(schedule::outOfRangeWarning(), platform::Dialogs::Icon::Warning);
+            Txtborn->clear();
+            TxtPrview->clear();
+            Txtborn->setFocus();
+        }
+    }
+    // A preview computes with the doses recorded before it and then forgets them.
+    clearGivenDates();
+}
+
+void SchedulePage::CmdPrint_Click()
+{
+    QWidget* w = window();
+    w->setEnabled(false);
+    const int points = schedule::noticeFontSize(m_links.printSize ? m_links.printSize() : QString());
+    m_context.printer.print(QStringLiteral("宋体"), points, previewText().split(QStringLiteral("\r\n")));
+    w->setEnabled(true);
+}
+
+// ---- The doses given ----
+
+void SchedulePage::loadSchedule()
+{
+    CmbName->clear();
+    m_given.clear();
+    if (!m_start)
+        return;
+    try {
+        for (const schedule::ScheduleRow& r : scheduleRows()) {
+            CmbName->addItem(r.name);
+            m_given.append(QDate());
+        }
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+    }
+    CmbName->setCurrentIndex(-1);
+}
+
+void SchedulePage::CmbName_Click()
+{
+    TxtDid->clear();
+    TxtDid->setText(platform::Formats::shortDate(m_context.clock.today()));
+}
+
+void SchedulePage::TxtDid_Change()
+{
+    const int k = CmbName->currentIndex();
+    if (k < 0 || k >= m_given.size()) {
+        TxtDid->clear();
+        return;
+    }
+    const QString text = TxtDid->text();
+    if (const std::optional<QDate> date = m_context.formats.parseDate(text)) {
+        m_given[k] = *date;
+        rebuildGivenList();
+    } else if (text == QStringLiteral(" ")) {
+        m_given[k] = QDate();
+        rebuildGivenList();
+    }
+}
+
+void SchedulePage::rebuildGivenList()
+{
+    LstSee->clear();
+    for (int k = 0; k < m_given.size(); ++k) {
+        if (m_given.at(k).isValid())
+            LstSee->addItem(CmbName->itemText(k) + QStringLiteral("：") +
+                            platform::Formats::shortDate(m_given.at(k)));
+    }
+}
+
+void SchedulePage::clearGivenDates()
+{
+    for (QDate& d : m_given)
+        d = QDate();
+    LstSee->clear();
+    TxtDid->clear();
+}
+
+QList<schedule::GivenDose> SchedulePage::givenDoses() const
+{
+    QList<schedule::GivenDose> doses;
+    for (int k = 0; k < m_given.size(); ++k) {
+        if (m_given.at(k).isValid())
+            doses.append(schedule::GivenDose{CmbName->itemText(k), m_given.at(k)});
+    }
+    return doses;
+}
+
+void SchedulePage::Command3_Click()
+{
+    clearGivenDates();
+}
+
+void SchedulePage::Command2_Click()
+{
+    if (!platform::Formats::isNumber(TxtSR[4]->text())) {
+        m_context.dialogs.message(
+            QStringLiteral("您没有输入金卡号或您的金卡号有误！\r\n请正确输入金卡号后再填写接种日期！"));
+        return;
+    }
+    try {
+        const std::optional<qlonglong> number = wholeCardNumber();
+        const bool found = number && m_links.selectCard && m_links.selectCard(*number);
+        if (m_links.showSelectedCard)
+            m_links.showSelectedCard();
+        const QList<schedule::GivenDose> given = givenDoses();
+        if (given.isEmpty()) {
+            m_context.dialogs.message(QStringLiteral("你没有填写任何疫苗的接种日期！"));
+            return;
+        }
+        if (!found) {
+            throw store::Error(store::Error::Generic,
+                               QStringLiteral("查询结果：没有此金卡号的数据！接种日期没有记入数据库。"));
+        }
+        // All the dates go in one write: a dose the card table lacks leaves the card unchanged.
+        m_sjk.updateCurrent(schedule::givenDateValues(given, m_sjk.columnNames()));
+        if (m_links.showSelectedCard)
+            m_links.showSelectedCard();
+        m_context.dialogs.message(QStringLiteral("接种日期已经记入数据库！"));
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+    }
+}
+
+// ---- The card ----
+
+void SchedulePage::proposeRunningNumber()
+{
+    try {
+        TxtSR[0]->setText(
+            schedule::nextRunningNumber(m_sjk.lastRunningNumber(), m_context.clock.today().year()));
+    } catch (const store::Error&) {
+        // Without a proposal the clerk types the number.
+    }
+}
+
+void SchedulePage::setAddresses(const QStringList& addresses)
+{
+    const QString typed = CmbDiZi->currentText();
+    CmbDiZi->clear();
+    CmbDiZi->addItems(addresses);
+    CmbDiZi->setCurrentIndex(-1);
+    CmbDiZi->setEditText(typed);
+}
+
+std::optional<qlonglong> SchedulePage::wholeCardNumber() const
+{
+    const QVariant n = schedule::cardNumberValue(TxtSR[4]->text());
+    if (n.typeId() != QMetaType::LongLong)
+        return std::nullopt;
+    return n.toLongLong();
+}
+
+void SchedulePage::updateCardButtons()
+{
+    using platform::Formats;
+    Command4->setEnabled(Formats::isNumber(TxtSR[4]->text()));
+    CmdIn->setEnabled(!TxtSR[1]->text().isEmpty() && Formats::isNumber(TxtSR[4]->text()) &&
+                      Formats::isNumber(TxtSR[0]->text()) && !CmbDiZi->currentText().isEmpty() &&
+                      !CmbSex->currentText().isEmpty() && m_scheduleComputed);
+}
+
+void SchedulePage::TxtSR_Change()
+{
+    updateCardButtons();
+}
+
+void SchedulePage::afterListChoice()
+{
+    updateCardButtons();
+    if (CmdIn->isEnabled())
+        CmdIn->setFocus();
+}
+
+void SchedulePage::CmbSex_Click()
+{
+    afterListChoice();
+}
+
+void SchedulePage::CmbDiZi_Click()
+{
+    afterListChoice();
+}
+
+void SchedulePage::CmdIn_Click()
+{
+    try {
+        const schedule::CardFields fields{TxtSR[4]->text(),      TxtSR[0]->text(), TxtSR[1]->text(),
+                                          TxtSR[2]->text(),      TxtSR[3]->text(), CmbDiZi->currentText(),
+                                          CmbSex->currentText(), TxtSR[5]->text()};
+        const store::Values record =
+            schedule::cardRecord(fields, m_birth, m_due, givenDoses(), m_sjk.columnNames());
+        // One statement writes the card with every due and given date: a refused card leaves nothing behind.
+        m_sjk.database().append(store::kCardTable, record);
+        const qlonglong saved = schedule::cardNumberValue(fields.number).toLongLong();
+        if (const std::optional<qlonglong> number = wholeCardNumber(); number && m_links.selectCard) {
+            m_links.selectCard(*number);
+            if (m_links.showSelectedCard)
+                m_links.showSelectedCard();
+        }
+        clearGivenDates();
+        m_context.dialogs.message(QStringLiteral("数据输入成功。"));
+        TxtSR[0]->setText(platform::Formats::blankNumber(saved + 1));
+        for (int k : {1, 2, 3, 5})
+            TxtSR[k]->clear();
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(QStringLiteral("Error Number：") + QString::number(e.number()) +
+                                      QStringLiteral("\r\n") + e.description(),
+                                  platform::Dialogs::Icon::Critical);
+    }
+}
+
+void SchedulePage::Command4_Click()
+{
+    try {
+        const std::optional<qlonglong> number = wholeCardNumber();
+        const bool found = number && m_links.selectCard && m_links.selectCard(*number);
+        if (!found) {
+            const QString text = QStringLiteral("查询结果：没有此金卡号的数据！");
+            setPreview(text);
+            m_context.dialogs.message(text);
+        } else {
+            m_context.dialogs.message(QStringLiteral("查询结果：此金卡号的数据查询成功！"));
+        }
+        if (m_links.showSelectedCard)
+            m_links.showSelectedCard();
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+    }
+}
+
+void SchedulePage::showRecordPreview(const QString& text, const QString& goldCard)
+{
+    setPreview(text);
+    TxtSR[4]->setText(goldCard);
+}
+
+// ---- The date area ----
+
+void SchedulePage::Image3_Click()
+{
+    if (!m_start)
+        return;
+    try {
+        m_context.shell.open(m_start->first(QStringLiteral("web")).value(0).toString());
+    } catch (const store::Error&) {
+        // The link is a courtesy: nothing to say when it cannot be read.
+    }
+}
+
+void SchedulePage::VScroll1_GotFocus() {}

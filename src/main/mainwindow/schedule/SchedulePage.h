@@ -1,0 +1,150 @@
+#pragma once
+// The main page (the main window's first page), where the clinic works every day: the date area
+// with its clock and picture ring, the schedule preview of a child (birth and card date, "预览",
+// the text, "打印"), the doses already given, and the card that is saved, or looked up by its
+// card number. The due dates are those of the last successful preview; a card can be saved only
+// after one. The page reaches the other pages only through the links the window gives it.
+
+#include "CardRecord.h"
+
+#include "AppContext.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace browser {
+class CardSource;
+}
+namespace store {
+class Database;
+}
+
+class SchedulePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /// What the page reads from, or asks of, the rest of the window.
+    struct Links
+    {
+        /// The vaccination days ticked on the settings page, read at every computation.
+        std::function<schedule::ClinicDays()> clinicDays;
+        /// The text of the print size box of the settings page.
+        std::function<QString()> printSize;
+        /// Points the card source at a card number: whether there is such a card. Throws store::Error.
+        std::function<bool(qlonglong)> selectCard;
+        /// Applies the column display rule and shows the selected card through the record preview.
+        std::function<void()> showSelectedCard;
+    };
+
+    /// start is Start.sjk (null when its file is missing); sjk is the window's card source.
+    SchedulePage(const AppContext& context, store::Database* start, browser::CardSource& sjk, Links links,
+                 QWidget* parent = nullptr);
+
+    // The date area.
+    QLabel* LabDTab;
+    QDateEdit* DTPicker1;
+    QScrollBar* VScroll1;
+    QLabel* LabTime;
+    QLabel* Image1[8];
+    QLabel* Image2[2];
+    QLabel* Image3;
+
+    // The schedule preview.
+    QLineEdit* Txtborn;
+    QLineEdit* Txtjk;
+    QPushButton* CmdPrview;
+    QPlainTextEdit* TxtPrview;
+    QPushButton* CmdPrint;
+
+    // The doses given.
+    QComboBox* CmbName;
+    QLineEdit* TxtDid;
+    QListWidget* LstSee;
+    QPushButton* Command2;
+    QPushButton* Command3;
+
+    // The card.
+    QLineEdit* TxtSR[6];
+    QPushButton* Command4;
+    QComboBox* CmbDiZi;
+    QComboBox* CmbSex;
+    QPushButton* CmdIn;
+
+    /// The window has become active for the first time: the dose list and the running number.
+    void loadSchedule();
+    void proposeRunningNumber();
+    void setAddresses(const QStringList& addresses);
+
+    /// The due list of the last successful preview and whether there has been one.
+    const schedule::DueList& dueList() const { return m_due; }
+    bool scheduleComputed() const { return m_scheduleComputed; }
+    /// The given dates, one per dose of the dose list; an invalid date where none is recorded.
+    const QList<QDate>& givenDates() const { return m_given; }
+    /// The preview text as stored and printed, lines joined with CR LF.
+    QString previewText() const;
+
+public slots:
+    void Txtborn_Change();
+    void Txtjk_Change();
+    void CmdPrview_Click();
+    void TxtPrview_Change();
+    void CmdPrint_Click();
+
+    void CmbName_Click();
+    void TxtDid_Change();
+    void Command2_Click();
+    void Command3_Click();
+
+    void TxtSR_Change();
+    void CmbSex_Click();
+    void CmbDiZi_Click();
+    void CmdIn_Click();
+    void Command4_Click();
+
+    void Image3_Click();
+    /// The lunar-solar panel opens here.
+    void VScroll1_GotFocus();
+
+    /// A record preview of the database page: its text and the card's number.
+    void showRecordPreview(const QString& text, const QString& goldCard);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    /// Computes the due list from the schedule as it stands now.
+    void DateOut();
+    QList<schedule::ScheduleRow> scheduleRows();
+    QList<schedule::GivenDose> givenDoses() const;
+    void clearGivenDates();
+    void rebuildGivenList();
+    void updatePreviewButton();
+    void updateCardButtons();
+    void afterListChoice();
+    void setPreview(const QString& text);
+    std::optional<qlonglong> wholeCardNumber() const;
+
+    AppContext m_context;
+    store::Database* m_start;
+    browser::CardSource& m_sjk;
+    Links m_links;
+
+    QDate m_birth;
+    QDate m_card;
+    schedule::DueList m_due;
+    bool m_scheduleComputed = false;
+    QList<QDate> m_given;
+    bool m_imageDown = false;
+};

@@ -1,0 +1,668 @@
+// The main window driven as the clinic uses it: the schedule preview of a child, the doses given,
+// saving and looking up cards, the schedule print, the tabs, the timer and the links.
+
+#include "TestContext.h"
+
+#include "BrowserPage.h"
+#include "FrmGen.h"
+#include "SchedulePage.h"
+#include "SettingsPage.h"
+
+#include "store/CardLock.h"
+#include "store/Database.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+/// The main window over a fresh application folder, shown and active, its lists filled.
+struct Main
+{
+    testsupport::TestContext t;
+    std::unique_ptr<FrmGen> w;
+    SchedulePage* p = nullptr;
+
+    bool open()
+    {
+        w = std::make_unique<FrmGen>(t.context());
+        w->Timer1->stop(); // the tests tick it by hand
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            return false;
+        p = w->schedulePage();
+        return w->listsLoaded();
+    }
+
+    void preview(const QString& birth, const QString& card = {})
+    {
+        p->Txtborn->clear();
+        QTest::keyClicks(p->Txtborn, birth);
+        if (!card.isEmpty()) {
+            p->Txtjk->clear();
+            QTest::keyClicks(p->Txtjk, card);
+        }
+        QTest::mouseClick(p->CmdPrview, Qt::LeftButton);
+    }
+
+    /// Chooses an entry of a drop-down list as the user does, with the arrow key.
+    static void choose(QComboBox* box, int index)
+    {
+        box->setCurrentIndex(index - 1);
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+
+    void recordGiven(int dose, const QString& date)
+    {
+        choose(p->CmbName, dose);
+        p->TxtDid->selectAll();
+        QTest::keyClicks(p->TxtDid, date);
+    }
+
+    void fillCard(const QString& goldCard, const QString& father)
+    {
+        p->TxtSR[4]->setText(goldCard);
+        p->TxtSR[1]->setText(father);
+        p->CmbDiZi->setEditText(QStringLiteral("城关镇"));
+        choose(p->CmbSex, 0);
+    }
+
+    QStringList lines() const { return p->previewText().split(QStringLiteral("\r\n")); }
+
+    store::Rows cards() const
+    {
+        store::Database db(t.app.folder(), store::DbFile::New);
+        return db.select(store::kCardTable);
+    }
+
+    QPair<QString, QString> headerFooter() const
+    {
+        store::Database start(t.app.folder(), store::DbFile::Start);
+        const store::Row r = start.first(QStringLiteral("添加文本表"));
+        return {r.value(0).toString(), r.value(1).toString()};
+    }
+};
+
+} // namespace
+
+class TestFrmGen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void previewOfAChild()
+    {
+        Main m;
+        QVERIFY(m.open());
+        QCOMPARE(m.p->Txtjk->text(), QStringLiteral("04-5-3"));
+        QVERIFY(!m.p->CmdPrview->isEnabled());
+        QVERIFY(!m.p->CmdPrint->isEnabled());
+        m.preview(QStringLiteral("04-3-1"));
+
+        // Birth 1 March 2004, card 3 May 2004 (a Monday), the shipped schedule, every day a clinic day.
+        const auto [header, footer] = m.headerFooter();
+        const QStringList doses{
+            u"2004年5月3日：乙肝1"_qs,       u"2004年5月3日：卡介苗"_qs,    u"2004年5月3日：脊灰1"_qs,
+            u"2004年6月1日：百白破1"_qs,     u"2004年6月3日：乙肝2"_qs,     u"2004年6月3日：脊灰2"_qs,
+            u"2004年7月1日：百白破2"_qs,     u"2004年7月3日：脊灰3"_qs,     u"2004年8月1日：百白破3"_qs,
+            u"2004年9月1日：A群流脑1"_qs,    u"2004年11月1日：麻腮风1"_qs,  u"2004年11月1日：乙脑1"_qs,
+            u"2004年11月3日：乙肝3"_qs,      u"2004年12月1日：A群流脑2"_qs, u"2005年9月1日：百白破4"_qs,
+            u"2005年9月1日：麻腮风2"_qs,     u"2005年9月1日：甲肝"_qs,      u"2006年3月1日：乙脑2"_qs,
+            u"2007年3月1日：A群C群流脑1"_qs, u"2008年3月1日：脊灰4"_qs,     u"2010年3月1日：白破"_qs,
+            u"2010年3月1日：A群C群流脑2"_qs};
+        const QString expected = header + u"\r\n出生日期：2004年3月1日\r\n建卡日期：2004年5月3日\r\n\r\n"_qs +
+                                 doses.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + footer;
+        QCOMPARE(m.p->previewText(), expected);
+        QVERIFY(m.p->CmdPrint->isEnabled());
+        QVERIFY(m.p->scheduleComputed());
+        QVERIFY(m.t.dialogs.shown().isEmpty());
+
+        // Hand edits keep "打印" enabled while a character remains.
+        m.p->TxtPrview->setPlainText(QStringLiteral("x"));
+        QVERIFY(m.p->CmdPrint->isEnabled());
+        m.p->TxtPrview->clear();
+        QVERIFY(!m.p->CmdPrint->isEnabled());
+    }
+
+    void previewOutOfRange_data()
+    {
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("card");
+        QTest::newRow("card before birth") << QStringLiteral("04-5-4") << QStringLiteral("04-5-3");
+        QTest::newRow("366 days across 29 February")
+            << QStringLiteral("2004-1-1") << QStringLiteral("2005-1-1");
+    }
+
+    void previewOutOfRange()
+    {
+        QFETCH(QString, birth);
+        QFETCH(QString, card);
+        Main m;
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"));
+        const schedule::DueList before = m.p->dueList();
+        m.recordGiven(0, QStringLiteral("04-3-2"));
+        m.p->TxtSR[4]->setText(QStringLiteral("77"));
+
+        m.preview(birth, card);
+        QCOMPARE(m.t.dialogs.shown().size(), 1);
+        const auto& box = m.t.dialogs.shown().first();
+        QCOMPARE(box.text,
+                 u"输入错误！可能有以下原因：\r\n1.小孩还未出生；\r\n2.小孩已经超过了一周岁。\r\n\r\n"
+                 u"——请重新输入日期！！！——"_qs);
+        QCOMPARE(box.icon, platform::Dialogs::Icon::Warning);
+        QCOMPARE(box.title, QStringLiteral("Pelvarinostrum"));
+        QVERIFY(m.p->Txtborn->text().isEmpty());
+        QVERIFY(m.p->TxtPrview->toPlainText().isEmpty());
+        QVERIFY(m.p->TxtSR[4]->text().isEmpty());
+        QTRY_VERIFY(m.p->Txtborn->hasFocus());
+        // The former due list stays; the given dates are gone all the same.
+        QCOMPARE(m.p->dueList(), before);
+        QCOMPARE(m.p->LstSee->count(), 0);
+        QVERIFY(!m.p->givenDates().first().isValid());
+    }
+
+    void givenDatesChangeLaterDueDates()
+    {
+        Main m;
+        QVERIFY(m.open());
+        // Choosing a dose records today at once.
+        Main::choose(m.p->CmbName, 0);
+        QCOMPARE(m.p->TxtDid->text(), QStringLiteral("04-5-3"));
+        QCOMPARE(m.p->LstSee->item(0)->text(), u"乙肝1：04-5-3"_qs);
+        // Each prefix that reads as a date records it; the final text wins.
+        m.p->TxtDid->selectAll();
+        QTest::keyClicks(m.p->TxtDid, QStringLiteral("2004-3-20"));
+        QCOMPARE(m.p->LstSee->count(), 1);
+        QCOMPARE(m.p->LstSee->item(0)->text(), u"乙肝1：04-3-20"_qs);
+
+        m.preview(QStringLiteral("04-3-1"));
+        const QStringList lines = m.lines();
+        const int first = int(lines.indexOf(QString())) + 1;
+        // 乙肝1 shows its given date as it is, before the card date; 乙肝3 counts six months from it.
+        QCOMPARE(lines.at(first), u"2004年3月20日：乙肝1"_qs);
+        QVERIFY(lines.contains(u"2004年9月20日：乙肝3"_qs));
+        QVERIFY(!lines.contains(u"2004年11月3日：乙肝3"_qs));
+        // The preview forgets the given dates.
+        QCOMPARE(m.p->LstSee->count(), 0);
+        QVERIFY(m.p->TxtDid->text().isEmpty());
+        for (const QDate& d : m.p->givenDates())
+            QVERIFY(!d.isValid());
+    }
+
+    void givenDoseList()
+    {
+        Main m;
+        QVERIFY(m.open());
+        // Without a chosen dose the box stays empty.
+        QTest::keyClicks(m.p->TxtDid, QStringLiteral("04-5-1"));
+        QVERIFY(m.p->TxtDid->text().isEmpty());
+
+        m.recordGiven(3, QStringLiteral("04-5-1")); // 脊灰1
+        m.recordGiven(1, QStringLiteral("04-4-2")); // 卡介苗
+        m.recordGiven(0, QStringLiteral("04-4-1")); // 乙肝1
+        // Schedule order, not the order of entry; the other doses keep their dates.
+        const QStringList expected{u"乙肝1：04-4-1"_qs, u"卡介苗：04-4-2"_qs, u"脊灰1：04-5-1"_qs};
+        QStringList shown;
+        for (int i = 0; i < m.p->LstSee->count(); ++i)
+            shown.append(m.p->LstSee->item(i)->text());
+        QCOMPARE(shown, expected);
+
+        // A blank alone removes the chosen dose.
+        m.p->TxtDid->selectAll();
+        QTest::keyClicks(m.p->TxtDid, QStringLiteral(" "));
+        QCOMPARE(m.p->LstSee->count(), 2);
+        QVERIFY(!m.p->givenDates().at(0).isValid());
+
+        QTest::mouseClick(m.p->Command3, Qt::LeftButton);
+        QCOMPARE(m.p->LstSee->count(), 0);
+        QVERIFY(m.p->TxtDid->text().isEmpty());
+        QVERIFY(!m.p->givenDates().at(3).isValid());
+    }
+
+    void cardSavedWithEveryDate()
+    {
+        Main m;
+        QVERIFY(m.open());
+        QCOMPARE(m.p->TxtSR[0]->text(), QStringLiteral(" 20040001"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        // No card before a preview, whatever the fields hold.
+        QVERIFY(!m.p->CmdIn->isEnabled());
+
+        m.preview(QStringLiteral("04-3-1"));
+        m.recordGiven(1, QStringLiteral("04-5-1"));      // 卡介苗
+        m.recordGiven(0, QStringLiteral("04-5-2"));      // 乙肝1
+        m.p->Txtborn->setText(QStringLiteral("04-4-1")); // edited after the preview: not saved
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        QVERIFY(m.p->CmdIn->isEnabled());
+        // A choice from a list that completes the card moves on to "输入数据库".
+        Main::choose(m.p->CmbSex, 1);
+        QTRY_VERIFY(m.p->CmdIn->hasFocus());
+        const schedule::DueList due = m.p->dueList();
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据输入成功。"_qs});
+        const store::Rows rows = m.cards();
+        QCOMPARE(rows.rows.size(), 1);
+        const auto value = [&](const QString& column) { return rows.value(0, column); };
+        QCOMPARE(value(u"金卡号"_qs), QVariant(qlonglong(1001)));
+        QCOMPARE(value(u"编号"_qs), QVariant(qlonglong(20040001)));
+        QCOMPARE(value(u"父名"_qs), QVariant(u"张伟"_qs));
+        QCOMPARE(value(u"母名"_qs), QVariant(u"No"_qs));
+        QCOMPARE(value(u"姓名"_qs), QVariant(u"No"_qs));
+        QCOMPARE(value(u"住址"_qs), QVariant(u"城关镇"_qs));
+        QCOMPARE(value(u"性别"_qs), QVariant(u"女"_qs));
+        QCOMPARE(value(u"出生日期"_qs), QVariant(QDate(2004, 3, 1)));
+        QCOMPARE(value(u"电话"_qs), QVariant(u"无"_qs));
+        QCOMPARE(due.size(), 22);
+        for (const schedule::Due& d : due)
+            QCOMPARE(value(d.name).toDate(), d.date);
+        QCOMPARE(value(u"接种(1)"_qs), QVariant(QDate(2004, 5, 2)));
+        QCOMPARE(value(u"接种(2)"_qs), QVariant(QDate(2004, 5, 1)));
+        for (int k = 3; k <= 22; ++k)
+            QVERIFY(value(store::givenColumnName(k)).isNull());
+
+        // The saved card shows through the record preview; the next card is proposed.
+        QVERIFY(m.p->previewText().contains(u"\r\n金卡号：1001\r\n"_qs));
+        QVERIFY(m.p->previewText().contains(u"：卡介苗——04-5-1已种"_qs));
+        QCOMPARE(m.p->TxtSR[4]->text(), QStringLiteral("1001"));
+        QCOMPARE(m.p->TxtSR[0]->text(), QStringLiteral(" 20040002"));
+        for (int k : {1, 2, 3, 5})
+            QVERIFY(m.p->TxtSR[k]->text().isEmpty());
+        QCOMPARE(m.p->CmbDiZi->currentText(), u"城关镇"_qs);
+        QCOMPARE(m.p->CmbSex->currentText(), u"女"_qs);
+        QCOMPARE(m.p->LstSee->count(), 0);
+    }
+
+    void cardRefused_data()
+    {
+        QTest::addColumn<QString>("goldCard");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("father");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("same card number")
+            << QStringLiteral("1001") << QStringLiteral("20049999") << u"李四"_qs
+            << u"Error Number：2067\r\n金卡号重复：数据库中已经有相同金卡号的记录，金卡号不能重复。"_qs;
+        QTest::newRow("same running number")
+            << QStringLiteral("1002") << QStringLiteral(" 20040001") << u"李四"_qs
+            << u"Error Number：2067\r\n编号重复：数据库中已经有相同编号的记录，编号不能重复。"_qs;
+        QTest::newRow("father's name too long")
+            << QStringLiteral("1002") << QStringLiteral("20049999") << u"欧阳一二三四五六七"_qs
+            << u"Error Number：275\r\n父名太长：最多 8 个字。"_qs;
+    }
+
+    void cardRefused()
+    {
+        QFETCH(QString, goldCard);
+        QFETCH(QString, number);
+        QFETCH(QString, father);
+        QFETCH(QString, message);
+        Main m;
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.cards().rows.size(), 1);
+        m.t.dialogs.clear();
+
+        m.recordGiven(2, QStringLiteral("04-6-1"));
+        m.fillCard(goldCard, father);
+        m.p->TxtSR[0]->setText(number);
+        QVERIFY(m.p->CmdIn->isEnabled());
+        const QString shown = m.p->previewText();
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+
+        QCOMPARE(m.t.dialogs.messages(), QStringList{message});
+        // Nothing written, nothing cleared: the clerk corrects the field and saves again.
+        const store::Rows rows = m.cards();
+        QCOMPARE(rows.rows.size(), 1);
+        QVERIFY(rows.value(0, store::givenColumnName(3)).isNull());
+        QCOMPARE(m.p->TxtSR[1]->text(), father);
+        QCOMPARE(m.p->TxtSR[0]->text(), number);
+        QCOMPARE(m.p->LstSee->count(), 1);
+        QCOMPARE(m.p->previewText(), shown);
+    }
+
+    void lookup()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        m.t.dialogs.clear();
+        m.p->TxtPrview->clear();
+
+        m.p->TxtSR[4]->setText(QStringLiteral("abc"));
+        QVERIFY(!m.p->Command4->isEnabled());
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        QVERIFY(m.p->Command4->isEnabled());
+        QTest::mouseClick(m.p->Command4, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"查询结果：此金卡号的数据查询成功！"_qs});
+        const auto [header, footer] = m.headerFooter();
+        QVERIFY(m.p->previewText().startsWith(header +
+                                              u"\r\n金卡号：1001\r\n编号：20040001\r\n父名：张伟\r\n"_qs));
+        QVERIFY(m.p->previewText().endsWith(u"\r\n\r\n"_qs + footer));
+
+        m.t.dialogs.clear();
+        m.p->TxtSR[4]->setText(QStringLiteral("999"));
+        QTest::mouseClick(m.p->Command4, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"查询结果：没有此金卡号的数据！"_qs});
+        QCOMPARE(m.p->previewText(), u"查询结果：没有此金卡号的数据！"_qs);
+        QCOMPARE(m.p->TxtSR[4]->text(), QStringLiteral("999"));
+    }
+
+    void givenDatesIntoAStoredCard()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        m.t.dialogs.clear();
+
+        // No card number, then no given date.
+        m.p->TxtSR[4]->clear();
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(),
+                 (QStringList{u"您没有输入金卡号或您的金卡号有误！\r\n请正确输入金卡号后再填写接种日期！"_qs,
+                              u"你没有填写任何疫苗的接种日期！"_qs}));
+
+        m.t.dialogs.clear();
+        m.recordGiven(2, QStringLiteral("04-6-5")); // 乙肝2, the third dose
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"接种日期已经记入数据库！"_qs});
+        QCOMPARE(m.cards().value(0, store::givenColumnName(3)), QVariant(QDate(2004, 6, 5)));
+        QVERIFY(m.p->previewText().contains(u"：乙肝2——04-6-5已种"_qs));
+        QCOMPARE(m.p->LstSee->count(), 1); // kept until "清除", a preview or a new card
+
+        // A card number that matches no card writes nothing and says so.
+        m.t.dialogs.clear();
+        m.p->TxtSR[4]->setText(QStringLiteral("999"));
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages().size(), 1);
+        QVERIFY(m.t.dialogs.lastMessage().contains(u"没有此金卡号的数据"_qs));
+        QCOMPARE(m.cards().rows.size(), 1);
+    }
+
+    void runningNumberProposal()
+    {
+        Main m;
+        {
+            store::Database cards(m.t.app.folder(), store::DbFile::New);
+            for (qlonglong n : {20040100LL, 20040057LL})
+                cards.append(store::kCardTable, {{u"金卡号"_qs, n}, {u"编号"_qs, n}});
+        }
+        QVERIFY(m.open());
+        // The last card in stored order, not the largest number.
+        QCOMPARE(m.p->TxtSR[0]->text(), QStringLiteral(" 20040058"));
+        QCOMPARE(m.w->browserPage()->LabAll->text(), u"共有 2个记录。"_qs);
+    }
+
+    void listsFilledOnceWhenActive()
+    {
+        Main m;
+        {
+            store::Database start(m.t.app.folder(), store::DbFile::Start);
+            for (const QString& a : {u"城关镇"_qs, u"东村"_qs})
+                start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), a}});
+            store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+            const store::Rows weekdays = adjust.select(QStringLiteral("OnlyDate"));
+            adjust.update(QStringLiteral("OnlyDate"), weekdays.rows.at(2).rowid,
+                          {{QStringLiteral("TheCheck"), true}});
+            // DBview as an older schedule left it: fewer rows than the card table has columns.
+            const store::Rows view = adjust.select(QStringLiteral("DBview"));
+            adjust.update(QStringLiteral("DBview"), view.rows.at(1).rowid,
+                          {{QStringLiteral("TheCheck"), false}});
+            for (int i = 20; i < view.rows.size(); ++i)
+                adjust.remove(QStringLiteral("DBview"), view.rows.at(i).rowid);
+        }
+        QVERIFY(m.open());
+        SettingsPage* s = m.w->settingsPage();
+        QCOMPARE(s->addresses(), (QStringList{u"城关镇"_qs, u"东村"_qs}));
+        QCOMPARE(m.p->CmbDiZi->count(), 2);
+        QCOMPARE(m.p->CmbDiZi->itemText(1), u"东村"_qs);
+        QVERIFY(m.p->CmbDiZi->currentText().isEmpty());
+        QCOMPARE(SettingsPage::marks(s->ListOne),
+                 (QList<bool>{false, false, true, false, false, false, false}));
+        QCOMPARE(SettingsPage::marks(s->ListTwo), QList<bool>(31, false));
+        const QList<bool> shown = SettingsPage::marks(s->ListSjkP);
+        QCOMPARE(shown.size(), 9 + 2 * 22);
+        QVERIFY(!shown.at(1));
+        QVERIFY(shown.at(0) && shown.at(19) && shown.at(20) && shown.last());
+        QCOMPARE(s->ListSjkP->item(9)->text(), u"乙肝1"_qs);
+        QCOMPARE(m.p->CmbName->count(), 22);
+        QCOMPARE(m.p->CmbName->itemText(21), u"A群C群流脑2"_qs);
+        {
+            store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+            QCOMPARE(adjust.count(QStringLiteral("DBview")), 9 + 2 * 22);
+            store::Database start(m.t.app.folder(), store::DbFile::Start);
+            start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), u"西村"_qs}});
+        }
+        // Becoming active again fills nothing anew.
+        m.w->Form_Activate();
+        QCOMPARE(m.p->CmbDiZi->count(), 2);
+    }
+
+    void missingCardFile()
+    {
+        Main m;
+        QVERIFY(QFile::remove(m.t.app.path(QStringLiteral("New.mdb"))));
+        QVERIFY(m.open());
+        QCOMPARE(m.t.dialogs.messages().size(), 1);
+        QVERIFY(m.t.dialogs.lastMessage().startsWith(u"找不到数据库文件：New.mdb"_qs));
+        m.t.dialogs.clear();
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        m.p->TxtSR[0]->setText(QStringLiteral("1"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QTest::mouseClick(m.p->Command4, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), (QStringList{u"Error Number：9003\r\n找不到数据库文件：New.mdb"_qs,
+                                                      u"找不到数据库文件：New.mdb"_qs}));
+        QVERIFY(!QFile::exists(m.t.app.path(QStringLiteral("New.mdb"))));
+    }
+
+    void print_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("points");
+        QTest::newRow("shipped 9 ") << QStringLiteral("9 ") << 9;
+        QTest::newRow("9.5") << QStringLiteral("9.5") << 10;
+        QTest::newRow("14") << QStringLiteral("14") << 9;
+        QTest::newRow("empty") << QString() << 9;
+    }
+
+    void print()
+    {
+        QFETCH(QString, size);
+        QFETCH(int, points);
+        Main m;
+        QVERIFY(m.open());
+        QCOMPARE(m.w->settingsPage()->ComboSize->currentText(), QStringLiteral("9 "));
+        m.w->settingsPage()->ComboSize->setEditText(size);
+        m.preview(QStringLiteral("04-3-1"));
+        m.p->TxtPrview->appendPlainText(QStringLiteral("家长签字："));
+        QTest::mouseClick(m.p->CmdPrint, Qt::LeftButton);
+        QCOMPARE(m.t.printer.jobs, 1);
+        QCOMPARE(m.t.printer.lastFace, QStringLiteral("宋体"));
+        QCOMPARE(m.t.printer.lastPoints, points);
+        QCOMPARE(m.t.printer.lastLines, m.lines());
+        QCOMPARE(m.t.printer.lastLines.last(), u"家长签字："_qs);
+        QVERIFY(m.w->isEnabled());
+    }
+
+    void clinicDaysFromTheSettingsPage()
+    {
+        Main m;
+        QVERIFY(m.open());
+        SettingsPage* s = m.w->settingsPage();
+        s->ListTwo->item(14)->setCheckState(Qt::Checked); // 15日
+        s->ListOne->item(2)->setCheckState(Qt::Checked);  // 星期三 clears 15日
+        QCOMPARE(s->ListTwo->item(14)->checkState(), Qt::Unchecked);
+        m.preview(QStringLiteral("04-3-1"));
+        QCOMPARE(m.lines().mid(m.lines().indexOf(QString()) + 1, 1), QStringList{u"2004年5月5日：乙肝1"_qs});
+        for (const schedule::Due& d : m.p->dueList())
+            QCOMPARE(d.date.dayOfWeek(), 3);
+
+        s->ListTwo->item(14)->setCheckState(Qt::Checked); // 15日 clears 星期三
+        QCOMPARE(s->ListOne->item(2)->checkState(), Qt::Unchecked);
+        m.preview(QStringLiteral("04-3-1"));
+        for (const schedule::Due& d : m.p->dueList())
+            QCOMPARE(d.date.day(), 15);
+    }
+
+    void inputMethodFollowsTheNameFields()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.p->TxtSR[0]->setFocus();
+        m.p->TxtSR[1]->setFocus();
+        QCOMPARE(m.t.layouts.switches, QStringList{QStringLiteral("next")});
+        m.p->CmbDiZi->setFocus();
+        m.p->TxtSR[5]->setFocus();
+        QCOMPARE(m.t.layouts.switches, (QStringList{QStringLiteral("next"), QStringLiteral("previous"),
+                                                    QStringLiteral("next"), QStringLiteral("previous")}));
+        QCOMPARE(m.t.layouts.current, 0);
+    }
+
+    void tabs()
+    {
+        Main m;
+        QVERIFY(m.open());
+        QCOMPARE(m.w->selectedTab(), 0);
+        QVERIFY(!m.w->tabBackground(0).isValid());
+        QCOMPARE(m.w->tabText(0), QColor(255, 192, 128));
+        QCOMPARE(m.w->tabBackground(1), QColor(192, 192, 255));
+
+        // Hover: only tabs that are not selected take it.
+        QTest::mouseMove(m.w->LabSel[1]);
+        QTRY_COMPARE(m.w->tabBackground(1), QColor(127, 127, 255));
+        QCOMPARE(m.w->tabText(1), QColor(0, 0, 255));
+        m.w->LabSel_MouseMove(0);
+        QVERIFY(!m.w->tabBackground(0).isValid());
+        m.w->LabSel_MouseMove(2);
+        QCOMPARE(m.w->tabBackground(1), QColor(191, 191, 255));
+        m.w->Picture1_MouseMove();
+        QCOMPARE(m.w->tabBackground(2), QColor(191, 191, 255));
+
+        QTest::mouseClick(m.w->LabSel[2], Qt::LeftButton);
+        QCOMPARE(m.w->selectedTab(), 2);
+        QVERIFY(m.w->Picture1[2]->isVisible());
+        QVERIFY(!m.w->Picture1[0]->isVisible() && !m.w->Picture1[1]->isVisible());
+        QCOMPARE(m.w->tabText(2), QColor(255, 191, 127));
+        for (int i : {0, 1, 3, 4}) {
+            QCOMPARE(m.w->tabBackground(i), QColor(191, 191, 255));
+            QCOMPARE(m.w->tabText(i), QColor(127, 127, 255));
+        }
+
+        // The database page applies the column display rule when it shows.
+        m.w->settingsPage()->ListSjkP->item(1)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
+        QVERIFY(m.w->Picture1[1]->isVisible());
+        QCOMPARE(m.w->browserPage()->shownColumns().size(), 9 + 2 * 22);
+        QVERIFY(m.w->browserPage()->shownColumns().at(0));
+        QVERIFY(!m.w->browserPage()->shownColumns().at(1));
+        // A selected tab does nothing when clicked again.
+        m.w->settingsPage()->ListSjkP->item(0)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
+        QVERIFY(m.w->browserPage()->shownColumns().at(0));
+
+        // "说明书" opens the guide and leaves the page as it is.
+        QTest::mouseClick(m.w->LabSel[3], Qt::LeftButton);
+        QCOMPARE(m.t.shell.opened, QStringList{QStringLiteral("help.html")});
+        QCOMPARE(m.w->selectedTab(), 1);
+    }
+
+    void quitStoresThePrintSize()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.w->settingsPage()->ComboSize->setEditText(QStringLiteral("11"));
+        QTest::mouseClick(m.w->LabSel[4], Qt::LeftButton);
+        QVERIFY(!m.w->isVisible());
+        QVERIFY(m.t.dialogs.shown().isEmpty());
+        store::Database start(m.t.app.folder(), store::DbFile::Start);
+        QCOMPARE(start.first(QStringLiteral("PrintSize")).value(0).toString(), QStringLiteral("11"));
+    }
+
+    void timer()
+    {
+        Main m;
+        QVERIFY(m.open());
+        QCOMPARE(m.w->Timer1->interval(), 500);
+        for (QLabel* image : m.p->Image1)
+            QVERIFY(image->isHidden());
+        QStringList titles;
+        QList<int> ring;
+        QList<qint64> frames;
+        for (int tick = 0; tick < 12; ++tick) {
+            m.w->Timer1_Timer();
+            titles.append(m.w->windowTitle());
+            int shown = -1;
+            for (int i = 0; i < 8; ++i) {
+                if (!m.p->Image1[i]->isHidden()) {
+                    QCOMPARE(shown, -1);
+                    shown = i;
+                }
+            }
+            ring.append(shown);
+            frames.append(m.p->Image3->pixmap().cacheKey());
+        }
+        // Five seconds: blank once and full once.
+        QCOMPARE(titles, (QStringList{u"Pe"_qs, u"Pelva"_qs, u"Pelvarin"_qs, u"Pelvarinost"_qs,
+                                      u"Pelvarinostrum"_qs, u"Pelvarinost"_qs, u"Pelvarin"_qs, u"Pelva"_qs,
+                                      u"Pe"_qs, u" "_qs, u"Pe"_qs, u"Pelva"_qs}));
+        QCOMPARE(ring, (QList<int>{1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4}));
+        QCOMPARE(frames.at(0), m.p->Image2[1]->pixmap().cacheKey());
+        QCOMPARE(frames.at(1), m.p->Image2[0]->pixmap().cacheKey());
+        QCOMPARE(frames.at(2), m.p->Image2[1]->pixmap().cacheKey());
+        QCOMPARE(m.p->LabTime->text(), QStringLiteral("9:30:00"));
+    }
+
+    void webLink()
+    {
+        Main m;
+        QVERIFY(m.open());
+        QTest::mousePress(m.p->Image3, Qt::LeftButton);
+        QCOMPARE(m.p->Image3->frameShape(), QFrame::Box);
+        QTest::mouseRelease(m.p->Image3, Qt::LeftButton);
+        QCOMPARE(m.p->Image3->frameShape(), QFrame::NoFrame);
+        QCOMPARE(m.t.shell.opened, QStringList{QStringLiteral("help.html")});
+    }
+
+    void cardFileBeingRebuilt()
+    {
+        Main m;
+        const auto rebuild = store::CardLock::tryAcquire(m.t.app.folder(), store::CardLock::Mode::Exclusive);
+        QVERIFY(rebuild);
+        QVERIFY(m.open());
+        const QString busy =
+            u"初始设定程序正在重建儿童建卡数据库，建卡和查询暂时不能使用。\r\n请等重建完成后，重新打开主程序。"_qs;
+        QCOMPARE(m.t.dialogs.messages(), QStringList{busy});
+        m.t.dialogs.clear();
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        QTest::mouseClick(m.p->Command4, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{busy});
+    }
+
+    void holdsTheCardLock()
+    {
+        Main m;
+        QVERIFY(m.open());
+        QVERIFY(!store::CardLock::tryAcquire(m.t.app.folder(), store::CardLock::Mode::Exclusive));
+        m.w.reset();
+        QVERIFY(store::CardLock::tryAcquire(m.t.app.folder(), store::CardLock::Mode::Exclusive));
+    }
+};
+
+QTEST_MAIN(TestFrmGen)
+#include "tst_frmgen.moc"
