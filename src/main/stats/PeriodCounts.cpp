@@ -36,7 +36,8 @@ PeriodCounts countPeriod(store::Database& cards, const QStringList& vaccines, co
     QStringList sums;
     QVariantList binds;
     auto addSum = [&](const QString& column) {
-        const QString c = store::quoteIdent(column);
+        // A card file out of step with its schedule gets the store's own message naming the column.
+        const QString c = store::quoteIdent(cards.column(store::kCardTable, column).name);
         sums.append(QStringLiteral("count(CASE WHEN %1 >= ? AND %1 <= ? THEN 1 END)").arg(c));
         binds << start << end;
     };
