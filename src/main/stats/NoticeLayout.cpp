@@ -56,7 +56,7 @@ QString NoticeLayout::closing(ListKind kind, bool single)
 
 void NoticeLayout::drawNotice(print::PrintSurface& surface, const QString& line, int o, bool single) const
 {
-    // The single notice leaves the signature and the date 100 twips lower, clear of the closing.
+    // On a single notice the signature and the date stand 100 twips lower than on a sheet of four.
     const int low = single ? 100 : 0;
     text(surface, 4000, o + 900, kTitleFace, 20, title(m_kind));
     text(surface, 500, o + 1400, kCurrentFace, 12, QStringLiteral("尊敬的家长："));
