@@ -255,6 +255,27 @@ private slots:
                  QStringLiteral("脊灰3"));
     }
 
+    void settingsThatCannotBeWrittenAreTold()
+    {
+        testsupport::TestContext t;
+        Form2 w(t.context());
+        w.show();
+        w.Combo1->setCurrentIndex(0);
+        {
+            store::Database db(t.app.folder(), store::DbFile::Baobiao);
+            db.remove(QStringLiteral("baobiao2yimiao"), db.first(QStringLiteral("baobiao2yimiao")).rowid);
+        }
+        // No stays in the window; Yes leaves without the settings.
+        QVERIFY(!w.close());
+        QCOMPARE(t.dialogs.shown().size(), 1);
+        QCOMPARE(t.dialogs.shown().at(0).buttons, platform::Dialogs::Buttons::YesNo);
+        QVERIFY(t.dialogs.lastMessage().startsWith(QStringLiteral("报表设定无法保存：")));
+        QVERIFY(t.dialogs.lastMessage().contains(QStringLiteral("baobiao2yimiao")));
+        t.dialogs.answerNext(platform::Dialogs::Answer::Yes);
+        QVERIFY(w.close());
+        QCOMPARE(t.dialogs.shown().size(), 2);
+    }
+
     void unitsAddedAndRemovedAtOnce()
     {
         testsupport::TestContext t;
