@@ -171,6 +171,27 @@ private slots:
         QVERIFY(t.dialogs.shown().isEmpty());
     }
 
+    void scheduleWithoutVaccines()
+    {
+        testsupport::TestContext t;
+        QVERIFY(QFile::remove(t.app.path(QStringLiteral("New.mdb"))));
+        store::createCardFile(t.app.path(QStringLiteral("New.mdb")), {});
+        addUnits(t, {QStringLiteral("东村")});
+        Form2 w(t.context());
+        for (int i = 0; i < Form2::kMappingLists; ++i)
+            QCOMPARE(w.mappingList(i)->count(), 0);
+        QCOMPARE(w.Text1->text(), QStringLiteral("卡介苗"));
+        QTest::mouseClick(w.Command1, Qt::LeftButton);
+        QCOMPARE(t.dialogs.messages(),
+                 QStringList{QStringLiteral(
+                     "以下报表项目没有对应的疫苗，按0统计：BCG、OPV1、OPV2、OPV3、DPT1、DPT2、DPT3、"
+                     "MV、HepB1、HepB2、HepB3")});
+        QCOMPARE(w.counts(Kind::Bimonthly).rows, (QList<QList<int>>{QList<int>(23, 0)}));
+        QVERIFY(w.close());
+        QCOMPARE(stored(t, QStringLiteral("baobiao2yimiao"), QStringLiteral("BCG")),
+                 QStringLiteral("卡介苗"));
+    }
+
     void holdsTheCardLockWhileOpen()
     {
         testsupport::TestContext t;

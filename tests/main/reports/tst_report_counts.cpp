@@ -13,6 +13,7 @@
 
 #include <QRandomGenerator>
 #include <QtTest>
+#include <numeric>
 
 using reports::Kind;
 using reports::Period;
@@ -243,6 +244,7 @@ private slots:
             }
             QCOMPARE(t.totals, totals);
             QVERIFY(nonzero > 0);
+            QVERIFY(std::accumulate(t.rows.at(1).cbegin(), t.rows.at(1).cend(), 0) > 0); // the apostrophe
             QCOMPARE(t.rows.at(2), QList<int>(resolved.columns.size(), 0)); // 南村 has no cards
             QCOMPARE(t.rows.at(0), t.rows.at(3));
         }
