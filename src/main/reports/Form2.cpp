@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>

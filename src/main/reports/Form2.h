@@ -118,6 +118,4 @@ private:
     std::array<reports::CountTable, 3> m_counts;
     QStringList m_savedMapping; // as last read or written, so closing writes only a change
     QStringList m_savedAddress;
-    bool m_mappingLoaded = false;
-    bool m_addressLoaded = false;
 };
