@@ -15,6 +15,8 @@ struct ReminderRow
     QString month;
     QString day;
     QString daysAhead;
+
+    bool operator==(const ReminderRow&) const = default;
 };
 
 /// Year + month + day + ":" + event + "," + days ahead + "天前提醒。", the texts as stored.
