@@ -170,6 +170,9 @@ void SettingsPage::buildReminders()
     CmdDelt = button(this, QStringLiteral("CmdDelt"), QStringLiteral("删除"), twips(3480, 2640, 1095, 495));
     for (QPushButton* b : {CmdNewt, CmdRent, CmdDelt})
         b->setEnabled(false);
+    // The date lists are narrow: a slim margin leaves "2000年" room beside the arrow.
+    for (QComboBox* box : {Cmbtelly, Cmbtellm, Cmbtelld, Cmbtellf})
+        box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; padding: 0px 0px 0px 2px; }"));
 
     for (QComboBox* box : {Cmbtelly, Cmbtellm, Cmbtelld})
         connect(box, &QComboBox::currentIndexChanged, this, &SettingsPage::Cmbtell_Change);
@@ -395,7 +398,7 @@ void SettingsPage::fillChecks(QListWidget* list, const QString& table)
     } catch (const store::Error&) {
         // An unreadable table leaves its list unticked: every day counts.
     }
-    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    list->setCurrentRow(0);
 }
 
 void SettingsPage::load(const QStringList& cardColumns)
@@ -415,7 +418,7 @@ void SettingsPage::load(const QStringList& cardColumns)
     ListSjkP->clear();
     for (int i = 0; i < cardColumns.size(); ++i)
         addCheckItem(ListSjkP, cardColumns.at(i), shown.value(i, true));
-    ListSjkP->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    ListSjkP->setCurrentRow(0);
 
     if (m_start) {
         try {
