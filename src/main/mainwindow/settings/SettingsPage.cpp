@@ -120,6 +120,9 @@ struct SettingsPage::Bound
     QString column;
     std::function<std::optional<QString>()> text;
     QString stored;
+
+    /// Writes the text where it differs from the stored one. Throws store::Error.
+    void write();
 };
 
 SettingsPage::SettingsPage(const AppContext& context, store::Database* start, store::Database* adjust,
@@ -354,14 +357,19 @@ void SettingsPage::loadBound()
     }
 }
 
+void SettingsPage::Bound::write()
+{
+    const std::optional<QString> now = text();
+    if (!now || *now == stored)
+        return;
+    db->updateFirst(table, {{column, *now}});
+    stored = *now;
+}
+
 void SettingsPage::writeBound(Bound& bound)
 {
-    const std::optional<QString> text = bound.text();
-    if (!text || *text == bound.stored)
-        return;
     try {
-        bound.db->updateFirst(bound.table, {{bound.column, *text}});
-        bound.stored = *text;
+        bound.write();
     } catch (const store::Error& e) {
         refused(e);
     }
@@ -371,12 +379,8 @@ void SettingsPage::storeBoundSettings()
 {
     std::optional<store::Error> first;
     for (const auto& bound : m_bound) {
-        const std::optional<QString> text = bound->text();
-        if (!text || *text == bound->stored)
-            continue;
         try {
-            bound->db->updateFirst(bound->table, {{bound->column, *text}});
-            bound->stored = *text;
+            bound->write();
         } catch (const store::Error& e) {
             if (!first)
                 first = e;
