@@ -10,7 +10,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Formats.h"
-#include "platform/KeyboardLayouts.h"
+#include "platform/InputMethods.h"
 #include "platform/Look.h"
 #include "platform/QtDialogs.h"
 #include "platform/Translations.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     platform::QtDialogs dialogs(QStringLiteral("Pelvarinostrum"));
     platform::DesktopShell shell(QCoreApplication::applicationDirPath());
     platform::QtTextPrinter printer;
-    platform::SingleKeyboardLayout layouts;
+    platform::SystemKeyboardLayouts layouts;
     print::QtPreviewHost preview(dialogs);
     const AppContext context{store::AppFolder(QCoreApplication::applicationDirPath()), dialogs, clock, formats,
                              shell, printer, layouts, preview};

@@ -81,7 +81,7 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
         setTabLook(i, kNormalBackAtStart, kNormalTextAtStart);
 
     m_browser = new BrowserPage(m_start.get(), *m_sjk, this);
-    m_settings = new SettingsPage(m_start.get(), m_adjust.get(), this);
+    m_settings = new SettingsPage(m_context, m_start.get(), m_adjust.get(), this);
     SchedulePage::Links links;
     links.clinicDays = [this] { return clinicDaysOf(m_settings); };
     links.printSize = [this] { return m_settings->ComboSize->currentText(); };

@@ -1,19 +1,32 @@
 #pragma once
-// The settings page (the main window's third page). For now it holds the lists the main page
-// reads: the clinic's vaccination weekdays and days of the month (ticking one list clears the
-// other, and the due dates follow the ticks at once), the address list, the column display
-// list and the print size of the schedule, which is written back when the window closes.
+// The settings page (the main window's third page): the reminders the login shows, the clinic's
+// vaccination days (ticking a weekday clears the days of the month and the reverse; the due dates
+// follow the ticks at once, the file only after "确定"), the address list, the grid's columns,
+// the page setup of the grid print and the print size, the order of the input methods, and the
+// password change. Everything is written to its file at once, except the page setup and the print
+// size, which are written when the user leaves the field and at the latest when the window closes.
+
+#include "AppContext.h"
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QPushButton;
 
 namespace store {
 class Database;
-}
+class Error;
+class RecordSource;
+} // namespace store
 
 class SettingsPage : public QWidget
 {
@@ -21,29 +34,90 @@ class SettingsPage : public QWidget
 
 public:
     /// start is Start.sjk and adjust Adjust.mdb; either may be null when its file is missing.
-    SettingsPage(store::Database* start, store::Database* adjust, QWidget* parent = nullptr);
+    SettingsPage(const AppContext& context, store::Database* start, store::Database* adjust,
+                 QWidget* parent = nullptr);
+    ~SettingsPage() override;
 
-    QLabel* LabSjkP[13] = {};
+    // Reminders.
+    QLabel* Labtell[7] = {};
+    QComboBox* Cmbtelly;
+    QComboBox* Cmbtellm;
+    QComboBox* Cmbtelld;
+    QLineEdit* Txtell;
+    QComboBox* Cmbtellf;
+    QListWidget* ListTell;
+    QPushButton* CmdNewt;
+    QPushButton* CmdRent;
+    QPushButton* CmdDelt;
+
+    // Vaccination days and addresses.
     QListWidget* ListOne;
     QListWidget* ListTwo;
+    QPushButton* CmdOne;
+    QLineEdit* TxtDiZi;
+    QPushButton* CmdDiZiIn;
+    QPushButton* CmdDiZiOut;
     QListWidget* ListDiZi;
-    QListWidget* ListSjkP;
-    QComboBox* ComboSize;
 
-    /// The window has become active for the first time: fills every list from its table.
-    /// cardColumns are the card table's columns, which the column display list names.
+    // Input methods.
+    QLabel* Labsrf;
+    QListWidget* LstSrf;
+    QListWidget* LstSrH;
+    QPushButton* CmdUp1;
+    QPushButton* CmdDn1;
+    QPushButton* CmdChSrf;
+
+    // Column display, page setup, print size, password.
+    QLabel* LabSjkP[13] = {};
+    QListWidget* ListSjkP;
+    QPushButton* CmdSjkP;
+    QComboBox* Combpsize;
+    QComboBox* Combpfanx;
+    QLineEdit* TxtTop;
+    QLineEdit* TxtDown;
+    QLineEdit* TxtLeft;
+    QLineEdit* TxtRight;
+    QComboBox* ComboSize;
+    QPushButton* CmdReSN;
+
+    /// The window has become active for the first time: fills the day lists, the column display
+    /// list and the address list from their tables. cardColumns are the card table's columns.
     void load(const QStringList& cardColumns);
+
+    /// The page shows for the first time: fills the input-method lists and the reminder list.
+    void loadOnFirstShowing();
 
     /// The check marks of a list, item by item.
     static QList<bool> marks(const QListWidget* list);
     QStringList addresses() const;
+    /// The keyboard layout that was active when the input-method list was built.
+    const QString& startingLayout() const { return m_startLayout; }
 
-    /// Writes the settings shown in bound boxes (the print size). Throws store::Error.
+    /// Writes the page setup and the print size where they differ from the stored rows.
+    /// Throws store::Error (the first refusal) after trying every row.
     void storeBoundSettings();
 
 public slots:
+    void Cmbtell_Change();
+    void ListTell_Click();
+    void CmdNewt_Click();
+    void CmdRent_Click();
+    void CmdDelt_Click();
+
     void ListOne_ItemCheck(QListWidgetItem* item);
     void ListTwo_ItemCheck(QListWidgetItem* item);
+    void CmdOne_Click();
+    void ListDiZi_Click();
+    void CmdDiZiIn_Click();
+    void CmdDiZiOut_Click();
+
+    void LstSrf_Click();
+    void CmdUp1_Click();
+    void CmdDn1_Click();
+    void CmdChSrf_Click();
+
+    void CmdSjkP_Click();
+    void CmdReSN_Click();
 
 signals:
     /// The address list was filled again; the main page offers the same addresses.
@@ -51,12 +125,36 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Bound; // a box bound to a column of a settings row
+
+    void buildReminders();
+    void buildDays();
+    void buildDisplay();
+    void buildInputMethods();
+    void buildPrint();
+    void loadBound();
+    Bound* bind(store::Database* db, const QString& table, const QString& column,
+                std::function<std::optional<QString>()> text);
+    void writeBound(Bound& bound);
     void fillChecks(QListWidget* list, const QString& table);
+    void reloadReminders();
+    void showReminderRow();
+    void reloadAddresses();
+    void swapLayouts(int row, int other);
+    void storeChecks(const QList<QPair<QString, QListWidget*>>& lists);
+    void refused(const store::Error& error);
+    bool available(store::Database* db, const QString& file);
     static void uncheckAll(QListWidget* list);
 
+    AppContext m_context;
     store::Database* m_start;
     store::Database* m_adjust;
-    QString m_storedSize;
+    std::unique_ptr<store::RecordSource> m_tell;
+    std::unique_ptr<store::RecordSource> m_diZi;
+    std::vector<std::unique_ptr<Bound>> m_bound;
+    QString m_startLayout;
 };

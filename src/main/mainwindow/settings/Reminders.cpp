@@ -1,0 +1,46 @@
+#include "Reminders.h"
+
+namespace settings {
+
+namespace {
+
+QStringList numbered(const QString& every, int first, int last, const QString& unit)
+{
+    QStringList items{every};
+    for (int n = first; n <= last; ++n)
+        items.append(QString::number(n) + unit);
+    return items;
+}
+
+} // namespace
+
+QString reminderLine(const ReminderRow& row)
+{
+    return row.year + row.month + row.day + QLatin1Char(':') + row.event + QLatin1Char(',') + row.daysAhead +
+           QStringLiteral("天前提醒。");
+}
+
+QStringList yearItems()
+{
+    return numbered(QStringLiteral("每年"), 2000, 2020, QStringLiteral("年"));
+}
+
+QStringList monthItems()
+{
+    return numbered(QStringLiteral("每月"), 1, 12, QStringLiteral("月"));
+}
+
+QStringList dayItems()
+{
+    return numbered(QStringLiteral("每日"), 1, 31, QStringLiteral("日"));
+}
+
+QStringList daysAheadItems()
+{
+    QStringList items;
+    for (int n = 0; n <= 31; ++n)
+        items.append(QString::number(n));
+    return items;
+}
+
+} // namespace settings

@@ -1,0 +1,695 @@
+// The settings page driven in the main window as the clinic uses it: reminders, vaccination days,
+// addresses, the grid's columns, the page setup and print size, the input methods and the password.
+
+#include "TestContext.h"
+
+#include "BrowserPage.h"
+#include "FrmGen.h"
+#include "ReminderScan.h"
+#include "Reminders.h"
+#include "SchedulePage.h"
+#include "SettingsPage.h"
+#include "frmLogin.h"
+
+#include "print/Paper.h"
+#include "store/Database.h"
+#include "store/Password.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kTell = QStringLiteral("TellMeThings");
+
+/// The main window over a fresh application folder, shown and active, its lists filled.
+struct Main
+{
+    testsupport::TestContext t;
+    std::unique_ptr<FrmGen> w;
+    SettingsPage* s = nullptr;
+
+    bool open()
+    {
+        w = std::make_unique<FrmGen>(t.context());
+        w->Timer1->stop();
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            return false;
+        s = w->settingsPage();
+        return w->listsLoaded();
+    }
+
+    void showSettings() { QTest::mouseClick(w->LabSel[2], Qt::LeftButton); }
+
+    static void clickLine(QListWidget* list, int row)
+    {
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+
+    static QStringList lines(const QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts.append(list->item(i)->text());
+        return texts;
+    }
+
+    /// Chooses an entry of a drop-down list as the user does, with the arrow key.
+    static void choose(QComboBox* box, const QString& text)
+    {
+        const int index = box->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        box->setCurrentIndex(index - 1);
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(box->currentText(), text);
+    }
+
+    void addReminder(const settings::ReminderRow& r) const
+    {
+        store::Database adjust(t.app.folder(), store::DbFile::Adjust);
+        adjust.append(kTell, {{QStringLiteral("事件"), r.event},
+                              {QStringLiteral("年"), r.year},
+                              {QStringLiteral("月"), r.month},
+                              {QStringLiteral("日"), r.day},
+                              {QStringLiteral("几天前"), r.daysAhead}});
+    }
+
+    QList<settings::ReminderRow> reminders() const
+    {
+        store::Database adjust(t.app.folder(), store::DbFile::Adjust);
+        QList<settings::ReminderRow> rows;
+        for (const store::Row& r : adjust.select(kTell).rows)
+            rows.append({r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
+                         r.value(3).toString(), r.value(4).toString()});
+        return rows;
+    }
+
+    QList<bool> stored(const QString& table) const
+    {
+        store::Database adjust(t.app.folder(), store::DbFile::Adjust);
+        QList<bool> checks;
+        for (const store::Row& r : adjust.selectColumns(table, {QStringLiteral("TheCheck")}).rows)
+            checks.append(r.value(0).toBool());
+        return checks;
+    }
+
+    store::Row printdo() const
+    {
+        store::Database adjust(t.app.folder(), store::DbFile::Adjust);
+        return adjust.first(QStringLiteral("printdo"));
+    }
+
+    QString printSize() const
+    {
+        store::Database start(t.app.folder(), store::DbFile::Start);
+        return start.first(QStringLiteral("PrintSize")).value(0).toString();
+    }
+
+    QStringList addresses() const
+    {
+        store::Database start(t.app.folder(), store::DbFile::Start);
+        QStringList texts;
+        for (const store::Row& r : start.select(QStringLiteral("DiZi")).rows)
+            texts.append(r.value(0).toString());
+        return texts;
+    }
+
+    bool passwordIs(const QString& plain) const
+    {
+        store::Database start(t.app.folder(), store::DbFile::Start);
+        return store::checkPassword(start, plain);
+    }
+};
+
+const settings::ReminderRow kMeeting{u"例会"_qs, u"每年"_qs, u"5月"_qs, u"1日"_qs, u"3"_qs};
+const settings::ReminderRow kStock{u"盘点疫苗"_qs, u"2004年"_qs, u"5月"_qs, u"5日"_qs, u"7"_qs};
+
+} // namespace
+
+Q_DECLARE_METATYPE(settings::ReminderRow)
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reminderLine_data()
+    {
+        QTest::addColumn<settings::ReminderRow>("row");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("every year on 1 May") << kMeeting << u"每年5月1日:例会,3天前提醒。"_qs;
+        QTest::newRow("every day, 0 days ahead")
+            << settings::ReminderRow{u"洗手"_qs, u"每年"_qs, u"每月"_qs, u"每日"_qs, u"0"_qs}
+            << u"每年每月每日:洗手,0天前提醒。"_qs;
+        QTest::newRow("texts as stored")
+            << settings::ReminderRow{u"a,b"_qs, {}, u"12月"_qs, u"31日"_qs, u"几天"_qs}
+            << u"12月31日:a,b,几天天前提醒。"_qs;
+    }
+
+    void reminderLine()
+    {
+        QFETCH(settings::ReminderRow, row);
+        QFETCH(QString, line);
+        QCOMPARE(settings::reminderLine(row), line);
+    }
+
+    void remindersLoadOnFirstShowing()
+    {
+        Main m;
+        m.addReminder(kMeeting);
+        m.addReminder(kStock);
+        QVERIFY(m.open());
+        SettingsPage* s = m.s;
+        QCOMPARE(s->Cmbtelly->count(), 22);
+        QCOMPARE(s->Cmbtelly->itemText(21), u"2020年"_qs);
+        QCOMPARE(s->Cmbtellm->count(), 13);
+        QCOMPARE(s->Cmbtelld->itemText(31), u"31日"_qs);
+        QCOMPARE(s->Cmbtellf->count(), 32);
+        QCOMPARE(s->ListTell->count(), 0);
+
+        m.showSettings();
+        QCOMPARE(Main::lines(s->ListTell),
+                 (QStringList{u"每年5月1日:例会,3天前提醒。"_qs, u"2004年5月5日:盘点疫苗,7天前提醒。"_qs}));
+        // The first row fills the inputs; nothing is selected yet.
+        QCOMPARE(s->Cmbtelly->currentText(), u"每年"_qs);
+        QCOMPARE(s->Cmbtellm->currentText(), u"5月"_qs);
+        QCOMPARE(s->Cmbtelld->currentText(), u"1日"_qs);
+        QCOMPARE(s->Cmbtellf->currentText(), u"3"_qs);
+        QCOMPARE(s->Txtell->text(), u"例会"_qs);
+        QVERIFY(s->CmdNewt->isEnabled());
+        QVERIFY(!s->CmdRent->isEnabled());
+        QVERIFY(!s->CmdDelt->isEnabled());
+
+        // A second visit reloads nothing.
+        m.addReminder(kMeeting);
+        QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
+        m.showSettings();
+        QCOMPARE(s->ListTell->count(), 2);
+    }
+
+    void remindersEnabling()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+        // An empty table leaves the list and the inputs empty; the days-ahead box shows "0".
+        QCOMPARE(s->ListTell->count(), 0);
+        QVERIFY(s->Cmbtelly->currentText().isEmpty());
+        QVERIFY(s->Txtell->text().isEmpty());
+        QCOMPARE(s->Cmbtellf->currentText(), u"0"_qs);
+        QVERIFY(!s->CmdNewt->isEnabled());
+
+        Main::choose(s->Cmbtelly, u"每年"_qs);
+        Main::choose(s->Cmbtellm, u"6月"_qs);
+        Main::choose(s->Cmbtelld, u"1日"_qs);
+        QVERIFY(!s->CmdNewt->isEnabled());
+        s->Txtell->insert(u"儿童节"_qs); // typed through the input method
+        QVERIFY(s->CmdNewt->isEnabled());
+        QVERIFY(!s->CmdRent->isEnabled());
+
+        s->Cmbtellf->clearEditText();
+        QVERIFY(!s->CmdNewt->isEnabled());
+        QTest::keyClicks(s->Cmbtellf, u"2"_qs);
+        QVERIFY(s->CmdNewt->isEnabled());
+
+        // With a line selected, clearing the text disables "修改" as well.
+        QTest::mouseClick(s->CmdNewt, Qt::LeftButton);
+        Main::clickLine(s->ListTell, 0);
+        QVERIFY(s->CmdRent->isEnabled());
+        s->Txtell->clear();
+        QVERIFY(!s->CmdNewt->isEnabled());
+        QVERIFY(!s->CmdRent->isEnabled());
+        QVERIFY(s->CmdDelt->isEnabled());
+    }
+
+    void remindersAddChangeDelete()
+    {
+        Main m;
+        m.addReminder(kMeeting);
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+
+        // "新增": the new line stands at its place in table order and no line is selected.
+        Main::choose(s->Cmbtelly, u"2004年"_qs);
+        Main::choose(s->Cmbtellm, u"5月"_qs);
+        Main::choose(s->Cmbtelld, u"5日"_qs);
+        s->Cmbtellf->setEditText(QString());
+        QTest::keyClicks(s->Cmbtellf, u"7"_qs);
+        s->Txtell->clear();
+        s->Txtell->insert(u"盘点疫苗"_qs);
+        QTest::mouseClick(s->CmdNewt, Qt::LeftButton);
+        QCOMPARE(m.reminders(), (QList<settings::ReminderRow>{kMeeting, kStock}));
+        QCOMPARE(Main::lines(s->ListTell).last(), u"2004年5月5日:盘点疫苗,7天前提醒。"_qs);
+        QVERIFY(s->ListTell->selectedItems().isEmpty());
+        QVERIFY(s->CmdNewt->isEnabled());
+        QVERIFY(!s->CmdRent->isEnabled() && !s->CmdDelt->isEnabled());
+
+        // The login shows what the rows now say (today is 3 May 2004).
+        QList<login::Reminder> scan;
+        for (const settings::ReminderRow& r : m.reminders())
+            scan.append({r.event, r.year, r.month, r.day, r.daysAhead});
+        QCOMPARE(login::reminderText(scan, m.t.clock.today()), u"距2004年5月5日盘点疫苗还剩2天。\r\n"_qs);
+
+        // "修改" changes the row of the line selected.
+        Main::clickLine(s->ListTell, 0);
+        QCOMPARE(s->Txtell->text(), u"例会"_qs);
+        QCOMPARE(s->Cmbtelld->currentText(), u"1日"_qs);
+        QVERIFY(s->CmdRent->isEnabled() && s->CmdDelt->isEnabled());
+        Main::choose(s->Cmbtelld, u"2日"_qs);
+        QTest::mouseClick(s->CmdRent, Qt::LeftButton);
+        settings::ReminderRow changed = kMeeting;
+        changed.day = u"2日"_qs;
+        QCOMPARE(m.reminders(), (QList<settings::ReminderRow>{changed, kStock}));
+        QCOMPARE(Main::lines(s->ListTell).first(), u"每年5月2日:例会,3天前提醒。"_qs);
+        QVERIFY(s->ListTell->selectedItems().isEmpty());
+        QVERIFY(!s->CmdRent->isEnabled() && !s->CmdDelt->isEnabled());
+
+        // "删除" deletes the row of the line selected, without asking.
+        Main::clickLine(s->ListTell, 1);
+        QTest::mouseClick(s->CmdDelt, Qt::LeftButton);
+        QCOMPARE(m.reminders(), QList<settings::ReminderRow>{changed});
+        QCOMPARE(Main::lines(s->ListTell), QStringList{u"每年5月2日:例会,3天前提醒。"_qs});
+        QVERIFY(!s->CmdDelt->isEnabled());
+        QVERIFY(m.t.dialogs.shown().isEmpty());
+    }
+
+    void reminderRefused()
+    {
+        Main m;
+        m.addReminder(kMeeting);
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+        // A year the column cannot hold.
+        s->Cmbtelly->addItem(u"20040年"_qs);
+        Main::choose(s->Cmbtelly, u"20040年"_qs);
+        QTest::mouseClick(s->CmdNewt, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"年太长：最多 5 个字。"_qs});
+        Main::clickLine(s->ListTell, 0);
+        Main::choose(s->Cmbtelly, u"20040年"_qs);
+        QTest::mouseClick(s->CmdRent, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages().size(), 2);
+        QCOMPARE(m.reminders(), QList<settings::ReminderRow>{kMeeting});
+        QCOMPARE(Main::lines(s->ListTell), QStringList{u"每年5月1日:例会,3天前提醒。"_qs});
+    }
+
+    void vaccinationDaysStored_data()
+    {
+        QTest::addColumn<int>("weekday");  // item of ListOne to tick, or -1
+        QTest::addColumn<int>("monthDay"); // item of ListTwo to tick afterwards, or -1
+        QTest::addColumn<QString>("firstDose");
+        QTest::newRow("nothing ticked: every day counts") << -1 << -1 << u"2004年5月3日：乙肝1"_qs;
+        QTest::newRow("星期三") << 2 << -1 << u"2004年5月5日：乙肝1"_qs;
+        QTest::newRow("星期三, then 15日 clears it") << 2 << 14 << u"2004年5月15日：乙肝1"_qs;
+    }
+
+    void vaccinationDaysStored()
+    {
+        QFETCH(int, weekday);
+        QFETCH(int, monthDay);
+        QFETCH(QString, firstDose);
+        Main m;
+        {
+            // Stored ticks from an earlier run, which the user clears.
+            store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+            const store::Rows days = adjust.select(QStringLiteral("TwoDate"));
+            adjust.update(QStringLiteral("TwoDate"), days.rows.at(0).rowid,
+                          {{QStringLiteral("TheCheck"), true}});
+        }
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+        QCOMPARE(s->ListTwo->item(0)->checkState(), Qt::Checked);
+        s->ListTwo->item(0)->setCheckState(Qt::Unchecked);
+        if (weekday >= 0)
+            s->ListOne->item(weekday)->setCheckState(Qt::Checked);
+        if (monthDay >= 0)
+            s->ListTwo->item(monthDay)->setCheckState(Qt::Checked);
+
+        QTest::mouseClick(s->CmdOne, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"特定接种日期设置成功！"_qs});
+        QCOMPARE(m.t.dialogs.shown().at(0).buttons, platform::Dialogs::Buttons::Ok);
+        QList<bool> weekdays(7, false), monthDays(31, false);
+        if (monthDay >= 0)
+            monthDays[monthDay] = true;
+        else if (weekday >= 0)
+            weekdays[weekday] = true;
+        QCOMPARE(m.stored(QStringLiteral("OnlyDate")), weekdays);
+        QCOMPARE(m.stored(QStringLiteral("TwoDate")), monthDays);
+
+        // The due dates follow the ticks (3 May 2004 is a Monday).
+        SchedulePage* p = m.w->schedulePage();
+        QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
+        QTest::keyClicks(p->Txtborn, u"04-3-1"_qs);
+        QTest::mouseClick(p->CmdPrview, Qt::LeftButton);
+        const QStringList lines = p->previewText().split(u"\r\n"_qs);
+        QCOMPARE(lines.at(lines.indexOf(QString(), 1) + 1), firstDose);
+    }
+
+    void addresses()
+    {
+        Main m;
+        {
+            store::Database start(m.t.app.folder(), store::DbFile::Start);
+            for (const QString& a : {u"城关镇"_qs, u"东村"_qs})
+                start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), a}});
+        }
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+        QComboBox* cmbDiZi = m.w->schedulePage()->CmbDiZi;
+        QVERIFY(!s->CmdDiZiOut->isEnabled());
+
+        // ">>" stores the address and both lists offer it at once; the text stays.
+        s->TxtDiZi->insert(u"西村"_qs);
+        QTest::mouseClick(s->CmdDiZiIn, Qt::LeftButton);
+        const QStringList three{u"城关镇"_qs, u"东村"_qs, u"西村"_qs};
+        QCOMPARE(m.addresses(), three);
+        QCOMPARE(Main::lines(s->ListDiZi), three);
+        QCOMPARE(cmbDiZi->count(), 3);
+        QCOMPARE(cmbDiZi->itemText(2), u"西村"_qs);
+        QCOMPARE(s->TxtDiZi->text(), u"西村"_qs);
+
+        // "<<" on the first line deletes the first row.
+        Main::clickLine(s->ListDiZi, 0);
+        QVERIFY(s->CmdDiZiOut->isEnabled());
+        QTest::mouseClick(s->CmdDiZiOut, Qt::LeftButton);
+        const QStringList two{u"东村"_qs, u"西村"_qs};
+        QCOMPARE(m.addresses(), two);
+        QCOMPARE(Main::lines(s->ListDiZi), two);
+        QCOMPARE(cmbDiZi->itemText(0), u"东村"_qs);
+        QCOMPARE(cmbDiZi->count(), 2);
+        QVERIFY(!s->CmdDiZiOut->isEnabled());
+        QVERIFY(m.t.dialogs.shown().isEmpty());
+    }
+
+    void columnDisplayStoredOnlyByItsButton()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+        const QList<bool> before = m.stored(QStringLiteral("DBview"));
+        QVERIFY(before.at(2));
+        s->ListSjkP->item(2)->setCheckState(Qt::Unchecked); // 母名
+
+        // The grid follows the marks at the next page switch, the file does not.
+        QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
+        QVERIFY(!m.w->browserPage()->shownColumns().at(2));
+        QCOMPARE(m.stored(QStringLiteral("DBview")), before);
+
+        m.showSettings();
+        QTest::mouseClick(s->CmdSjkP, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据库显示调整成功！"_qs});
+        QList<bool> after = before;
+        after[2] = false;
+        QCOMPARE(m.stored(QStringLiteral("DBview")), after);
+
+        // The next start shows the stored marks.
+        m.w.reset();
+        QVERIFY(m.open());
+        QCOMPARE(SettingsPage::marks(m.s->ListSjkP), after);
+    }
+
+    void pageSetupShown()
+    {
+        Main m;
+        QVERIFY(m.open());
+        SettingsPage* s = m.s;
+        QCOMPARE(s->Combpsize->count(), 41);
+        QCOMPARE(s->Combpsize->itemText(8), u"9 A4 210 x 297 毫米"_qs);
+        const store::Row row = m.printdo();
+        QCOMPARE(s->Combpsize->currentText(), row.value(0).toString());
+        QCOMPARE(s->Combpfanx->currentText(), row.value(1).toString());
+        QCOMPARE(s->Combpfanx->count(), 2);
+        QCOMPARE(s->TxtTop->text(), row.value(2).toString());
+        QCOMPARE(s->TxtRight->text(), row.value(5).toString());
+        QCOMPARE(s->ComboSize->currentText(), u"9 "_qs);
+    }
+
+    void pageSetupWritten_data()
+    {
+        QTest::addColumn<int>("ending"); // 0 the close box, 1 "退出"
+        QTest::newRow("the window closes") << 0;
+        QTest::newRow("退出") << 1;
+    }
+
+    void pageSetupWritten()
+    {
+        QFETCH(int, ending);
+        Main m;
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+
+        // A margin left for another field is written at once.
+        s->TxtTop->setFocus();
+        s->TxtTop->selectAll();
+        QTest::keyClicks(s->TxtTop, u"12.5"_qs);
+        s->TxtDown->setFocus();
+        QCOMPARE(m.printdo().value(2).toString(), u"12.5"_qs);
+
+        // The others at the latest when the program ends.
+        Main::choose(s->Combpsize, u"8 A3 297 x 420 毫米"_qs);
+        Main::choose(s->Combpfanx, u"2-横向"_qs);
+        s->TxtDown->setText(u"abc"_qs);
+        s->TxtLeft->setText(QString());
+        s->TxtRight->setText(u"30"_qs);
+        s->ComboSize->setEditText(u"11"_qs);
+        if (ending == 0)
+            m.w->close();
+        else
+            QTest::mouseClick(m.w->LabSel[4], Qt::LeftButton);
+        QVERIFY(!m.w->isVisible());
+        QVERIFY(m.t.dialogs.shown().isEmpty());
+        const store::Row row = m.printdo();
+        QCOMPARE(row.values, (QVariantList{u"8 A3 297 x 420 毫米"_qs, u"2-横向"_qs, u"12.5"_qs, u"abc"_qs,
+                                           QString(), u"30"_qs}));
+        QCOMPARE(m.printSize(), u"11"_qs);
+    }
+
+    void pageSetupRefused()
+    {
+        Main m;
+        QVERIFY(m.open());
+        SettingsPage* s = m.s;
+        const QString paper = m.printdo().value(0).toString();
+        const QString tooLong(28, QLatin1Char('x'));
+        s->Combpsize->addItem(tooLong);
+        Main::choose(s->Combpsize, tooLong);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"ThePaper太长：最多 27 个字。"_qs});
+        QCOMPARE(m.printdo().value(0).toString(), paper);
+        // Closing tries again, says so, and writes the other settings.
+        s->ComboSize->setEditText(u"12"_qs);
+        m.t.dialogs.clear();
+        m.w->close();
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"设置没有保存：ThePaper太长：最多 27 个字。"_qs});
+        QCOMPARE(m.printdo().value(0).toString(), paper);
+        QCOMPARE(m.printSize(), u"12"_qs);
+    }
+
+    void inputMethodList()
+    {
+        Main m;
+        auto& fake = m.t.layouts;
+        fake.layouts.append({u"00000407"_qs, u"Deutsch"_qs, false});
+        fake.layouts.append({u"E0200804"_qs, u"中文 (简体) - 五笔"_qs, true});
+        fake.current = 1;
+        QVERIFY(m.open());
+        SettingsPage* s = m.s;
+        QCOMPARE(s->LstSrf->count(), 0);
+        m.showSettings();
+        // A layout that is no input method is "English (American)" whatever its language.
+        QCOMPARE(Main::lines(s->LstSrf), (QStringList{u"English (American)"_qs, u"中文 (简体) - 微软拼音"_qs,
+                                                      u"English (American)"_qs, u"中文 (简体) - 五笔"_qs}));
+        QCOMPARE(Main::lines(s->LstSrH),
+                 (QStringList{u"00000409"_qs, u"E00E0804"_qs, u"00000407"_qs, u"E0200804"_qs}));
+        QVERIFY(s->LstSrH->isHidden());
+        QCOMPARE(s->startingLayout(), u"E00E0804"_qs);
+
+        // The buttons follow the selection; at the edges they are disabled and do nothing.
+        Main::clickLine(s->LstSrf, 0);
+        QVERIFY(!s->CmdUp1->isEnabled());
+        QVERIFY(s->CmdDn1->isEnabled());
+        s->CmdUp1_Click();
+        QCOMPARE(s->LstSrH->item(0)->text(), u"00000409"_qs);
+        Main::clickLine(s->LstSrf, 3);
+        QVERIFY(s->CmdUp1->isEnabled());
+        QVERIFY(!s->CmdDn1->isEnabled());
+        s->CmdDn1_Click();
+        QCOMPARE(s->LstSrH->item(3)->text(), u"E0200804"_qs);
+
+        // Up twice: the item and its identifier move together and stay selected.
+        QTest::mouseClick(s->CmdUp1, Qt::LeftButton);
+        QTest::mouseClick(s->CmdUp1, Qt::LeftButton);
+        QCOMPARE(s->LstSrf->currentRow(), 1);
+        QCOMPARE(Main::lines(s->LstSrH),
+                 (QStringList{u"00000409"_qs, u"E0200804"_qs, u"E00E0804"_qs, u"00000407"_qs}));
+        QCOMPARE(s->LstSrf->item(1)->text(), u"中文 (简体) - 五笔"_qs);
+        QVERIFY(s->CmdUp1->isEnabled() && s->CmdDn1->isEnabled());
+        Main::clickLine(s->LstSrf, 0);
+        QTest::mouseClick(s->CmdDn1, Qt::LeftButton);
+        QCOMPARE(Main::lines(s->LstSrH),
+                 (QStringList{u"E0200804"_qs, u"00000409"_qs, u"E00E0804"_qs, u"00000407"_qs}));
+
+        // "确定" puts the system in the list's order and goes back to the starting layout.
+        fake.switches.clear();
+        QTest::mouseClick(s->CmdChSrf, Qt::LeftButton);
+        QStringList order;
+        for (const platform::KeyboardLayout& l : fake.layouts)
+            order.append(l.id);
+        QCOMPARE(order, Main::lines(s->LstSrH));
+        QCOMPARE(fake.switches, (QStringList{u"front 00000407"_qs, u"front E00E0804"_qs, u"front 00000409"_qs,
+                                             u"front E0200804"_qs, u"activate E00E0804"_qs}));
+
+        // A second visit keeps the list.
+        fake.layouts.append({u"E0210804"_qs, u"郑码"_qs, true});
+        QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
+        m.showSettings();
+        QCOMPARE(s->LstSrf->count(), 4);
+    }
+
+    void chineseFieldsSwitchTheInputMethod()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+        auto& fake = m.t.layouts;
+        s->Cmbtellf->setFocus();
+        fake.switches.clear();
+        s->Txtell->setFocus();
+        QCOMPARE(fake.current, 1);
+        s->TxtDiZi->setFocus();
+        s->Cmbtellf->setFocus();
+        QCOMPARE(fake.switches, (QStringList{u"next"_qs, u"previous"_qs, u"next"_qs, u"previous"_qs}));
+        QCOMPARE(fake.current, 0);
+    }
+
+    void passwordChange_data()
+    {
+        // Answers to the three boxes in turn; a null text cancels the box.
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("asked"); // how many boxes were shown
+        QTest::addColumn<QString>("after");
+        const QString correct = u"密码正确，您可以修改密码了！"_qs;
+        const QString wrong = u"密码错误，您无权修改密码！"_qs;
+        const QString differ = u"两次密码输入不相同，密码修改失败，再试一次！"_qs;
+        const QString done = u"密码修改成功！"_qs;
+        QTest::newRow("changed") << QString() << QStringList{u""_qs, u"Jz2004"_qs, u"Jz2004"_qs}
+                                 << QStringList{correct, done} << 3 << u"Jz2004"_qs;
+        QTest::newRow("wrong old password stops at once")
+            << u"Jz2004"_qs << QStringList{u"jz2004"_qs} << QStringList{wrong} << 1 << u"Jz2004"_qs;
+        QTest::newRow("two different answers") << u"Jz2004"_qs << QStringList{u"Jz2004"_qs, u"a"_qs, u"b"_qs}
+                                               << QStringList{correct, differ} << 3 << u"Jz2004"_qs;
+        QTest::newRow("two empty answers typed") << u"Jz2004"_qs << QStringList{u"Jz2004"_qs, u""_qs, u""_qs}
+                                                 << QStringList{correct, done} << 3 << QString();
+        QTest::newRow("old password cancelled")
+            << QString() << QStringList{QString()} << QStringList{} << 1 << QString();
+        QTest::newRow("both new passwords cancelled")
+            << u"Jz2004"_qs << QStringList{u"Jz2004"_qs, QString(), QString()} << QStringList{correct} << 2
+            << u"Jz2004"_qs;
+        QTest::newRow("second new password cancelled")
+            << u"Jz2004"_qs << QStringList{u"Jz2004"_qs, u""_qs, QString()} << QStringList{correct} << 3
+            << u"Jz2004"_qs;
+    }
+
+    void passwordChange()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, messages);
+        QFETCH(int, asked);
+        QFETCH(QString, after);
+        Main m;
+        {
+            store::Database start(m.t.app.folder(), store::DbFile::Start);
+            store::setPassword(start, stored);
+        }
+        QVERIFY(m.open());
+        m.showSettings();
+        for (const QString& a : answers)
+            m.t.dialogs.typeNext(a.isNull() ? std::nullopt : std::optional<QString>(a));
+        QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
+
+        QCOMPARE(m.t.dialogs.messages(), messages);
+        const QStringList prompts{u"请输入旧密码！"_qs, u"请输入新密码！"_qs, u"再次输入新密码！"_qs};
+        QCOMPARE(m.t.dialogs.prompts(), prompts.mid(0, asked));
+        for (const auto& box : m.t.dialogs.shown()) {
+            if (box.isInput) {
+                QVERIFY(box.secret);
+                QCOMPARE(box.title, box.text == prompts.at(0) ? u"旧密码输入"_qs : u"新密码输入"_qs);
+            } else {
+                QCOMPARE(box.buttons, platform::Dialogs::Buttons::Ok);
+                QCOMPARE(box.title, u"Pelvarinostrum"_qs);
+            }
+        }
+        QVERIFY(m.passwordIs(after));
+        if (after != stored)
+            QVERIFY(!m.passwordIs(stored));
+    }
+
+    void missingFiles()
+    {
+        Main m;
+        QVERIFY(QFile::remove(m.t.app.path(QStringLiteral("Adjust.mdb"))));
+        QVERIFY(QFile::remove(m.t.app.path(QStringLiteral("Start.sjk"))));
+        QVERIFY(m.open());
+        m.t.dialogs.clear();
+        m.showSettings();
+        SettingsPage* s = m.s;
+        QCOMPARE(s->ListTell->count(), 0);
+        QCOMPARE(s->LstSrf->count(), 2);
+        Main::choose(s->Cmbtelly, u"每年"_qs);
+        Main::choose(s->Cmbtellm, u"每月"_qs);
+        Main::choose(s->Cmbtelld, u"每日"_qs);
+        s->Txtell->insert(u"洗手"_qs);
+        for (QPushButton* b : {s->CmdNewt, s->CmdOne, s->CmdSjkP, s->CmdDiZiIn, s->CmdReSN})
+            QTest::mouseClick(b, Qt::LeftButton);
+        const QStringList shown = m.t.dialogs.messages();
+        QCOMPARE(shown.size(), 5);
+        QVERIFY(shown.at(0).startsWith(u"数据库文件Adjust.mdb不能打开"_qs));
+        QVERIFY(shown.at(4).startsWith(u"数据库文件Start.sjk不能打开"_qs));
+        QVERIFY(m.t.dialogs.prompts().isEmpty());
+        m.t.dialogs.clear();
+        m.w->close();
+        QVERIFY(m.t.dialogs.shown().isEmpty());
+    }
+
+    void newPasswordAtTheNextLogin()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.showSettings();
+        for (const QString& a : {u""_qs, u"新密码"_qs, u"新密码"_qs})
+            m.t.dialogs.typeNext(a);
+        QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"密码修改成功！"_qs);
+        m.w.reset();
+
+        int opened = 0;
+        frmLogin login(m.t.app.folder(), m.t.dialogs, m.t.clock, [&](frmLogin::Module) { ++opened; });
+        login.show();
+        QTest::mouseClick(login.cmdOK, Qt::LeftButton);
+        QCOMPARE(opened, 0);
+        login.txtPassword->setText(u"新密码"_qs);
+        QTest::mouseClick(login.cmdOK, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
