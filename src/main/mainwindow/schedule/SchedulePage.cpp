@@ -1,6 +1,7 @@
 #include "SchedulePage.h"
 
 #include "CardRecord.h"
+#include "LunarPanel.h"
 #include "ScheduleText.h"
 
 #include "CardSource.h"
@@ -209,6 +210,10 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, br
     CmdIn = button(this, QStringLiteral("CmdIn"), QStringLiteral("输入数据库"), twips(5640, 7500, 2055, 495));
     CmdIn->setFont(platform::look::song(10.5, true));
     CmdIn->setEnabled(false);
+
+    // Over the top of the preview box, so the two date fields stay free for the date it gives.
+    PicCtoE = new LunarPanel(m_context, m_start, this);
+    PicCtoE->move(px(120), px(2580));
 
     // The fields for Chinese text switch to the clinic's input method while they have the focus.
     for (QWidget* w : {static_cast<QWidget*>(TxtSR[1]), static_cast<QWidget*>(TxtSR[2]),
@@ -605,4 +610,7 @@ void SchedulePage::Image3_Click()
     }
 }
 
-void SchedulePage::VScroll1_GotFocus() {}
+void SchedulePage::VScroll1_GotFocus()
+{
+    PicCtoE->openPanel();
+}

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class LunarPanel;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -59,6 +60,8 @@ public:
     QLabel* Image1[8];
     QLabel* Image2[2];
     QLabel* Image3;
+    /// The lunar–solar panel, open while it has the focus.
+    LunarPanel* PicCtoE;
 
     // The schedule preview.
     QLineEdit* Txtborn;
