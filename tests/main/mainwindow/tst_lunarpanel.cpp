@@ -60,6 +60,9 @@ private slots:
     {
         Main m;
         QVERIFY(m.open());
+        // The clerk starts in the birth date field, not on the scroll bar, which must not hold
+        // the focus already when it is clicked.
+        QTRY_VERIFY(m.p->Txtborn->hasFocus());
         QVERIFY(!m.panel->isVisible());
         m.clickScrollBar();
         QTRY_VERIFY(m.panel->isVisible());
@@ -72,6 +75,21 @@ private slots:
         QCOMPARE(m.label(QStringLiteral("LabCtoE"))->toolTip(), u"阴历换阳历"_qs);
         QCOMPARE(m.label(QStringLiteral("LabEtoC"))->toolTip(), u"阳历换阴历"_qs);
         QVERIFY(m.t.dialogs.shown().isEmpty());
+    }
+
+    void opensOnAClickWhileTheScrollBarHoldsTheFocus()
+    {
+        // The scroll bar got the focus as the window came back to the front, which opens nothing;
+        // a click on it then still opens the panel.
+        Main m;
+        QVERIFY(m.open());
+        m.p->VScroll1->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(m.p->VScroll1->hasFocus());
+        QVERIFY(!m.panel->isVisible());
+        m.clickScrollBar();
+        QTRY_VERIFY(m.panel->isVisible());
+        QVERIFY(m.panel->hasFocus());
+        QCOMPARE(m.panel->text(), kHelp);
     }
 
     void todayOutsideTheTable_data()

@@ -264,6 +264,12 @@ bool SchedulePage::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (watched == VScroll1 && event->type() == QEvent::MouseButtonPress && !PicCtoE->isVisible()) {
+        // The scroll bar may hold the focus already, given to it while the window was inactive:
+        // the click asks for the panel all the same.
+        VScroll1_GotFocus();
+        return false;
+    }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // A list dropping down or another window coming up is no move to another field.
@@ -382,6 +388,10 @@ void SchedulePage::CmdPrint_Click()
 
 void SchedulePage::loadSchedule()
 {
+    // The clerk starts with the birth date. Left to itself, the window gives its first focus to
+    // the first field in the tab order, the date area's scroll bar, which then cannot open the
+    // lunar panel when it is clicked.
+    Txtborn->setFocus();
     CmbName->clear();
     m_given.clear();
     if (!m_start)

@@ -84,7 +84,8 @@ public:
     QComboBox* CmbSex;
     QPushButton* CmdIn;
 
-    /// The window has become active for the first time: the dose list and the running number.
+    /// The window has become active for the first time: the birth date field takes the focus, the
+    /// dose list is filled and the running number proposed.
     void loadSchedule();
     void proposeRunningNumber();
     void setAddresses(const QStringList& addresses);
