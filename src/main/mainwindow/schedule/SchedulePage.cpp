@@ -1,6 +1,7 @@
 #include "SchedulePage.h"
 
 #include "CardRecord.h"
+#include "LunarPanel.h"
 #include "ScheduleText.h"
 
 #include "CardSource.h"
@@ -210,6 +211,10 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, br
     CmdIn->setFont(platform::look::song(10.5, true));
     CmdIn->setEnabled(false);
 
+    // Over the top of the preview box, so the two date fields stay free for the date it gives.
+    PicCtoE = new LunarPanel(m_context, m_start, this);
+    PicCtoE->move(px(120), px(2580));
+
     // The fields for Chinese text switch to the clinic's input method while they have the focus.
     for (QWidget* w : {static_cast<QWidget*>(TxtSR[1]), static_cast<QWidget*>(TxtSR[2]),
                        static_cast<QWidget*>(TxtSR[3]), static_cast<QWidget*>(CmbDiZi)})
@@ -257,6 +262,12 @@ bool SchedulePage::eventFilter(QObject* watched, QEvent* event)
             m_imageDown = false;
             return true;
         }
+        return false;
+    }
+    if (watched == VScroll1 && event->type() == QEvent::MouseButtonPress && !PicCtoE->isVisible()) {
+        // The scroll bar may hold the focus already, given to it while the window was inactive:
+        // the click asks for the panel all the same.
+        VScroll1_GotFocus();
         return false;
     }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
@@ -377,6 +388,10 @@ void SchedulePage::CmdPrint_Click()
 
 void SchedulePage::loadSchedule()
 {
+    // The clerk starts with the birth date. Left to itself, the window gives its first focus to
+    // the first field in the tab order, the date area's scroll bar, which then cannot open the
+    // lunar panel when it is clicked.
+    Txtborn->setFocus();
     CmbName->clear();
     m_given.clear();
     if (!m_start)
@@ -605,4 +620,7 @@ void SchedulePage::Image3_Click()
     }
 }
 
-void SchedulePage::VScroll1_GotFocus() {}
+void SchedulePage::VScroll1_GotFocus()
+{
+    PicCtoE->openPanel();
+}

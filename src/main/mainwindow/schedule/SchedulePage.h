@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class LunarPanel;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -59,6 +60,8 @@ public:
     QLabel* Image1[8];
     QLabel* Image2[2];
     QLabel* Image3;
+    /// The lunar–solar panel, open while it has the focus.
+    LunarPanel* PicCtoE;
 
     // The schedule preview.
     QLineEdit* Txtborn;
@@ -81,7 +84,8 @@ public:
     QComboBox* CmbSex;
     QPushButton* CmdIn;
 
-    /// The window has become active for the first time: the dose list and the running number.
+    /// The window has become active for the first time: the birth date field takes the focus, the
+    /// dose list is filled and the running number proposed.
     void loadSchedule();
     void proposeRunningNumber();
     void setAddresses(const QStringList& addresses);

@@ -1,0 +1,100 @@
+#include "LunarTable.h"
+
+#include "platform/Formats.h"
+#include "store/Database.h"
+
+#include <QRegularExpression>
+
+namespace schedule {
+
+namespace {
+
+const QString kTable = QStringLiteral("CtoE");
+const QString kSolar = QStringLiteral("阳历");
+const QString kLunar = QStringLiteral("阴历");
+
+std::optional<CalendarDay> dayOf(const store::Row& row)
+{
+    if (row.isNull())
+        return std::nullopt;
+    return CalendarDay{row.value(0).toDate(), row.value(1).toString()};
+}
+
+} // namespace
+
+store::Database& LunarTable::db()
+{
+    if (!m_db) {
+        throw store::Error(store::Error::MissingFile,
+                           QStringLiteral("找不到数据库文件：%1").arg(store::fileName(store::DbFile::Start)));
+    }
+    return *m_db;
+}
+
+std::optional<CalendarDay> LunarTable::first()
+{
+    return dayOf(db().first(kTable));
+}
+
+std::optional<CalendarDay> LunarTable::last()
+{
+    return dayOf(db().last(kTable));
+}
+
+std::optional<CalendarDay> LunarTable::firstWhere(const QString& condition, const QVariantList& binds)
+{
+    QSqlQuery q = db().run(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1")
+                               .arg(store::quoteIdent(kTable), condition),
+                           binds);
+    if (!q.next())
+        return std::nullopt;
+    return dayOf(db().byRowid(kTable, q.value(0).toLongLong()));
+}
+
+std::optional<CalendarDay> LunarTable::bySolarDate(const QDate& date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    const QVariant stored = db().toStored(db().column(kTable, kSolar), date);
+    return firstWhere(store::quoteIdent(kSolar) + QStringLiteral(" = ?"), {stored});
+}
+
+std::optional<CalendarDay> LunarTable::bySolarText(const QString& text)
+{
+    // The short form drops the century: every date of the table's centuries that is written
+    // exactly as the text is a candidate, and the first of them in stored order is the one.
+    static const QRegularExpression shortForm(QStringLiteral("^([0-9]{2})-([0-9]{1,2})-([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = shortForm.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<CalendarDay> from = first();
+    const std::optional<CalendarDay> to = last();
+    if (!from || !to)
+        return std::nullopt;
+    const store::Column solar = db().column(kTable, kSolar);
+    const int lowCentury = std::min(from->solar.year(), to->solar.year()) / 100;
+    const int highCentury = std::max(from->solar.year(), to->solar.year()) / 100;
+    QStringList marks;
+    QVariantList binds;
+    for (int century = lowCentury; century <= highCentury; ++century) {
+        const QDate date(century * 100 + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (date.isValid() && platform::Formats::shortDate(date) == text) {
+            marks.append(QStringLiteral("?"));
+            binds.append(db().toStored(solar, date));
+        }
+    }
+    if (binds.isEmpty())
+        return std::nullopt;
+    return firstWhere(store::quoteIdent(kSolar) + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
+                          QLatin1Char(')'),
+                      binds);
+}
+
+std::optional<CalendarDay> LunarTable::byLunarText(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return firstWhere(store::quoteIdent(kLunar) + QStringLiteral(" = ?"), {text});
+}
+
+} // namespace schedule
