@@ -1,5 +1,7 @@
 #include "Reminders.h"
 
+#include <algorithm>
+
 namespace settings {
 
 namespace {
@@ -20,9 +22,11 @@ QString reminderLine(const ReminderRow& row)
            QStringLiteral("天前提醒。");
 }
 
-QStringList yearItems()
+QStringList yearItems(int thisYear)
 {
-    return numbered(QStringLiteral("每年"), 2000, 2020, QStringLiteral("年"));
+    // The list once ended in 2020; it reaches ten years past today so this year's one-off events
+    // can still be chosen.
+    return numbered(QStringLiteral("每年"), 2000, std::max(2020, thisYear + 10), QStringLiteral("年"));
 }
 
 QStringList monthItems()

@@ -22,9 +22,9 @@ struct ReminderRow
 /// Year + month + day + ":" + event + "," + days ahead + "天前提醒。", the texts as stored.
 QString reminderLine(const ReminderRow& row);
 
-QStringList yearItems();      ///< "每年", "2000年" … "2020年"
-QStringList monthItems();     ///< "每月", "1月" … "12月"
-QStringList dayItems();       ///< "每日", "1日" … "31日"
-QStringList daysAheadItems(); ///< "0" … "31"
+QStringList yearItems(int thisYear); ///< "每年", "2000年" … "2020年", or ten years past this year
+QStringList monthItems();            ///< "每月", "1月" … "12月"
+QStringList dayItems();              ///< "每日", "1日" … "31日"
+QStringList daysAheadItems();        ///< "0" … "31"
 
 } // namespace settings

@@ -154,8 +154,8 @@ void SettingsPage::buildReminders()
         caption(this, QStringLiteral("Labtell(6)"), QStringLiteral("事件提醒设置："), 120, 240, true);
     Labtell[0] =
         caption(this, QStringLiteral("Labtell(0)"), QStringLiteral("需要提醒事件日期："), 120, 540, false);
-    Cmbtelly =
-        comboBox(this, QStringLiteral("Cmbtelly"), settings::yearItems(), false, twips(1800, 480, 855, 330));
+    Cmbtelly = comboBox(this, QStringLiteral("Cmbtelly"), settings::yearItems(m_context.clock.today().year()),
+                        false, twips(1800, 480, 855, 330));
     Cmbtellm =
         comboBox(this, QStringLiteral("Cmbtellm"), settings::monthItems(), false, twips(2760, 480, 855, 330));
     Cmbtelld =

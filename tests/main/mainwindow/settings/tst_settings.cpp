@@ -162,6 +162,16 @@ private slots:
         QCOMPARE(settings::reminderLine(row), line);
     }
 
+    void yearListReachesPastToday()
+    {
+        QCOMPARE(settings::yearItems(2004).last(), u"2020年"_qs);
+        const QStringList now = settings::yearItems(2026);
+        QCOMPARE(now.first(), u"每年"_qs);
+        QCOMPARE(now.at(1), u"2000年"_qs);
+        QVERIFY(now.contains(u"2026年"_qs));
+        QCOMPARE(now.last(), u"2036年"_qs);
+    }
+
     void remindersLoadOnFirstShowing()
     {
         Main m;
