@@ -80,7 +80,7 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     for (int i = 1; i < 5; ++i)
         setTabLook(i, kNormalBackAtStart, kNormalTextAtStart);
 
-    m_browser = new BrowserPage(m_start.get(), *m_sjk, this);
+    m_browser = new BrowserPage(m_context, m_start.get(), *m_sjk, this);
     m_settings = new SettingsPage(m_start.get(), m_adjust.get(), this);
     SchedulePage::Links links;
     links.clinicDays = [this] { return clinicDaysOf(m_settings); };
@@ -89,6 +89,7 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     links.showSelectedCard = [this] { m_browser->showSelectedCard(); };
     m_schedule = new SchedulePage(m_context, m_start.get(), *m_sjk, std::move(links), this);
     m_browser->setColumnMarks([this] { return SettingsPage::marks(m_settings->ListSjkP); });
+    m_browser->setPrintSettings([this] { return storedPrintSettings(); });
 
     Picture1[0] = m_schedule;
     Picture1[1] = m_browser;
@@ -309,8 +310,29 @@ void FrmGen::storeBoundSettings()
     }
 }
 
+browser::GridPrintSettings FrmGen::storedPrintSettings() const
+{
+    browser::GridPrintSettings s;
+    if (!m_adjust)
+        return s;
+    try {
+        const store::Rows rows = m_adjust->select(QStringLiteral("printdo"));
+        if (rows.rows.isEmpty())
+            return s;
+        const auto text = [&](const char16_t* column) {
+            return rows.value(0, QString::fromUtf16(column)).toString();
+        };
+        s = {text(u"ThePaper"), text(u"TheFacan"), text(u"TheTop"),
+             text(u"TheDown"),  text(u"TheLeft"),  text(u"TheRight")};
+    } catch (const store::Error&) {
+        // Without the stored setup the table prints on A4 without margins.
+    }
+    return s;
+}
+
 void FrmGen::closeEvent(QCloseEvent* event)
 {
+    m_browser->finishNewRow();
     storeBoundSettings();
     event->accept();
 }
