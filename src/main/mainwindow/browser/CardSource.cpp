@@ -183,7 +183,6 @@ void CardSource::setNewText(int column, const QString& text)
     if (!m_newRow || column < 0 || column >= m_newRow->size())
         return;
     (*m_newRow)[column] = text;
-    emit rowChanged(recordCount());
 }
 
 void CardSource::storeNew(const platform::Formats& formats)

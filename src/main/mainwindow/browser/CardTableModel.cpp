@@ -95,6 +95,8 @@ bool CardTableModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!index.isValid() || role != Qt::EditRole || index.row() != m_source.newRow())
         return false;
     m_source.setNewText(index.column(), value.toString());
+    // The one cell: a row-wide change would reset an editor open in another cell of the row.
+    emit dataChanged(index, index);
     return true;
 }
 
