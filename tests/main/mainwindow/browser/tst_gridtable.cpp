@@ -95,8 +95,8 @@ private slots:
         QTest::addColumn<int>("mm");
         QTest::addColumn<int>("twips");
         QTest::newRow("20 mm") << 20 << 1134;
-        QTest::newRow("a half up to even") << 25 << 1418;    // 1417.5
-        QTest::newRow("a half down to even") << 15 << 850;   // 850.5
+        QTest::newRow("a half up to even") << 25 << 1418;  // 1417.5
+        QTest::newRow("a half down to even") << 15 << 850; // 850.5
         QTest::newRow("none") << 0 << 0;
     }
 
