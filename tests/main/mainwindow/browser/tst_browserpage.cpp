@@ -390,6 +390,9 @@ private slots:
         // Moving with the keyboard is a row change too.
         QTest::keyClick(p.b->DBGView, Qt::Key_Up);
         QCOMPARE(p.main->TxtSR[4]->text(), u"100"_qs);
+        // Typing on a card searches nothing (a search would read every card) and changes nothing.
+        QTest::keyClicks(p.b->DBGView, u"2"_qs);
+        QCOMPARE(p.currentRow(), 2);
 
         // A lookup of the main page replaces the grid's result and previews its card.
         p.main->TxtSR[4]->setText(u"10"_qs);
