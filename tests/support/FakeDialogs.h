@@ -22,6 +22,7 @@ public:
         QString title;
         bool isInput = false;
         bool secret = false;
+        QString defaultText; // what an input box offered
     };
 
     explicit FakeDialogs(QString programTitle = QStringLiteral("Pelvarinostrum")) : m_title(std::move(programTitle)) {}

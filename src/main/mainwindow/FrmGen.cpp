@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,7 +81,7 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     for (int i = 1; i < 5; ++i)
         setTabLook(i, kNormalBackAtStart, kNormalTextAtStart);
 
-    m_browser = new BrowserPage(m_start.get(), *m_sjk, this);
+    m_browser = new BrowserPage(m_context, m_start.get(), *m_sjk, this);
     m_settings = new SettingsPage(m_context, m_start.get(), m_adjust.get(), this);
     SchedulePage::Links links;
     links.clinicDays = [this] { return clinicDaysOf(m_settings); };
@@ -89,6 +90,7 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     links.showSelectedCard = [this] { m_browser->showSelectedCard(); };
     m_schedule = new SchedulePage(m_context, m_start.get(), *m_sjk, std::move(links), this);
     m_browser->setColumnMarks([this] { return SettingsPage::marks(m_settings->ListSjkP); });
+    m_browser->setPrintSettings([this] { return printSettings(); });
 
     Picture1[0] = m_schedule;
     Picture1[1] = m_browser;
@@ -309,8 +311,17 @@ void FrmGen::storeBoundSettings()
     }
 }
 
+browser::GridPrintSettings FrmGen::printSettings() const
+{
+    // The grid print reads the page setup boxes of the settings page as they stand, saved or not.
+    return {m_settings->Combpsize->currentText(), m_settings->Combpfanx->currentText(),
+            m_settings->TxtTop->text(),           m_settings->TxtDown->text(),
+            m_settings->TxtLeft->text(),          m_settings->TxtRight->text()};
+}
+
 void FrmGen::closeEvent(QCloseEvent* event)
 {
+    m_browser->finishNewRow();
     storeBoundSettings();
     event->accept();
 }

@@ -19,7 +19,8 @@ class SettingsPage;
 
 namespace browser {
 class CardSource;
-}
+struct GridPrintSettings;
+} // namespace browser
 namespace store {
 class CardLock;
 class Database;
@@ -69,6 +70,8 @@ private:
     void openFiles();
     void setTabLook(int tab, const QColor& background, const QColor& text);
     void setNormal(int tab);
+    /// The page setup of the grid table print: the settings page's boxes as they stand.
+    browser::GridPrintSettings printSettings() const;
 
     AppContext m_context;
     std::unique_ptr<store::Database> m_start;

@@ -1,24 +1,188 @@
 #include "BrowserPage.h"
 
+#include "CardGrid.h"
+#include "CardTableModel.h"
+#include "Query.h"
 #include "RecordPreview.h"
 
 #include "platform/Look.h"
+#include "print/PrintSurface.h"
 #include "store/Database.h"
 
+#include <QComboBox>
+#include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 
 using platform::look::px;
+using platform::look::twips;
 
-BrowserPage::BrowserPage(store::Database* start, browser::CardSource& sjk, QWidget* parent)
-    : QWidget(parent), m_start(start), m_sjk(sjk)
+namespace {
+
+using Icon = platform::Dialogs::Icon;
+
+constexpr int kTwipsPerPixel = 15;
+
+QComboBox* choiceList(QWidget* parent, const QString& name, int x, int y, int width)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setFont(platform::look::song(9));
+    box->setGeometry(twips(x, y, width, 315));
+    platform::look::styleInput(box);
+    return box;
+}
+
+QLineEdit* textBox(QWidget* parent, const QString& name, int x, int y)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setFont(platform::look::song(9));
+    box->setGeometry(twips(x, y, 1455, 315));
+    platform::look::styleInput(box);
+    return box;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int x)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setFont(platform::look::song(9));
+    b->setGeometry(twips(x, 540, 975, 495));
+    platform::look::styleButton(b);
+    return b;
+}
+
+} // namespace
+
+BrowserPage::BrowserPage(const AppContext& context, store::Database* start, browser::CardSource& sjk,
+                         QWidget* parent)
+    : QWidget(parent), m_context(context), m_start(start), m_sjk(sjk)
 {
     setObjectName(QStringLiteral("Picture1(1)"));
+    const QFont font = platform::look::song(9);
+
+    const char16_t* const headings[3] = {u"查询项目", u"比较符", u"查询数据"};
+    const int headingX[3] = {480, 1600, 2640};
+    for (int i = 0; i < 3; ++i) {
+        LabFind[i] = new QLabel(QString::fromUtf16(headings[i]), this);
+        LabFind[i]->setObjectName(QStringLiteral("LabFind(%1)").arg(i));
+        platform::look::styleLabel(LabFind[i], Qt::black, font);
+        LabFind[i]->adjustSize();
+        LabFind[i]->move(px(headingX[i]), px(120));
+    }
+
+    const QStringList operators{QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
+                                QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
+    CobFind = choiceList(this, QStringLiteral("CobFind"), 120, 360, 1455);
+    CobBj = choiceList(this, QStringLiteral("CobBj"), 1560, 360, 615);
+    CobBj->addItems(operators);
+    TxtFind = textBox(this, QStringLiteral("TxtFind"), 2160, 360);
+    CobFind2 = choiceList(this, QStringLiteral("CobFind2"), 120, 720, 1455);
+    CobBj2 = choiceList(this, QStringLiteral("CobBj2"), 1560, 720, 615);
+    CobBj2->addItems(operators);
+    TxtFind2 = textBox(this, QStringLiteral("TxtFind2"), 2160, 720);
+    for (QWidget* second :
+         {static_cast<QWidget*>(CobFind2), static_cast<QWidget*>(CobBj2), static_cast<QWidget*>(TxtFind2)})
+        second->setEnabled(false);
+    CobZh = choiceList(this, QStringLiteral("CobZh"), 3610, 540, 855);
+    CobZh->addItems({QString(), QStringLiteral("AND"), QStringLiteral("OR")});
+    CobZh->setCurrentIndex(-1);
+
+    CmdFind = button(this, QStringLiteral("CmdFind"), QStringLiteral("查询"), 4560);
+    CmdFind->setEnabled(false);
+    Cmdallot = button(this, QStringLiteral("Cmdallot"), QStringLiteral("全部数据"), 5640);
+    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("全部项目"), 6720);
+
     LabAll = new QLabel(this);
     LabAll->setObjectName(QStringLiteral("LabAll"));
-    platform::look::styleLabel(LabAll, Qt::black, platform::look::song(9));
+    platform::look::styleLabel(LabAll, Qt::black, font);
     LabAll->move(px(120), px(1080));
+    LabCx = new QLabel(this);
+    LabCx->setObjectName(QStringLiteral("LabCx"));
+    platform::look::styleLabel(LabCx, Qt::black, font);
+    LabCx->move(px(2160), px(1080));
+
+    m_model = new browser::CardTableModel(m_sjk, this);
+    DBGView = new browser::CardGrid(this);
+    DBGView->setObjectName(QStringLiteral("DBGView"));
+    DBGView->setGeometry(twips(120, 1320, 7575, 6855));
+    DBGView->setFont(font);
+    DBGView->setModel(m_model);
+    DBGView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGView->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    DBGView->setWordWrap(false);
+    DBGView->setStyleSheet(
+        QStringLiteral("QTableView { background-color: #ffffff; gridline-color: #a0a0a0; }"
+                       "QTableView::item:selected { background-color: #3c3cff; color: #ffffff; }"));
+    // Every row is as high as the next, so the grid never measures rows it does not show.
+    QHeaderView* rows = DBGView->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    rows->setFixedWidth(px(225));
+    DBGView->horizontalHeader()->setHighlightSections(false);
+    connect(DBGView->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int size) {
+                if (!m_quiet && size > 0)
+                    m_widths.insert(m_model->headerData(column, Qt::Horizontal).toString(), size);
+            });
+    connect(DBGView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &BrowserPage::DBGView_RowColChange);
+    connect(DBGView, &browser::CardGrid::rightButtonPressed, this, &BrowserPage::DBGView_MouseDown);
+    connect(DBGView, &browser::CardGrid::escapePressed, this, [this] {
+        if (m_sjk.hasNewRow() && DBGView->currentIndex().row() == m_sjk.newRow()) {
+            m_quiet = true;
+            m_sjk.cancelNew();
+            m_quiet = false;
+            followSource();
+            Sjk_RowChange();
+        }
+    });
+    // A reload of the source, from this page or from a lookup of the main page, gives a new grid.
+    connect(&m_sjk, &browser::CardSource::reset, this, [this] {
+        fitColumns();
+        followSource();
+    });
+
+    Pop1 = new QMenu(this);
+    Pop1->setObjectName(QStringLiteral("Pop1"));
+    PopAdd = Pop1->addAction(QStringLiteral("增加(&A)"));
+    PopAdd->setObjectName(QStringLiteral("PopAdd"));
+    PopDel = Pop1->addAction(QStringLiteral("删除(&D)"));
+    PopDel->setObjectName(QStringLiteral("PopDel"));
+    PopDel->setEnabled(false);
+    popPrint = Pop1->addAction(QStringLiteral("打印(&O)"));
+    popPrint->setObjectName(QStringLiteral("popPrint"));
+
+    vbnprn1 = new print::PrintSurface(m_context.preview, this);
+    vbnprn1->setObjectName(QStringLiteral("vbnprn1"));
+
+    connect(TxtFind, &QLineEdit::textChanged, this, &BrowserPage::TxtFind_Change);
+    connect(TxtFind2, &QLineEdit::textChanged, this, &BrowserPage::TxtFind2_Change);
+    connect(CobZh, &QComboBox::activated, this, &BrowserPage::CobZh_Click);
+    connect(CmdFind, &QPushButton::clicked, this, &BrowserPage::CmdFind_Click);
+    connect(Cmdallot, &QPushButton::clicked, this, &BrowserPage::Cmdallot_Click);
+    connect(Command1, &QPushButton::clicked, this, &BrowserPage::Command1_Click);
+    connect(PopAdd, &QAction::triggered, this, &BrowserPage::PopAdd_Click);
+    connect(PopDel, &QAction::triggered, this, &BrowserPage::PopDel_Click);
+    connect(popPrint, &QAction::triggered, this, &BrowserPage::popPrint_Click);
+    connect(vbnprn1, &print::PrintSurface::RenderPages, this, &BrowserPage::vbnprn1_RenderPages);
+
+    // The page opens on the whole card table; the first card becomes current without a preview.
+    try {
+        m_sjk.select({});
+    } catch (const store::Error&) {
+        // The window has said why the card file cannot be read; the grid stays empty.
+    }
 }
+
+BrowserPage::~BrowserPage() = default;
 
 void BrowserPage::paintEvent(QPaintEvent*)
 {
@@ -28,6 +192,19 @@ void BrowserPage::paintEvent(QPaintEvent*)
 
 void BrowserPage::loadLists()
 {
+    QStringList columns;
+    try {
+        columns = m_sjk.columnNames();
+    } catch (const store::Error&) {
+        // Without the card file there are no fields to offer.
+    }
+    for (QComboBox* box : {CobFind, CobFind2}) {
+        box->clear();
+        box->addItems(columns);
+        box->setCurrentIndex(columns.isEmpty() ? -1 : 0);
+    }
+    CobBj->setCurrentIndex(0);
+    CobBj2->setCurrentIndex(0);
     try {
         const qint64 n = m_sjk.tableCount();
         if (n > 0) {
@@ -39,21 +216,217 @@ void BrowserPage::loadLists()
     }
 }
 
+// ---- The query ----
+
+void BrowserPage::updateFindButton()
+{
+    if (CobZh->currentText().isEmpty())
+        CmdFind->setEnabled(!TxtFind->text().isEmpty());
+    else
+        CmdFind->setEnabled(!TxtFind->text().isEmpty() && !TxtFind2->text().isEmpty());
+}
+
+void BrowserPage::TxtFind_Change()
+{
+    updateFindButton();
+}
+
+void BrowserPage::TxtFind2_Change()
+{
+    updateFindButton();
+}
+
+void BrowserPage::CobZh_Click()
+{
+    const bool second = !CobZh->currentText().isEmpty();
+    CobFind2->setEnabled(second);
+    CobBj2->setEnabled(second);
+    TxtFind2->setEnabled(second);
+    updateFindButton();
+}
+
+void BrowserPage::CmdFind_Click()
+{
+    if (!storeNewRow())
+        return;
+    try {
+        const store::Filter filter = browser::queryFilter(
+            m_sjk.columns(), {CobFind->currentText(), CobBj->currentText(), TxtFind->text()},
+            CobZh->currentText(), {CobFind2->currentText(), CobBj2->currentText(), TxtFind2->text()},
+            m_context.formats);
+        m_sjk.select(filter);
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(e.description(), Icon::Warning);
+        return;
+    }
+    LabCx->setText(browser::queryResultText(m_sjk.recordCount()));
+    LabCx->adjustSize();
+    applyColumnDisplayRule();
+    Sjk_RowChange();
+}
+
+void BrowserPage::Cmdallot_Click()
+{
+    if (!storeNewRow())
+        return;
+    try {
+        m_sjk.select({});
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(e.description(), Icon::Warning);
+        return;
+    }
+    LabCx->setText(QStringLiteral("全部数据库显示。"));
+    LabCx->adjustSize();
+    // The reload showed every column; the unticked ones go.
+    applyColumnDisplayRule();
+    Sjk_RowChange();
+}
+
+void BrowserPage::Command1_Click()
+{
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        DBGView->setColumnHidden(i, false);
+}
+
+// ---- The columns ----
+
 void BrowserPage::applyColumnDisplayRule()
 {
     const QList<bool> marks = m_marks ? m_marks() : QList<bool>();
+    for (int i = 0; i < marks.size() && i < m_model->columnCount(); ++i)
+        DBGView->setColumnHidden(i, !marks.at(i));
+}
+
+QList<bool> BrowserPage::shownColumns() const
+{
+    QList<bool> shown;
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        shown.append(!DBGView->isColumnHidden(i));
+    return shown;
+}
+
+void BrowserPage::fitColumns()
+{
+    // Wide enough for the caption and for a typical value of the column's kind.
+    const QFontMetrics fm(DBGView->font());
+    const QFontMetrics headFm(DBGView->horizontalHeader()->font());
+    QList<store::Column> columns;
+    try {
+        columns = m_sjk.columns();
+    } catch (const store::Error&) {
+        return;
+    }
+    m_quiet = true;
+    for (int i = 0; i < columns.size(); ++i) {
+        const store::Column& c = columns.at(i);
+        int width = m_widths.value(c.name);
+        if (width == 0) {
+            QString sample;
+            switch (c.type) {
+            case store::ColumnType::Integer:
+                sample = QStringLiteral("20040001");
+                break;
+            case store::ColumnType::Date:
+                sample = QStringLiteral("04-12-31");
+                break;
+            case store::ColumnType::YesNo:
+                sample = QStringLiteral("1");
+                break;
+            case store::ColumnType::Text:
+                sample = c.name == u"电话" ? QStringLiteral("13912345678")
+                                           : QString(std::clamp(c.width / 2, 2, 8), QChar(0x4E2D));
+                break;
+            }
+            width = std::max(fm.horizontalAdvance(sample), headFm.horizontalAdvance(c.name)) + 14;
+        }
+        DBGView->setColumnWidth(i, width);
+    }
+    m_quiet = false;
+}
+
+// ---- The current card ----
+
+void BrowserPage::followSource()
+{
+    m_quiet = true;
+    const int row = m_sjk.position();
+    if (row < 0 || row >= m_model->rowCount()) {
+        DBGView->selectionModel()->clearCurrentIndex();
+        DBGView->clearSelection();
+    } else {
+        int column = 0;
+        while (column < m_model->columnCount() - 1 && DBGView->isColumnHidden(column))
+            ++column;
+        DBGView->selectionModel()->setCurrentIndex(
+            m_model->index(row, column), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_quiet = false;
+    PopDel->setEnabled(m_sjk.hasCurrent());
+}
+
+void BrowserPage::DBGView_RowColChange(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (m_quiet)
+        return;
+    const int newRow = m_sjk.newRow();
+    if (newRow >= 0 && previous.isValid() && previous.row() == newRow && current.row() != newRow) {
+        if (!storeNewRow()) {
+            // The row stays for correction: the grid goes back to it once this move is over.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_sjk.hasNewRow()) {
+                        m_sjk.setPosition(m_sjk.newRow());
+                        followSource();
+                    }
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
+    m_sjk.setPosition(current.isValid() ? current.row() : -1);
+    Sjk_RowChange();
+}
+
+void BrowserPage::Sjk_RowChange()
+{
+    PopDel->setEnabled(m_sjk.hasCurrent());
+    if (!m_sjk.hasCurrent())
+        return;
+    QString header;
+    QString footer;
     QStringList columns;
+    QVariantList values;
     try {
         columns = m_sjk.columnNames();
+        values = m_sjk.currentValues();
     } catch (const store::Error&) {
+        return;
     }
-    m_shown.clear();
-    for (int i = 0; i < columns.size(); ++i)
-        m_shown.append(i < marks.size() ? marks.at(i) : true);
+    try {
+        if (m_start) {
+            const store::Row texts = m_start->first(QStringLiteral("添加文本表"));
+            header = texts.value(0).toString();
+            footer = texts.value(1).toString();
+        }
+    } catch (const store::Error&) {
+        // A preview without its header and footer is still worth showing.
+    }
+    emit recordPreview(browser::recordPreview(columns, values, header, footer),
+                       browser::valueText(values.value(0)));
 }
 
 bool BrowserPage::selectCard(qlonglong goldCard)
 {
+    if (m_sjk.hasNewRow()) {
+        // The lookup replaces the result, and the card added by hand with it.
+        try {
+            m_sjk.storeNew(m_context.formats);
+        } catch (const store::Error& e) {
+            m_context.dialogs.message(QStringLiteral("数据库页上新增的记录没有保存：") + e.description(),
+                                      Icon::Warning);
+        }
+    }
     m_sjk.selectCard(goldCard);
     return m_sjk.hasCurrent();
 }
@@ -71,24 +444,143 @@ bool BrowserPage::showCard(qlonglong goldCard)
     return found;
 }
 
-void BrowserPage::Sjk_RowChange()
+// ---- The card added by hand ----
+
+bool BrowserPage::storeNewRow()
+{
+    if (!m_sjk.hasNewRow())
+        return true;
+    DBGView->commitOpenEditor();
+    const int row = m_sjk.newRow();
+    try {
+        m_sjk.storeNew(m_context.formats);
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(QStringLiteral("这条记录没有保存：") + e.description() +
+                                      QStringLiteral("\r\n请改正后再离开这一行；不要这条记录时，按 Esc 键。"),
+                                  Icon::Warning);
+        return false;
+    }
+    // Stored while its row is current: it is now the current card.
+    if (DBGView->currentIndex().row() == row) {
+        m_sjk.setPosition(row);
+        Sjk_RowChange();
+    }
+    return true;
+}
+
+void BrowserPage::finishNewRow()
+{
+    if (!m_sjk.hasNewRow())
+        return;
+    DBGView->commitOpenEditor();
+    try {
+        m_sjk.storeNew(m_context.formats);
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(QStringLiteral("数据库页上新增的记录没有保存：") + e.description(),
+                                  Icon::Warning);
+        m_sjk.cancelNew();
+    }
+}
+
+void BrowserPage::hideEvent(QHideEvent* event)
+{
+    // Leaving the page leaves the new row too; one that cannot be stored waits for the clerk's return.
+    if (!event->spontaneous() && m_sjk.hasNewRow())
+        storeNewRow();
+    QWidget::hideEvent(event);
+}
+
+// ---- The menu ----
+
+void BrowserPage::DBGView_MouseDown(const QPoint& globalPos)
+{
+    Pop1->popup(globalPos);
+}
+
+void BrowserPage::PopAdd_Click()
+{
+    if (!storeNewRow())
+        return;
+    if (!m_context.dialogs.ask(QStringLiteral("确实要人工添加一条数据吗？")))
+        return;
+    try {
+        m_sjk.addNew();
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(e.description(), Icon::Warning);
+        return;
+    }
+    int column = 0;
+    while (column < m_model->columnCount() - 1 && DBGView->isColumnHidden(column))
+        ++column;
+    const QModelIndex cell = m_model->index(m_sjk.newRow(), column);
+    DBGView->setCurrentIndex(cell);
+    DBGView->scrollTo(cell);
+    DBGView->setFocus();
+    DBGView->edit(cell);
+}
+
+void BrowserPage::PopDel_Click()
 {
     if (!m_sjk.hasCurrent())
         return;
-    QString header;
-    QString footer;
     QStringList columns;
+    QVariantList values;
     try {
         columns = m_sjk.columnNames();
-        if (m_start) {
-            const store::Row texts = m_start->first(QStringLiteral("添加文本表"));
-            header = texts.value(0).toString();
-            footer = texts.value(1).toString();
-        }
+        values = m_sjk.currentValues();
     } catch (const store::Error&) {
-        // A preview without its header and footer is still worth showing.
+        // The question is asked with what could be read.
     }
-    const QVariantList values = m_sjk.currentValues();
-    emit recordPreview(browser::recordPreview(columns, values, header, footer),
-                       browser::valueText(values.value(0)));
+    const auto field = [&](const char16_t* name) {
+        return browser::valueText(values.value(columns.indexOf(QString::fromUtf16(name))));
+    };
+    const QString child = field(u"性别") == u"男" ? QStringLiteral("之子") : QStringLiteral("之女");
+    const QString question = QStringLiteral("确实要删除") + field(u"编号") + QStringLiteral("号；\r\n") +
+                             field(u"父名") + child + QStringLiteral("的记录吗？");
+    if (!m_context.dialogs.ask(question))
+        return;
+    m_quiet = true;
+    try {
+        m_sjk.removeRow(m_sjk.position());
+    } catch (const store::Error& e) {
+        m_quiet = false;
+        m_context.dialogs.message(QStringLiteral("这条记录没有删除：") + e.description(), Icon::Warning);
+        return;
+    }
+    m_quiet = false;
+    followSource();
+    Sjk_RowChange();
+}
+
+QList<browser::GridColumn> BrowserPage::gridColumns() const
+{
+    QList<browser::GridColumn> columns;
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        const bool shown = !DBGView->isColumnHidden(i);
+        columns.append({m_model->headerData(i, Qt::Horizontal).toString(),
+                        shown ? DBGView->columnWidth(i) * kTwipsPerPixel : 0, shown, browser::AlignGeneral});
+    }
+    return columns;
+}
+
+void BrowserPage::popPrint_Click()
+{
+    if (!storeNewRow())
+        return;
+    if (!m_context.dialogs.ask(QStringLiteral("确实要打印以上记录吗？")))
+        return;
+    m_printColumns = gridColumns();
+    vbnprn1->ShowPreview();
+    vbnprn1->StartDocument();
+}
+
+void BrowserPage::vbnprn1_RenderPages(int reason)
+{
+    browser::GridTableJob job;
+    job.columns = m_printColumns;
+    job.storedSetup = m_printSettings ? browser::storedPageSetup(m_printSettings()) : print::PageSetup{};
+    job.records = m_sjk.recordCount();
+    job.row = [this](int i) { return m_sjk.values(i); };
+    job.today = m_context.clock.today();
+    browser::renderGridTable(*vbnprn1, reason, job, m_context.dialogs);
 }

@@ -1,16 +1,38 @@
 #pragma once
-// The database page (the main window's second page). For now it holds the card count and what
-// the main page's lookups need: pointing the card source at one card, the column display rule
-// and the record preview, which it hands to the window to show on the main page.
+// The database page (the main window's second page): the card grid over the window's card source,
+// narrowed by one condition or two joined by AND or OR; the counts of the whole table and of the
+// last query; the column display rule of the settings page's list; and the record preview of the
+// current card, which the window shows on the main page. The grid's right-button menu adds a card
+// by hand, deletes the current card and prints the result as a ruled table.
+//
+// A card added by hand is stored when the clerk leaves its row; while it cannot be stored (no
+// 金卡号, a duplicate) the row stays for correction and nothing that would replace the result runs.
 
 #include "CardSource.h"
+#include "GridTable.h"
 
+#include "AppContext.h"
+
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
 
+class QAction;
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
+class QPushButton;
 
+namespace browser {
+class CardGrid;
+class CardTableModel;
+} // namespace browser
+namespace print {
+class PrintSurface;
+}
 namespace store {
 class Database;
 }
@@ -22,16 +44,43 @@ class BrowserPage : public QWidget
 public:
     /// start holds the print header and footer (null when its file is missing); sjk is the window's card
     /// source.
-    BrowserPage(store::Database* start, browser::CardSource& sjk, QWidget* parent = nullptr);
+    BrowserPage(const AppContext& context, store::Database* start, browser::CardSource& sjk,
+                QWidget* parent = nullptr);
+    ~BrowserPage() override;
 
+    QLabel* LabFind[3];
+    QComboBox* CobFind;
+    QComboBox* CobBj;
+    QLineEdit* TxtFind;
+    QComboBox* CobFind2;
+    QComboBox* CobBj2;
+    QLineEdit* TxtFind2;
+    QComboBox* CobZh;
+    QPushButton* CmdFind;
+    QPushButton* Cmdallot;
+    QPushButton* Command1;
     QLabel* LabAll;
+    QLabel* LabCx;
+    browser::CardGrid* DBGView;
+    QMenu* Pop1;
+    QAction* PopAdd;
+    QAction* PopDel;
+    QAction* popPrint;
+    print::PrintSurface* vbnprn1;
+
+    browser::CardTableModel* model() const { return m_model; }
 
     /// Where the column display list is read: one mark per card column, true to show it.
     void setColumnMarks(std::function<QList<bool>()> marks) { m_marks = std::move(marks); }
-    /// The columns the grid shows after the last application of the display rule.
-    const QList<bool>& shownColumns() const { return m_shown; }
+    /// Where the grid table print reads its page setup, as the settings page shows it.
+    void setPrintSettings(std::function<browser::GridPrintSettings()> settings)
+    {
+        m_printSettings = std::move(settings);
+    }
+    /// Which grid columns show, one mark per card column.
+    QList<bool> shownColumns() const;
 
-    /// The window has become active for the first time.
+    /// The window has become active for the first time: the field lists and the card count.
     void loadLists();
     void applyColumnDisplayRule();
 
@@ -42,8 +91,24 @@ public:
     /// selectCard and showSelectedCard together: what a lookup of the main page does.
     bool showCard(qlonglong goldCard);
 
+    /// Stores a card added by hand before the window closes; one that cannot be stored is given up
+    /// after saying why.
+    void finishNewRow();
+
 public slots:
-    /// The current card changed: write its preview, when there is a card.
+    void TxtFind_Change();
+    void TxtFind2_Change();
+    void CobZh_Click();
+    void CmdFind_Click();
+    void Cmdallot_Click();
+    void Command1_Click();
+    void DBGView_RowColChange(const QModelIndex& current, const QModelIndex& previous);
+    void DBGView_MouseDown(const QPoint& globalPos);
+    void PopAdd_Click();
+    void PopDel_Click();
+    void popPrint_Click();
+    void vbnprn1_RenderPages(int reason);
+    /// The current card changed: "删除(&D)" follows it, and its preview is written when there is one.
     void Sjk_RowChange();
 
 signals:
@@ -51,10 +116,24 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void updateFindButton();
+    void fitColumns();
+    /// Puts the grid's current row where the card source's is, without a row change.
+    void followSource();
+    /// Stores the card added by hand, if there is one; false (after saying why) when it cannot be.
+    bool storeNewRow();
+    QList<browser::GridColumn> gridColumns() const;
+
+    AppContext m_context;
     store::Database* m_start;
     browser::CardSource& m_sjk;
+    browser::CardTableModel* m_model;
     std::function<QList<bool>()> m_marks;
-    QList<bool> m_shown;
+    std::function<browser::GridPrintSettings()> m_printSettings;
+    QHash<QString, int> m_widths; // column widths the clerk set, by column name
+    QList<browser::GridColumn> m_printColumns;
+    bool m_quiet = false;
 };

@@ -1,51 +1,126 @@
 #pragma once
 // The main window's card source (Sjk): the card table of New.mdb, narrowed by a condition, with a
-// current card. The pages share it: the main page's lookups point it at one card number and
-// write given dates into the card it selects. The condition is data with bound values, never a
-// query text, so nothing typed into a card box reaches the SQL. When the card file could not be
-// opened, every use throws the reason, so each action tells the clerk why it cannot be done.
+// current card. The pages share it: the database page's grid shows it, the main page's lookups
+// point it at one card number and write given dates into the card it selects.
+//
+// A result of any size is held without loading it: a selection reads only the matching rowids in
+// stored order, and rows are read in blocks by rowid when they are asked for, into a bounded cache.
+// The condition is data with bound values, never a query text, so nothing typed reaches the SQL.
+// A new card added by hand waits in the source, after the last row, until it is stored. When the
+// card file could not be opened, every use throws the reason, so each action tells the clerk why
+// it cannot be done.
 
 #include "store/Database.h"
-#include "store/RecordSource.h"
 
-#include <memory>
+#include <QObject>
+
+#include <list>
 #include <optional>
+#include <vector>
+
+namespace platform {
+class Formats;
+}
 
 namespace browser {
 
-class CardSource
+class CardSource : public QObject
 {
+    Q_OBJECT
+
 public:
-    explicit CardSource(store::Database& cards);
+    explicit CardSource(store::Database& cards, QObject* parent = nullptr);
     /// A source without a card file: every use throws why.
-    explicit CardSource(store::Error why);
-    ~CardSource();
+    explicit CardSource(store::Error why, QObject* parent = nullptr);
+    ~CardSource() override;
 
     /// The card file. Throws store::Error when it could not be opened.
     store::Database& database();
     /// The card table's columns, in order.
     QStringList columnNames();
+    QList<store::Column> columns();
 
-    /// Replaces the condition and reads the matching cards; the first becomes current.
-    void select(store::Filter filter);
+    /// Replaces the condition and reads which cards match; the first becomes current. On failure
+    /// (a column the table lacks, a value the column cannot compare) it throws and nothing changes.
+    /// A new card that was not stored is dropped.
+    void select(const store::Filter& filter);
     /// Selects the card with this 金卡号 (none when there is no such card).
     void selectCard(qlonglong goldCard);
+    /// Whether a selection has been made.
+    bool isOpen() const { return m_open; }
 
-    int recordCount() const;
-    bool hasCurrent() const;
-    QVariantList currentValues() const;
-    /// Writes columns of the current card and reads it back.
+    /// The stored cards of the result.
+    int recordCount() const { return int(m_rowids.size()); }
+    /// The current row: 0 to recordCount() - 1 for a card, recordCount() for the new card, -1 for none.
+    int position() const { return m_pos; }
+    void setPosition(int row);
+    bool hasCurrent() const { return m_pos >= 0 && m_pos < recordCount(); }
+    /// The current card's values in column order; empty when there is none. Throws store::Error.
+    QVariantList currentValues();
+    /// The values of a card of the result, in column order. Throws store::Error.
+    QVariantList values(int row);
+    qint64 rowid(int row) const { return m_rowids.at(std::size_t(row)); }
+
+    /// Writes columns of the current card.
     void updateCurrent(const store::Values& values);
+    /// Deletes a card of the result from the table; the card that followed takes its place.
+    void removeRow(int row);
+
+    // The new card added by hand: its fields as typed, stored as a whole or not at all.
+    bool hasNewRow() const { return m_newRow.has_value(); }
+    int newRow() const { return hasNewRow() ? recordCount() : -1; }
+    /// Adds an empty new card after the last row (nothing when there is one already).
+    void addNew();
+    QString newText(int column) const;
+    void setNewText(int column, const QString& text);
+    /// Stores the new card at the end of the table; it stays in the result as its last card. On
+    /// failure it throws and the new card stays as typed, for correction.
+    void storeNew(const platform::Formats& formats);
+    void cancelNew();
 
     /// The number of cards in the whole table.
     qint64 tableCount();
     /// The 编号 of the last card in stored order; nothing when the table is empty.
     std::optional<qlonglong> lastRunningNumber();
 
+    /// Rows read per block, and blocks kept.
+    static constexpr int kBlockRows = 128;
+    static constexpr int kCachedBlocks = 32;
+    int cachedBlocks() const { return int(m_cache.size()); }
+
+signals:
+    void aboutToReset();
+    void reset();
+    void rowChanged(int row);
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+
 private:
+    struct Block
+    {
+        int index = 0;
+        std::vector<QVariantList> rows;
+    };
+
+    const Block& block(int index);
+    void forget() { m_cache.clear(); }
+
     store::Database* m_cards = nullptr;
     std::optional<store::Error> m_why;
-    std::unique_ptr<store::RecordSource> m_source;
+    QList<store::Column> m_columns;
+    bool m_open = false;
+    std::vector<qint64> m_rowids;
+    int m_pos = -1;
+    std::list<Block> m_cache; // most recently used first
+    std::optional<QStringList> m_newRow;
 };
+
+/// The values of a card typed into the grid's new row: numbers and texts as the columns take
+/// them, dates through the system's date parser, empty fields left empty. A card needs its 金卡号
+/// and 编号. Throws store::Error with a message that names the field.
+store::Values newCardValues(const QList<store::Column>& columns, const QStringList& texts,
+                            const platform::Formats& formats);
 
 } // namespace browser

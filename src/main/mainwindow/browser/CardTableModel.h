@@ -1,0 +1,39 @@
+#pragma once
+// The database page's grid data: one row per card of the card source's result and one column per
+// card column, captions the column names, dates in the short form. Rows are read from the source
+// only when the grid shows them, so a clinic of any size opens at once. The new card added by
+// hand is the one editable row, after the last card, marked "*" in the row header.
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+namespace browser {
+
+class CardSource;
+
+class CardTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit CardTableModel(CardSource& source, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    /// Whether column i holds whole numbers (shown right-aligned).
+    bool isNumberColumn(int column) const { return m_numbers.value(column); }
+
+private:
+    void readColumns();
+
+    CardSource& m_source;
+    QStringList m_captions;
+    QList<bool> m_numbers;
+};
+
+} // namespace browser

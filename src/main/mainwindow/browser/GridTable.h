@@ -1,0 +1,108 @@
+#pragma once
+// The grid table print of the database page: the cards of the result as a ruled table, its columns
+// following the grid's. A shown column prints 102 twips for every whole 88 twips of its width on
+// the screen and holds one character cell fewer than those 88-twip steps; a hidden column takes no
+// room. Rows are 400 twips high; the first page carries the title, every page a heading row, the
+// print date and "第： p 页 / 共： P 页". The layout is plain arithmetic, tested without a window.
+
+#include "print/Document.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+namespace platform {
+class Dialogs;
+}
+namespace print {
+class PrintSurface;
+}
+
+namespace browser {
+
+/// The grid's alignments as the print numbers them.
+enum GridAlignment { AlignLeft = 0, AlignRight = 1, AlignCentre = 2, AlignGeneral = 3 };
+
+/// One grid column as the print reads it.
+struct GridColumn
+{
+    QString caption;
+    int width = 0; ///< on the screen, in twips
+    bool shown = true;
+    int alignment = AlignGeneral;
+};
+
+/// The text laid into a field of `mmxxchnum` cells: left-aligned without its trailing blanks
+/// (alignment 0), right-aligned (1) or centred (any other value).
+QString cformat(const QString& mmxxch, int mmxxchnum, int mmxxchalig);
+
+class GridTableLayout
+{
+public:
+    static constexpr int kRowHeight = 400;
+
+    explicit GridTableLayout(QList<GridColumn> columns);
+
+    int columnCount() const { return int(m_columns.size()); }
+    const GridColumn& column(int j) const { return m_columns.at(j); }
+    /// W: the summed printed widths.
+    int tableWidth() const { return m_width; }
+    int printedWidth(int j) const;
+    /// Character cells of a column: (width ÷ 88) − 1 when shown, 0 when hidden.
+    int cells(int j) const;
+    /// Where the text of column j starts: left + 50 for the first, else left + the widths before it.
+    int x(int j, int left) const;
+
+    /// A margin in millimetres as twips: × 56.7, rounded to the nearest (a half to even).
+    static int marginTwips(int millimetres);
+    /// R: whole rows in the printable height.
+    static int rowsPerPage(int pageHeight, int top, int bottom);
+    /// P: (N + 2) ÷ (R − 2), rounded up.
+    static int pageCount(int records, int rowsPerPage);
+    /// Rows on a page whose table starts at y0, the heading row included, at most remaining + 1.
+    static int rowsOnPage(int pageHeight, int bottom, int y0, int remaining);
+
+private:
+    QList<GridColumn> m_columns;
+    QList<int> m_x; // offsets from the left margin
+    int m_width = 0;
+};
+
+/// The page setup typed on the settings page: the chosen paper and orientation items and the four
+/// margins, as texts.
+struct GridPrintSettings
+{
+    QString paper;
+    QString orientation;
+    QString top;
+    QString bottom;
+    QString left;
+    QString right;
+};
+
+/// The setup the first rendering starts from: the leading numbers of the paper and orientation
+/// items, each margin's number (0 when it is none), and 0, 0.
+print::PageSetup storedPageSetup(const GridPrintSettings& settings);
+
+/// What one rendering of the table needs.
+struct GridTableJob
+{
+    QList<GridColumn> columns;
+    print::PageSetup storedSetup;
+    int records = 0;
+    /// The values of card i of the result in column order; it may throw store::Error, and a card
+    /// that cannot be read prints empty.
+    std::function<QVariantList(int)> row;
+    QDate today;
+};
+
+/// The RenderPages handler of the table: with reason 0 it first puts the stored setup on the
+/// surface. It refuses a sheet too low for the table, asks before a table wider than the sheet,
+/// asks for the title, and draws every page.
+void renderGridTable(print::PrintSurface& surface, int reason, const GridTableJob& job,
+                     platform::Dialogs& dialogs);
+
+} // namespace browser

@@ -1,0 +1,609 @@
+// The database page driven as the clinic uses it, inside the main window: queries and their
+// counts, the enabling of "查询", the column display rule, the record preview on the main page,
+// and the grid menu's delete, add and print.
+
+#include "TestContext.h"
+
+#include "BrowserPage.h"
+#include "CardGrid.h"
+#include "CardTableModel.h"
+#include "FrmGen.h"
+#include "SchedulePage.h"
+#include "SettingsPage.h"
+
+#include "print/Fit.h"
+#include "print/PrintSurface.h"
+#include "store/Database.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+using Answer = platform::Dialogs::Answer;
+
+struct Card
+{
+    qlonglong number;
+    QString father;
+    QString sex;
+    QDate birth;
+    QString phone;
+};
+
+/// Three cards in stored order: 9, 10, 100.
+const QList<Card> kCards{{9, u"O'Neil"_qs, u"男"_qs, QDate(2004, 3, 1), u"138 0000"_qs},
+                         {10, u"张伟"_qs, u"女"_qs, QDate(2004, 2, 15), u"0571123"_qs},
+                         {100, u"李强"_qs, u"男"_qs, QDate(2003, 12, 31), u"100"_qs}};
+
+/// The main window over a fresh application folder on its database page.
+struct Page
+{
+    testsupport::TestContext t;
+    std::unique_ptr<FrmGen> w;
+    BrowserPage* b = nullptr;
+    SchedulePage* main = nullptr;
+
+    void add(const Card& c, const store::Values& more = {})
+    {
+        store::Database cards(t.app.folder(), store::DbFile::New);
+        store::Values values{{u"金卡号"_qs, c.number}, {u"编号"_qs, c.number},    {u"父名"_qs, c.father},
+                             {u"性别"_qs, c.sex},      {u"出生日期"_qs, c.birth}, {u"电话"_qs, c.phone}};
+        cards.append(store::kCardTable, values + more);
+    }
+
+    bool open(const QList<Card>& cards = kCards)
+    {
+        for (const Card& c : cards)
+            add(c);
+        w = std::make_unique<FrmGen>(t.context());
+        w->Timer1->stop();
+        w->show();
+        if (!QTest::qWaitForWindowActive(w.get()))
+            return false;
+        b = w->browserPage();
+        main = w->schedulePage();
+        QTest::mouseClick(w->LabSel[1], Qt::LeftButton);
+        return w->listsLoaded() && b->isVisible();
+    }
+
+    /// Chooses an entry of a drop-down list as the user does, with the arrow key.
+    static void choose(QComboBox* box, const QString& item)
+    {
+        box->setCurrentIndex(box->findText(item) - 1);
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+
+    static void type(QLineEdit* box, const QString& text)
+    {
+        box->clear();
+        // Key clicks carry Latin-1 only; Chinese comes in as an input method would put it.
+        bool latin = true;
+        for (QChar c : text)
+            latin = latin && c.unicode() < 0x80;
+        if (latin)
+            QTest::keyClicks(box, text);
+        else
+            box->insert(text);
+    }
+
+    void query(const QString& field, const QString& op, const QString& value)
+    {
+        choose(b->CobFind, field);
+        choose(b->CobBj, op);
+        type(b->TxtFind, value);
+        QTest::mouseClick(b->CmdFind, Qt::LeftButton);
+    }
+
+    QList<qlonglong> gridCards() const
+    {
+        QList<qlonglong> numbers;
+        const browser::CardTableModel* m = b->model();
+        for (int row = 0; row < m->rowCount(); ++row)
+            numbers.append(m->index(row, 0).data().toLongLong());
+        return numbers;
+    }
+
+    void clickRow(int row)
+    {
+        const QModelIndex cell = b->model()->index(row, 0);
+        QTest::mouseClick(b->DBGView->viewport(), Qt::LeftButton, {}, b->DBGView->visualRect(cell).center());
+    }
+
+    int currentRow() const { return b->DBGView->currentIndex().row(); }
+
+    /// Whether a cell editor of the grid has the focus.
+    bool editing() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        return qobject_cast<QLineEdit*>(focus) && b->DBGView->viewport()->isAncestorOf(focus);
+    }
+
+    void showOnly(const QList<int>& columns)
+    {
+        QListWidget* list = w->settingsPage()->ListSjkP;
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(columns.contains(i) ? Qt::Checked : Qt::Unchecked);
+    }
+
+    QList<int> hiddenColumns() const
+    {
+        QList<int> hidden;
+        const QList<bool> shown = b->shownColumns();
+        for (int i = 0; i < shown.size(); ++i) {
+            if (!shown.at(i))
+                hidden.append(i);
+        }
+        return hidden;
+    }
+
+    store::Rows cards() const
+    {
+        store::Database db(t.app.folder(), store::DbFile::New);
+        return db.select(store::kCardTable);
+    }
+
+    QString header() const
+    {
+        store::Database start(t.app.folder(), store::DbFile::Start);
+        return start.first(QStringLiteral("添加文本表")).value(0).toString();
+    }
+};
+
+} // namespace
+
+class TestBrowserPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void query_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("conjunction");
+        QTest::addColumn<QString>("field2");
+        QTest::addColumn<QString>("value2");
+        QTest::addColumn<QList<qlonglong>>("found");
+        const QList<qlonglong> none;
+        // As text, "9" would come after "10".
+        QTest::newRow("digits bare compare as numbers")
+            << u"编号"_qs << u">="_qs << u"10"_qs << QString() << QString() << QString()
+            << QList<qlonglong>{10, 100};
+        QTest::newRow("blanks around a number") << u"金卡号"_qs << u"="_qs << u" 100 "_qs << QString()
+                                                << QString() << QString() << QList<qlonglong>{100};
+        QTest::newRow("year-month-day date") << u"出生日期"_qs << u"="_qs << u"2004-3-1"_qs << QString()
+                                             << QString() << QString() << QList<qlonglong>{9};
+        QTest::newRow("date with slashes") << u"出生日期"_qs << u"<"_qs << u"2004/2/15"_qs << QString()
+                                           << QString() << QString() << QList<qlonglong>{100};
+        QTest::newRow("short date") << u"出生日期"_qs << u">="_qs << u"04-2-15"_qs << QString() << QString()
+                                    << QString() << QList<qlonglong>{9, 10};
+        QTest::newRow("name with an apostrophe") << u"父名"_qs << u"="_qs << u"O'Neil"_qs << QString()
+                                                 << QString() << QString() << QList<qlonglong>{9};
+        QTest::newRow("digits with a blank inside are text")
+            << u"电话"_qs << u"="_qs << u"138 0000"_qs << QString() << QString() << QString()
+            << QList<qlonglong>{9};
+        QTest::newRow("telephone keeps its leading zero")
+            << u"电话"_qs << u"="_qs << u"0571123"_qs << QString() << QString() << QString()
+            << QList<qlonglong>{10};
+        QTest::newRow("not equal") << u"性别"_qs << u"<>"_qs << u"男"_qs << QString() << QString()
+                                   << QString() << QList<qlonglong>{10};
+        QTest::newRow("AND") << u"性别"_qs << u"="_qs << u"男"_qs << u"AND"_qs << u"出生日期"_qs
+                             << u"2004-1-1"_qs << QList<qlonglong>{9};
+        QTest::newRow("OR") << u"父名"_qs << u"="_qs << u"张伟"_qs << u"OR"_qs << u"金卡号"_qs << u"100"_qs
+                            << QList<qlonglong>{10, 100};
+        QTest::newRow("nothing") << u"父名"_qs << u"="_qs << u"无名"_qs << QString() << QString() << QString()
+                                 << none;
+    }
+
+    void query()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, op);
+        QFETCH(QString, value);
+        QFETCH(QString, conjunction);
+        QFETCH(QString, field2);
+        QFETCH(QString, value2);
+        QFETCH(QList<qlonglong>, found);
+        Page p;
+        QVERIFY(p.open());
+        if (!conjunction.isEmpty()) {
+            Page::choose(p.b->CobZh, conjunction);
+            Page::choose(p.b->CobFind2, field2);
+            Page::choose(p.b->CobBj2, conjunction == u"AND" ? u">="_qs : u"="_qs);
+            Page::type(p.b->TxtFind2, value2);
+        }
+        p.query(field, op, value);
+        QVERIFY(p.t.dialogs.shown().isEmpty());
+        QCOMPARE(p.gridCards(), found);
+    }
+
+    void countsAndAnEmptyResult()
+    {
+        Page p;
+        QVERIFY(p.open());
+        QCOMPARE(p.b->LabAll->text(), u"共有 3个记录。"_qs);
+        QCOMPARE(p.b->LabCx->text(), QString());
+        p.main->TxtPrview->setPlainText(u"原来的预览"_qs);
+        p.main->TxtSR[4]->setText(u"777"_qs);
+
+        // Nothing found: the word 记录 and no blank; the main page keeps what it showed.
+        p.query(u"父名"_qs, u"="_qs, u"无名"_qs);
+        QCOMPARE(p.b->LabCx->text(), u"查询结果共有0个符合条件的记录。"_qs);
+        QCOMPARE(p.b->model()->rowCount(), 0);
+        QCOMPARE(p.main->TxtPrview->toPlainText(), u"原来的预览"_qs);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"777"_qs);
+        QVERIFY(!p.b->PopDel->isEnabled());
+
+        // One found: a blank before the 1, the word 数据, and its preview on the main page.
+        p.query(u"金卡号"_qs, u"="_qs, u"10"_qs);
+        QCOMPARE(p.b->LabCx->text(), u"查询结果共有 1个符合条件的数据。"_qs);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"10"_qs);
+        QVERIFY(p.main->previewText().startsWith(p.header() +
+                                                 u"\r\n金卡号：10\r\n编号：10\r\n父名：张伟\r\n"_qs));
+        QVERIFY(p.b->PopDel->isEnabled());
+
+        QTest::mouseClick(p.b->Cmdallot, Qt::LeftButton);
+        QCOMPARE(p.b->LabCx->text(), u"全部数据库显示。"_qs);
+        QCOMPARE(p.gridCards(), (QList<qlonglong>{9, 10, 100}));
+        QCOMPARE(p.currentRow(), 0);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"9"_qs);
+    }
+
+    void valueTheColumnCannotCompare_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text against 金卡号")
+            << u"金卡号"_qs << u"abc"_qs << u"“金卡号”只能和数字比较，请输入数字。"_qs;
+        QTest::newRow("number against a date")
+            << u"出生日期"_qs << u"5"_qs << u"“出生日期”只能和日期比较，请输入日期。"_qs;
+        QTest::newRow("date against a text")
+            << u"父名"_qs << u"2004-3-1"_qs << u"“父名”只能和文字比较，不能和日期比较。"_qs;
+    }
+
+    void valueTheColumnCannotCompare()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        Page p;
+        QVERIFY(p.open());
+        p.showOnly({0, 1, 2});
+        p.query(u"性别"_qs, u"="_qs, u"男"_qs);
+        QTest::mouseClick(p.b->Command1, Qt::LeftButton); // every column shows now
+
+        p.query(field, u"="_qs, value);
+        QCOMPARE(p.t.dialogs.messages(), QStringList{message});
+        QCOMPARE(p.t.dialogs.shown().at(0).buttons, platform::Dialogs::Buttons::Ok);
+        QCOMPARE(p.b->LabCx->text(), u"查询结果共有 2个符合条件的数据。"_qs);
+        QCOMPARE(p.gridCards(), (QList<qlonglong>{9, 100}));
+        QVERIFY(p.hiddenColumns().isEmpty());
+    }
+
+    void enablingTheQuery()
+    {
+        Page p;
+        QVERIFY(p.open());
+        BrowserPage* b = p.b;
+        QVERIFY(!b->CmdFind->isEnabled());
+        QVERIFY(!b->CobFind2->isEnabled() && !b->CobBj2->isEnabled() && !b->TxtFind2->isEnabled());
+        QCOMPARE(b->CobZh->currentText(), QString());
+        QCOMPARE(b->CobFind->currentText(), u"金卡号"_qs);
+        QCOMPARE(b->CobBj->currentText(), u"="_qs);
+
+        // Without a conjunction a second value counts for nothing.
+        b->TxtFind2->setText(u"2"_qs);
+        QVERIFY(!b->CmdFind->isEnabled());
+        QTest::keyClicks(b->TxtFind, u"1"_qs);
+        QVERIFY(b->CmdFind->isEnabled());
+
+        // AND wants both values; the second row opens with what it held.
+        b->TxtFind2->clear();
+        Page::choose(b->CobZh, u"AND"_qs);
+        QVERIFY(b->CobFind2->isEnabled() && b->CobBj2->isEnabled() && b->TxtFind2->isEnabled());
+        QVERIFY(!b->CmdFind->isEnabled());
+        QTest::keyClicks(b->TxtFind2, u"2"_qs);
+        QVERIFY(b->CmdFind->isEnabled());
+        Page::choose(b->CobZh, u"OR"_qs);
+        b->TxtFind->clear();
+        QVERIFY(!b->CmdFind->isEnabled());
+        QTest::keyClicks(b->TxtFind, u"1"_qs);
+        QVERIFY(b->CmdFind->isEnabled());
+
+        // The empty conjunction closes the second row, keeps its contents, and the first value decides.
+        b->TxtFind2->clear();
+        QVERIFY(!b->CmdFind->isEnabled());
+        Page::choose(b->CobZh, QString());
+        QVERIFY(!b->CobFind2->isEnabled() && !b->TxtFind2->isEnabled());
+        QVERIFY(b->CmdFind->isEnabled());
+        b->TxtFind2->setText(u"3"_qs);
+        Page::choose(b->CobZh, u"AND"_qs);
+        QCOMPARE(b->TxtFind2->text(), u"3"_qs);
+        QVERIFY(b->CmdFind->isEnabled());
+    }
+
+    void columnDisplayRule()
+    {
+        Page p;
+        QVERIFY(p.open());
+        const QList<int> hidden{1, 4};
+        QList<int> shown;
+        for (int i = 0; i < 9 + 2 * 22; ++i) {
+            if (!hidden.contains(i))
+                shown.append(i);
+        }
+        p.showOnly(shown);
+        // Unticking changes the grid only at the next query.
+        QVERIFY(p.hiddenColumns().isEmpty());
+        p.query(u"性别"_qs, u"="_qs, u"男"_qs);
+        QCOMPARE(p.hiddenColumns(), hidden);
+
+        // "全部项目" shows every column, and a row change leaves them shown.
+        QTest::mouseClick(p.b->Command1, Qt::LeftButton);
+        QVERIFY(p.hiddenColumns().isEmpty());
+        p.clickRow(1);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"100"_qs);
+        QVERIFY(p.hiddenColumns().isEmpty());
+        p.query(u"性别"_qs, u"="_qs, u"男"_qs);
+        QCOMPARE(p.hiddenColumns(), hidden);
+
+        QTest::mouseClick(p.b->Command1, Qt::LeftButton);
+        QTest::mouseClick(p.b->Cmdallot, Qt::LeftButton);
+        QCOMPARE(p.hiddenColumns(), hidden);
+    }
+
+    void previewOnRowChange()
+    {
+        Page p;
+        for (const Card& c : kCards)
+            p.add(c);
+        // 乙肝2 is due first; 乙肝1 and 卡介苗 fall on one day and keep schedule order.
+        p.add({20, u"王强"_qs, u"男"_qs, QDate(2004, 3, 1), QString()},
+              {{u"乙肝1"_qs, QDate(2004, 5, 3)},
+               {u"卡介苗"_qs, QDate(2004, 5, 3)},
+               {store::givenColumnName(2), QDate(2004, 5, 4)},
+               {u"乙肝2"_qs, QDate(2004, 4, 1)}});
+        QVERIFY(p.open({}));
+        QCOMPARE(p.main->TxtSR[4]->text(), QString()); // opening the page shows no card yet
+
+        p.clickRow(3);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"20"_qs);
+        const QString preview = p.main->previewText();
+        QVERIFY(
+            preview.startsWith(p.header() + u"\r\n金卡号：20\r\n编号：20\r\n父名：王强\r\n母名：\r\n"_qs));
+        QVERIFY(preview.contains(
+            u"出生日期：04-3-1\r\n电话：\r\n\r\n2004年4月1日：乙肝2\r\n2004年5月3日：乙肝1\r\n"
+            u"2004年5月3日：卡介苗——04-5-4已种\r\n"_qs));
+
+        // Moving with the keyboard is a row change too.
+        QTest::keyClick(p.b->DBGView, Qt::Key_Up);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"100"_qs);
+        // Typing on a card searches nothing (a search would read every card) and changes nothing.
+        QTest::keyClicks(p.b->DBGView, u"2"_qs);
+        QCOMPARE(p.currentRow(), 2);
+
+        // A lookup of the main page replaces the grid's result and previews its card.
+        p.main->TxtSR[4]->setText(u"10"_qs);
+        QTest::mouseClick(p.main->Command4, Qt::LeftButton);
+        QCOMPARE(p.gridCards(), QList<qlonglong>{10});
+        QCOMPARE(p.currentRow(), 0);
+        QVERIFY(p.main->previewText().contains(u"父名：张伟\r\n"_qs));
+    }
+
+    void deleteCard_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("boy, Yes") << u"男"_qs << u"之子"_qs << true;
+        QTest::newRow("girl, No") << u"女"_qs << u"之女"_qs << false;
+        QTest::newRow("no sex, Yes") << QString() << u"之女"_qs << true;
+    }
+
+    void deleteCard()
+    {
+        QFETCH(QString, sex);
+        QFETCH(QString, child);
+        QFETCH(bool, yes);
+        Page p;
+        QList<Card> cards = kCards;
+        cards[1].sex = sex;
+        QVERIFY(p.open(cards));
+        p.clickRow(1);
+        p.t.dialogs.answerNext(yes ? Answer::Yes : Answer::No);
+        p.b->PopDel->trigger();
+        const testsupport::FakeDialogs::Shown& question = p.t.dialogs.shown().at(0);
+        QCOMPARE(question.text, u"确实要删除10号；\r\n张伟"_qs + child + u"的记录吗？"_qs);
+        QCOMPARE(question.icon, platform::Dialogs::Icon::Question);
+        QCOMPARE(question.buttons, platform::Dialogs::Buttons::YesNo);
+        if (!yes) {
+            QCOMPARE(p.cards().rows.size(), 3);
+            QCOMPARE(p.gridCards(), (QList<qlonglong>{9, 10, 100}));
+            return;
+        }
+        QCOMPARE(p.cards().rows.size(), 2);
+        QCOMPARE(p.gridCards(), (QList<qlonglong>{9, 100}));
+        // The card that followed is current and previewed.
+        QCOMPARE(p.currentRow(), 1);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"100"_qs);
+        QVERIFY(p.b->PopDel->isEnabled());
+    }
+
+    void deleteTheLastCard()
+    {
+        Page p;
+        QVERIFY(p.open({kCards.at(0)}));
+        p.clickRow(0);
+        p.t.dialogs.answerNext(Answer::Yes);
+        p.b->PopDel->trigger();
+        QCOMPARE(p.cards().rows.size(), 0);
+        QCOMPARE(p.b->model()->rowCount(), 0);
+        QVERIFY(!p.b->PopDel->isEnabled());
+    }
+
+    void addCard()
+    {
+        Page p;
+        QVERIFY(p.open());
+        browser::CardTableModel* m = p.b->model();
+
+        p.b->PopAdd->trigger();
+        QCOMPARE(p.t.dialogs.messages(), QStringList{u"确实要人工添加一条数据吗？"_qs});
+        QCOMPARE(m->rowCount(), 3);
+
+        p.t.dialogs.clear();
+        p.t.dialogs.answerNext(Answer::Yes);
+        p.b->PopAdd->trigger();
+        QCOMPARE(m->rowCount(), 4);
+        QCOMPARE(p.currentRow(), 3);
+        QCOMPARE(m->headerData(3, Qt::Vertical).toString(), u"*"_qs);
+        QVERIFY(!p.b->PopDel->isEnabled());
+        // The clerk types into the grid: the 金卡号 cell is open for editing.
+        QTRY_VERIFY(p.editing());
+        QTest::keyClicks(QApplication::focusWidget(), u"10"_qs);
+        m->setData(m->index(3, 1), u"12"_qs);
+
+        // A duplicate card number is refused when the row is left; the row stays for correction.
+        p.t.dialogs.clear();
+        p.clickRow(0);
+        QCOMPARE(p.t.dialogs.messages().size(), 1);
+        QVERIFY2(p.t.dialogs.lastMessage().contains(u"金卡号重复"_qs), qPrintable(p.t.dialogs.lastMessage()));
+        QTRY_COMPARE(p.currentRow(), 3);
+        QCOMPARE(m->index(3, 0).data().toString(), u"10"_qs);
+        QCOMPARE(p.cards().rows.size(), 3);
+
+        // Without a card number nothing else runs either: not a query.
+        m->setData(m->index(3, 0), QString());
+        p.t.dialogs.clear();
+        p.query(u"金卡号"_qs, u"="_qs, u"9"_qs);
+        QCOMPARE(p.t.dialogs.messages().size(), 1);
+        QVERIFY(p.t.dialogs.lastMessage().startsWith(u"这条记录没有保存：没有填写金卡号"_qs));
+        QCOMPARE(p.b->LabCx->text(), QString());
+        QCOMPARE(m->rowCount(), 4);
+
+        // A bad date names its field.
+        m->setData(m->index(3, 0), u"11"_qs);
+        m->setData(m->index(3, 1), u"11"_qs);
+        m->setData(m->index(3, 2), u"赵六"_qs);
+        m->setData(m->index(3, 7), u"04-13-1"_qs);
+        p.t.dialogs.clear();
+        p.clickRow(1);
+        QVERIFY(p.t.dialogs.lastMessage().startsWith(u"这条记录没有保存：出生日期不是有效的日期"_qs));
+        QTRY_COMPARE(p.currentRow(), 3);
+
+        // Put right, it is stored at the end of the table when the row is left.
+        m->setData(m->index(3, 7), u"04-3-1"_qs);
+        p.t.dialogs.clear();
+        p.clickRow(1);
+        QVERIFY(p.t.dialogs.shown().isEmpty());
+        const store::Rows rows = p.cards();
+        QCOMPARE(rows.rows.size(), 4);
+        QCOMPARE(rows.value(3, u"金卡号"_qs), QVariant(qlonglong(11)));
+        QCOMPARE(rows.value(3, u"父名"_qs), QVariant(u"赵六"_qs));
+        QCOMPARE(rows.value(3, u"出生日期"_qs), QVariant(QDate(2004, 3, 1)));
+        QCOMPARE(p.gridCards(), (QList<qlonglong>{9, 10, 100, 11}));
+        QCOMPARE(m->headerData(3, Qt::Vertical).toString(), QString());
+        QCOMPARE(p.main->TxtSR[4]->text(), u"10"_qs);
+
+        // Esc gives up a new row.
+        p.t.dialogs.answerNext(Answer::Yes);
+        p.b->PopAdd->trigger();
+        QCOMPARE(m->rowCount(), 5);
+        QTRY_VERIFY(p.editing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // closes the cell editor
+        QVERIFY(!p.editing());
+        QCOMPARE(m->rowCount(), 5);
+        QTest::keyClick(p.b->DBGView, Qt::Key_Escape);
+        QCOMPARE(m->rowCount(), 4);
+        QCOMPARE(p.currentRow(), 3);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"11"_qs);
+        QCOMPARE(p.cards().rows.size(), 4);
+    }
+
+    void rightButtonOpensTheMenu()
+    {
+        Page p;
+        QVERIFY(p.open());
+        p.clickRow(1);
+        const QPoint at = p.b->DBGView->visualRect(p.b->model()->index(2, 0)).center();
+        QTest::mouseClick(p.b->DBGView->viewport(), Qt::RightButton, {}, at);
+        QTRY_VERIFY(p.b->Pop1->isVisible());
+        // The menu acts on the current row; the right button does not move it.
+        QCOMPARE(p.currentRow(), 1);
+        QCOMPARE(p.b->Pop1->actions().size(), 3);
+        QCOMPARE(p.b->PopAdd->text(), u"增加(&A)"_qs);
+        QCOMPARE(p.b->PopDel->text(), u"删除(&D)"_qs);
+        QCOMPARE(p.b->popPrint->text(), u"打印(&O)"_qs);
+        p.b->Pop1->close();
+    }
+
+    void printTheGrid()
+    {
+        Page p;
+        {
+            store::Database adjust(p.t.app.folder(), store::DbFile::Adjust);
+            adjust.updateFirst(u"printdo"_qs, {{u"ThePaper"_qs, u"8 A3 297 x 420 毫米"_qs},
+                                               {u"TheFacan"_qs, u"2-横向"_qs},
+                                               {u"TheTop"_qs, u"15"_qs}});
+        }
+        QVERIFY(p.open());
+        p.showOnly({0, 2});
+        QTest::mouseClick(p.b->Cmdallot, Qt::LeftButton);
+        p.b->DBGView->setColumnWidth(0, 67); // 1005 twips
+        const int fatherWidth = p.b->DBGView->columnWidth(2) * 15 / 88 * 102;
+
+        p.b->popPrint->trigger();
+        QCOMPARE(p.t.dialogs.messages(), QStringList{u"确实要打印以上记录吗？"_qs});
+        QCOMPARE(p.t.preview.previewCount(), 0);
+
+        p.t.dialogs.clear();
+        p.t.dialogs.answerNext(Answer::Yes);
+        p.t.dialogs.typeNext(u"二〇〇四年建卡"_qs);
+        p.b->popPrint->trigger();
+        QCOMPARE(p.t.preview.previewCount(), 1);
+        QCOMPARE(p.t.dialogs.prompts(), QStringList{u"请输入打印标题："_qs});
+        QCOMPARE(p.t.dialogs.shown().last().defaultText, u"2004年儿童建卡数据库"_qs);
+
+        // The stored page setup: A3 landscape, 15 mm above, 20 mm elsewhere.
+        const print::Document& doc = p.t.preview.lastDocument();
+        QCOMPARE(doc.setup, (print::PageSetup{8, 2, 15, 20, 20, 20, 0, 0}));
+        QCOMPARE(int(doc.pages.size()), 1);
+        const print::Page& page = doc.pages.front();
+        QVERIFY(page.findText(u"二〇〇四年建卡"_qs));
+        const print::Box box = page.boxes().at(0);
+        QCOMPARE(box.x2 - box.x1, 1122 + fatherWidth);
+        QCOMPARE(box.y2 - box.y1, 4 * 400);
+        const print::Text* heading = page.findText(print::fitCentre(u"金卡号"_qs, 10));
+        QVERIFY(heading);
+        QCOMPARE(heading->x, 1134 + 50);
+        QVERIFY(page.findText(print::fitCentre(u"100"_qs, 10)));
+        QVERIFY(page.findText(u"第： 1 页 / 共： 1 页  "_qs));
+        QVERIFY(!page.findText(print::fitCentre(u"编号"_qs, 10)));
+        // Closing the preview empties the surface.
+        QCOMPARE(p.b->vbnprn1->pageCount(), 0);
+
+        // The boxes of the settings page count as they stand, before they are stored.
+        SettingsPage* settings = p.w->settingsPage();
+        settings->Combpfanx->setCurrentIndex(0);
+        settings->TxtTop->setText(u"30"_qs);
+        p.t.dialogs.answerNext(Answer::Yes);
+        p.t.dialogs.typeNext(u"再打一次"_qs);
+        p.b->popPrint->trigger();
+        QCOMPARE(p.t.preview.lastDocument().setup, (print::PageSetup{8, 1, 30, 20, 20, 20, 0, 0}));
+    }
+};
+
+QTEST_MAIN(TestBrowserPage)
+#include "tst_browserpage.moc"

@@ -1,0 +1,205 @@
+// The card source under the grid: a result read as rowids with its cards fetched in blocks, what a
+// failed selection leaves, deleting, and the new card typed into the grid.
+
+#include "AppFixture.h"
+#include "CardSource.h"
+#include "FakeClock.h"
+
+#include "platform/Formats.h"
+#include "store/Database.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+struct Cards
+{
+    testsupport::AppFixture app;
+    testsupport::FakeClock clock;
+    platform::Formats formats{clock};
+    std::unique_ptr<store::Database> db;
+    std::unique_ptr<browser::CardSource> sjk;
+
+    explicit Cards(int n)
+    {
+        db = std::make_unique<store::Database>(app.folder(), store::DbFile::New);
+        store::Database::Transaction t(*db);
+        for (int i = 1; i <= n; ++i)
+            db->append(store::kCardTable, {{u"金卡号"_qs, qlonglong(i)},
+                                           {u"编号"_qs, qlonglong(20040000 + i)},
+                                           {u"父名"_qs, QStringLiteral("父%1").arg(i)}});
+        t.commit();
+        sjk = std::make_unique<browser::CardSource>(*db);
+    }
+
+    qlonglong card(int row) { return sjk->values(row).value(0).toLongLong(); }
+};
+
+} // namespace
+
+class TestCardSource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsBlocksOnDemand()
+    {
+        const int n = 50 * browser::CardSource::kBlockRows + 7;
+        Cards c(n);
+        c.sjk->select({});
+        QCOMPARE(c.sjk->recordCount(), n);
+        QCOMPARE(c.sjk->position(), 0);
+        QCOMPARE(c.sjk->cachedBlocks(), 0); // nothing read until asked for
+
+        // Read out of order, back and forth, past the cache's bound.
+        for (int row : {n - 1, 0, 3000, 129, 128, 127, n - 8, 4000, 1})
+            QCOMPARE(c.card(row), qlonglong(row + 1));
+        for (int row = 0; row < n; row += 61)
+            QCOMPARE(c.card(row), qlonglong(row + 1));
+        QCOMPARE(c.sjk->cachedBlocks(), browser::CardSource::kCachedBlocks);
+        QCOMPARE(c.sjk->values(n - 1).value(2).toString(), QStringLiteral("父%1").arg(n));
+
+        // A condition narrows the rowids; the cards still come in stored order.
+        c.sjk->select(store::Filter::where(u"金卡号"_qs, store::Op::Gt, qlonglong(n - 200)));
+        QCOMPARE(c.sjk->recordCount(), 200);
+        QCOMPARE(c.card(0), qlonglong(n - 199));
+        QCOMPARE(c.card(199), qlonglong(n));
+        QVERIFY(c.sjk->values(200).isEmpty());
+    }
+
+    void failedSelectionChangesNothing()
+    {
+        Cards c(5);
+        c.sjk->select(store::Filter::where(u"金卡号"_qs, store::Op::Ge, qlonglong(3)));
+        c.sjk->setPosition(2);
+        QSignalSpy resets(c.sjk.get(), &browser::CardSource::reset);
+        QVERIFY_THROWS_EXCEPTION(store::Error,
+                                 c.sjk->select(store::Filter::where(u"金卡号"_qs, store::Op::Eq, u"abc"_qs)));
+        QVERIFY_THROWS_EXCEPTION(
+            store::Error, c.sjk->select(store::Filter::where(u"没有"_qs, store::Op::Eq, qlonglong(1))));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(c.sjk->recordCount(), 3);
+        QCOMPARE(c.sjk->position(), 2);
+        QCOMPARE(c.card(2), qlonglong(5));
+    }
+
+    void changedOutside()
+    {
+        Cards c(300);
+        c.sjk->select({});
+        QCOMPARE(c.card(10), qlonglong(11));
+        // Another window deletes a card and changes another: the result keeps its rows, the deleted
+        // one reads empty, the changed one reads anew after a write through the source.
+        store::Database other(c.app.folder(), store::DbFile::New);
+        other.remove(store::kCardTable, c.sjk->rowid(200));
+        c.sjk->setPosition(5);
+        c.sjk->updateCurrent({{u"父名"_qs, u"张伟"_qs}});
+        QCOMPARE(c.sjk->currentValues().value(2), QVariant(u"张伟"_qs));
+        QVERIFY(c.sjk->values(200).value(0).isNull());
+        QCOMPARE(c.card(201), qlonglong(202));
+    }
+
+    void removeRow()
+    {
+        Cards c(300);
+        c.sjk->select({});
+        c.sjk->setPosition(130);
+        c.sjk->removeRow(130);
+        QCOMPARE(c.sjk->recordCount(), 299);
+        QCOMPARE(c.sjk->position(), 130);
+        QCOMPARE(c.sjk->currentValues().value(0), QVariant(qlonglong(132)));
+        QCOMPARE(c.card(129), qlonglong(130));
+        QCOMPARE(c.db->count(store::kCardTable), 299);
+
+        c.sjk->setPosition(298);
+        c.sjk->removeRow(298);
+        QCOMPARE(c.sjk->position(), 297);
+        QCOMPARE(c.sjk->currentValues().value(0), QVariant(qlonglong(299)));
+    }
+
+    void newCard_data()
+    {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no 金卡号") << QStringList{u" "_qs, u"7"_qs}
+                                   << u"没有填写金卡号：每张卡片都要有金卡号。"_qs;
+        QTest::newRow("no 编号") << QStringList{u"7"_qs} << u"没有填写编号：每张卡片都要有编号。"_qs;
+        QTest::newRow("duplicate 金卡号") << QStringList{u"2"_qs, u"7"_qs} << u"金卡号重复"_qs;
+        QTest::newRow("duplicate 编号") << QStringList{u"7"_qs, u"20040001"_qs} << u"编号重复"_qs;
+        QTest::newRow("not a whole number") << QStringList{u"7.5"_qs, u"7"_qs} << u"金卡号必须是整数。"_qs;
+        QTest::newRow("too long") << QStringList{u"7"_qs, u"7"_qs, u"一二三四五六七八九"_qs}
+                                  << u"父名太长：最多 8 个字。"_qs;
+        QTest::newRow("not a date") << QStringList{u"7"_qs, u"7"_qs, {}, {}, {}, {}, {}, u"04-2-30"_qs}
+                                    << u"出生日期不是有效的日期：04-2-30"_qs;
+        QTest::newRow("stored") << QStringList{u" 7 "_qs, u"7"_qs, u"赵六"_qs, {},
+                                               {},        {},      u"女"_qs,   u"2004-2-29"_qs}
+                                << QString();
+    }
+
+    void newCard()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, refusal);
+        Cards c(2);
+        c.sjk->select({});
+        QSignalSpy inserted(c.sjk.get(), &browser::CardSource::rowInserted);
+        c.sjk->addNew();
+        c.sjk->addNew(); // one new card at a time
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(c.sjk->newRow(), 2);
+        c.sjk->setPosition(2);
+        QVERIFY(!c.sjk->hasCurrent());
+        for (int i = 0; i < typed.size(); ++i)
+            c.sjk->setNewText(i, typed.at(i));
+
+        if (!refusal.isEmpty()) {
+            try {
+                c.sjk->storeNew(c.formats);
+                QFAIL("stored");
+            } catch (const store::Error& e) {
+                QVERIFY2(e.description().startsWith(refusal), qPrintable(e.description()));
+            }
+            // Nothing written; the card waits as typed.
+            QCOMPARE(c.db->count(store::kCardTable), 2);
+            QVERIFY(c.sjk->hasNewRow());
+            QCOMPARE(c.sjk->newText(0), typed.at(0));
+            return;
+        }
+        c.sjk->storeNew(c.formats);
+        QVERIFY(!c.sjk->hasNewRow());
+        QCOMPARE(c.sjk->recordCount(), 3);
+        QVERIFY(c.sjk->hasCurrent());
+        const QVariantList stored = c.sjk->currentValues();
+        QCOMPARE(stored.value(0), QVariant(qlonglong(7)));
+        QCOMPARE(stored.value(2), QVariant(u"赵六"_qs));
+        QVERIFY(stored.value(3).isNull());
+        QCOMPARE(stored.value(7), QVariant(QDate(2004, 2, 29)));
+        QCOMPARE(c.db->last(store::kCardTable).value(0), QVariant(qlonglong(7)));
+    }
+
+    void cancelNewCard()
+    {
+        Cards c(2);
+        c.sjk->select({});
+        c.sjk->addNew();
+        c.sjk->setPosition(2);
+        c.sjk->setNewText(0, u"9"_qs);
+        c.sjk->cancelNew();
+        QVERIFY(!c.sjk->hasNewRow());
+        QCOMPARE(c.sjk->position(), 1);
+        QCOMPARE(c.db->count(store::kCardTable), 2);
+    }
+
+    void withoutTheCardFile()
+    {
+        browser::CardSource sjk(store::Error(store::Error::MissingFile, u"找不到数据库文件：New.mdb"_qs));
+        QCOMPARE(sjk.recordCount(), 0);
+        QVERIFY(!sjk.hasCurrent());
+        QVERIFY_THROWS_EXCEPTION(store::Error, sjk.select({}));
+        QVERIFY_THROWS_EXCEPTION(store::Error, sjk.columnNames());
+    }
+};
+
+QTEST_MAIN(TestCardSource)
+#include "tst_cardsource.moc"

@@ -1,0 +1,294 @@
+// The grid table print without a window: column widths and cells, margins, rows per page and
+// page count, the pages as drawn, the title asked at every rendering and the two refusals.
+
+#include "FakeDialogs.h"
+#include "GridTable.h"
+
+#include "print/Fit.h"
+#include "print/PreviewHost.h"
+#include "print/PrintSurface.h"
+#include "store/Error.h"
+
+#include <QtTest>
+
+namespace {
+
+using Icon = platform::Dialogs::Icon;
+
+/// A table printed through a headless preview, as the database page prints it.
+struct Printing
+{
+    testsupport::FakeDialogs dialogs;
+    print::HeadlessPreviewHost host;
+    print::PrintSurface surface{host};
+    browser::GridTableJob job;
+
+    Printing()
+    {
+        job.columns = {{QStringLiteral("金卡号"), 1000, true, browser::AlignGeneral},
+                       {QStringLiteral("编号"), 1000, false, browser::AlignGeneral},
+                       {QStringLiteral(" 父名 "), 1300, true, browser::AlignLeft},
+                       {QStringLiteral("出生日期"), 1100, true, browser::AlignRight}};
+        // A4 portrait, 40 mm above and below: 16838 − 2 × 2268 = 12302 twips, 30 rows.
+        job.storedSetup = print::PageSetup{9, 1, 40, 40, 20, 20, 0, 0};
+        job.today = QDate(2004, 5, 3);
+        QObject::connect(&surface, &print::PrintSurface::RenderPages, &surface,
+                         [this](int reason) { browser::renderGridTable(surface, reason, job, dialogs); });
+    }
+
+    void setRecords(int n)
+    {
+        job.records = n;
+        job.row = [](int i) {
+            return QVariantList{qlonglong(1000 + i), qlonglong(20040000 + i), QStringLiteral("张伟"),
+                                QDate(2004, 3, 1)};
+        };
+    }
+
+    const print::Document& print()
+    {
+        surface.ShowPreview();
+        return host.lastDocument();
+    }
+
+    /// Record rows of a page: the thin horizontal rules, one under each record.
+    static int recordRows(const print::Page& page)
+    {
+        int n = 0;
+        for (const print::Line& l : page.lines())
+            n += l.y1 == l.y2 && l.width == 10;
+        return n;
+    }
+};
+
+} // namespace
+
+class TestGridTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void columns()
+    {
+        const browser::GridTableLayout layout({{QStringLiteral("a"), 1000, true, 3},
+                                               {QStringLiteral("b"), 2000, false, 3},
+                                               {QStringLiteral("c"), 87, true, 3},
+                                               {QStringLiteral("d"), 176, true, 3}});
+        // 1000 twips on the screen: 11 whole steps of 88, printed 1122 wide with 10 cells.
+        QCOMPARE(layout.printedWidth(0), 1122);
+        QCOMPARE(layout.cells(0), 10);
+        // A hidden column takes no room and no cells, whatever its width.
+        QCOMPARE(layout.printedWidth(1), 0);
+        QCOMPARE(layout.cells(1), 0);
+        QCOMPARE(layout.printedWidth(2), 0);
+        QCOMPARE(layout.printedWidth(3), 204);
+        QCOMPARE(layout.cells(3), 1);
+        QCOMPARE(layout.tableWidth(), 1122 + 204);
+        QCOMPARE(layout.x(0, 1134), 1134 + 50);
+        QCOMPARE(layout.x(1, 1134), 1134 + 1122);
+        QCOMPARE(layout.x(2, 1134), 1134 + 1122);
+        QCOMPARE(layout.x(3, 1134), 1134 + 1122);
+    }
+
+    void margins_data()
+    {
+        QTest::addColumn<int>("mm");
+        QTest::addColumn<int>("twips");
+        QTest::newRow("20 mm") << 20 << 1134;
+        QTest::newRow("a half up to even") << 25 << 1418;  // 1417.5
+        QTest::newRow("a half down to even") << 15 << 850; // 850.5
+        QTest::newRow("none") << 0 << 0;
+    }
+
+    void margins()
+    {
+        QFETCH(int, mm);
+        QFETCH(int, twips);
+        QCOMPARE(browser::GridTableLayout::marginTwips(mm), twips);
+    }
+
+    void cformat_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QString>("fitted");
+        QTest::newRow("left, trailing blanks gone") << u"张伟"_qs << 8 << 0 << u"张伟"_qs;
+        QTest::newRow("right") << u"1001"_qs << 8 << 1 << u"    1001"_qs;
+        QTest::newRow("centre") << u"1001"_qs << 8 << 2 << u"  1001  "_qs;
+        QTest::newRow("general centres") << u"张伟"_qs << 8 << 3 << u"  张伟  "_qs;
+        QTest::newRow("no cells") << u"1001"_qs << 0 << 1 << QString();
+    }
+
+    void cformat()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, cells);
+        QFETCH(int, alignment);
+        QFETCH(QString, fitted);
+        QCOMPARE(browser::cformat(text, cells, alignment), fitted);
+    }
+
+    void storedSetup()
+    {
+        const print::PageSetup s = browser::storedPageSetup(
+            {u"8 A3 297 x 420 毫米"_qs, u"2-横向"_qs, u"15"_qs, u"12.5"_qs, u"abc"_qs, QString()});
+        QCOMPARE(s, (print::PageSetup{8, 2, 15, 12, 0, 0, 0, 0}));
+    }
+
+    void noRecords()
+    {
+        Printing p;
+        p.setRecords(0);
+        p.dialogs.typeNext(u"全镇儿童"_qs);
+        const print::Document& doc = p.print();
+        QCOMPARE(doc.setup, p.job.storedSetup);
+        QCOMPARE(int(doc.pages.size()), 1);
+        const print::Page& page = doc.pages.front();
+
+        const int left = 1134, top = 2268, w = 1122 + 1428 + 1224;
+        // The page opener, then the title over the table's middle.
+        const print::Text opener = page.texts().at(0);
+        QCOMPARE(opener.text, u" "_qs);
+        QCOMPARE(QPoint(opener.x, opener.y), QPoint(2300, 1100));
+        QCOMPARE(opener.points, 40.0);
+        QVERIFY(opener.italic() && !opener.bold());
+        const print::Text* title = page.findText(u"全镇儿童"_qs);
+        QVERIFY(title);
+        QCOMPARE(QPoint(title->x, title->y), QPoint(left + w / 2 - 1400, top + 20));
+        QCOMPARE(title->points, 24.0);
+
+        // The heading row alone: the box one row high, captions trimmed and centred in their cells.
+        const int y0 = top + 800;
+        QCOMPARE(page.boxes().size(), 1);
+        const print::Box box = page.boxes().at(0);
+        QCOMPARE(QRect(QPoint(box.x1, box.y1), QPoint(box.x2, box.y2)),
+                 QRect(QPoint(left, y0), QPoint(left + w, y0 + 400)));
+        QCOMPARE(box.width, 20);
+        const print::Text* heading = page.findText(print::fitCentre(u"父名"_qs, 13));
+        QVERIFY(heading);
+        QCOMPARE(QPoint(heading->x, heading->y), QPoint(left + 1122, y0 + 100));
+        QVERIFY(!page.findText(u"编号"_qs));
+        QCOMPARE(Printing::recordRows(page), 0);
+
+        // The footer, 500 below the heading row's top.
+        const print::Text* date = page.findText(u"打印日期：2004-05-03"_qs);
+        QVERIFY(date);
+        QCOMPARE(QPoint(date->x, date->y), QPoint(left + 1000, y0 + 500));
+        const print::Text* number = page.findText(u"第： 1 页 / 共： 1 页  "_qs);
+        QVERIFY(number);
+        QCOMPARE(QPoint(number->x, number->y), QPoint(left + 5000, y0 + 500));
+        QCOMPARE(number->points, 10.0);
+        QCOMPARE(p.dialogs.prompts(), QStringList{u"请输入打印标题："_qs});
+        QCOMPARE(p.dialogs.shown().at(0).defaultText, u"2004年儿童建卡数据库"_qs);
+    }
+
+    void pages()
+    {
+        Printing p;
+        p.setRecords(60);
+        const print::Document& doc = p.print();
+        QCOMPARE(int(doc.pages.size()), 3);
+        QCOMPARE(Printing::recordRows(doc.pages.at(0)), 26);
+        QCOMPARE(Printing::recordRows(doc.pages.at(1)), 28);
+        QCOMPARE(Printing::recordRows(doc.pages.at(2)), 6);
+        QVERIFY(doc.pages.at(2).findText(u"第： 3 页 / 共： 3 页  "_qs));
+
+        // Records run on from page to page in order; a date prints in the short form.
+        const print::Page& second = doc.pages.at(1);
+        QVERIFY(doc.pages.at(0).findText(print::fitCentre(u"1025"_qs, 10)));
+        QVERIFY(second.findText(print::fitCentre(u"1026"_qs, 10)));
+        QVERIFY(second.findText(print::fitCentre(u"1053"_qs, 10)));
+        QVERIFY(doc.pages.at(2).findText(print::fitCentre(u"1059"_qs, 10)));
+        QVERIFY(second.findText(u"张伟"_qs)); // left-aligned, trailing blanks gone
+        QVERIFY(second.findText(print::fitRight(u"04-3-1"_qs, 11)));
+
+        // Later pages start at the top margin; the footer lies under the last row.
+        const print::Box box = second.boxes().at(0);
+        QCOMPARE(box.y1, 2268);
+        QCOMPARE(box.y2, 2268 + 29 * 400);
+        QCOMPARE(second.findText(u"打印日期：2004-05-03"_qs)->y, 2268 + 28 * 400 + 500);
+        // A column rule left of every column but the first, the hidden one's on its neighbour's.
+        QList<int> rules;
+        for (const print::Line& l : second.lines()) {
+            if (l.x1 == l.x2)
+                rules.append(l.x1);
+        }
+        QCOMPARE(rules, (QList<int>{1134 + 1122 - 30, 1134 + 1122 - 30, 1134 + 1122 + 1428 - 30}));
+        // Only the first page asks for a title.
+        QCOMPARE(p.dialogs.prompts().size(), 1);
+    }
+
+    void titleAskedAtEveryRendering()
+    {
+        Printing p;
+        p.setRecords(3);
+        print::PageSetup landscape = p.job.storedSetup;
+        landscape.orientation = 2;
+        p.host.renderAgain(1, landscape);
+        p.dialogs.typeNext(u"第一次"_qs);
+        p.dialogs.typeNext(u"第二次"_qs);
+        const print::Document& doc = p.print();
+        QCOMPARE(p.dialogs.prompts(), (QStringList{u"请输入打印标题："_qs, u"请输入打印标题："_qs}));
+        // Rendering again keeps the setup changed in the preview.
+        QCOMPARE(doc.setup.orientation, 2);
+        QVERIFY(doc.pages.front().findText(u"第二次"_qs));
+        QVERIFY(!doc.pages.front().findText(u"第一次"_qs));
+    }
+
+    void tooLow()
+    {
+        Printing p;
+        p.setRecords(3);
+        p.job.storedSetup = print::PageSetup{11, 1, 70, 70, 10, 10, 0, 0}; // A5: 11906 − 7938 twips
+        QVERIFY(p.print().pages.empty());
+        QCOMPARE(p.dialogs.shown().size(), 1);
+        const testsupport::FakeDialogs::Shown& refusal = p.dialogs.shown().at(0);
+        QCOMPARE(refusal.text, u"没有足够的尺寸按排此表格！"_qs);
+        QCOMPARE(refusal.icon, Icon::Warning);
+        QCOMPARE(refusal.buttons, platform::Dialogs::Buttons::Ok);
+        QCOMPARE(refusal.title, u"警告！"_qs);
+    }
+
+    void tooWide_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+
+    void tooWide()
+    {
+        QFETCH(bool, goOn);
+        Printing p;
+        p.setRecords(2);
+        p.job.columns.append({QStringLiteral("住址"), 9000, true, browser::AlignGeneral});
+        p.dialogs.answerNext(goOn ? platform::Dialogs::Answer::Yes : platform::Dialogs::Answer::No);
+        const print::Document& doc = p.print();
+        const testsupport::FakeDialogs::Shown& question = p.dialogs.shown().at(0);
+        QCOMPARE(question.text, u"可用宽度不足，是否继续生成表格？"_qs);
+        QCOMPARE(question.icon, Icon::Question);
+        QCOMPARE(question.buttons, platform::Dialogs::Buttons::YesNo);
+        QCOMPARE(question.title, u"警告！"_qs);
+        QCOMPARE(doc.pages.size(), goOn ? std::size_t(1) : std::size_t(0));
+        if (goOn) // past the right margin
+            QVERIFY(doc.pages.front().boxes().at(0).x2 > 11906 - 1134);
+    }
+
+    void unreadableCardPrintsEmpty()
+    {
+        Printing p;
+        p.setRecords(2);
+        p.job.row = [](int i) -> QVariantList {
+            if (i == 0)
+                throw store::Error(store::Error::Corrupt, QStringLiteral("坏了"));
+            return {qlonglong(2000), qlonglong(1), QString(), QVariant()};
+        };
+        const print::Page& page = p.print().pages.front();
+        QCOMPARE(Printing::recordRows(page), 2);
+        QVERIFY(page.findText(print::fitCentre(u"2000"_qs, 10)));
+    }
+};
+
+QTEST_MAIN(TestGridTable)
+#include "tst_gridtable.moc"
