@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cmath>
 
 namespace store {
 
@@ -28,6 +29,19 @@ int codePoints(const QString& s)
             ++n;
     }
     return n;
+}
+
+/// Half of a surrogate pair, as a length limit leaves when it cuts an emoji or a rare character in
+/// two: SQLite would store it as bytes that never read back as the text that was written.
+bool hasBrokenPair(const QString& s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (s.at(i).isSurrogate())
+            return true;
+    }
+    return false;
 }
 
 bool isNumberVariant(const QVariant& v)
@@ -223,21 +237,41 @@ QVariant Database::toStored(const Column& c, const QVariant& value) const
         return QVariant();
     switch (c.type) {
     case ColumnType::Integer: {
-        bool ok = false;
-        qlonglong n = 0;
-        if (isNumberVariant(value)) {
-            const double d = value.toDouble();
-            ok = d == double(qlonglong(d));
-            n = value.toLongLong();
-        } else if (value.typeId() == QMetaType::QString) {
-            n = value.toString().trimmed().toLongLong(&ok);
+        const Error notWhole(Error::CheckFailed, QStringLiteral("%1必须是整数。").arg(c.name));
+        const Error outOfRange(Error::CheckFailed,
+                               QStringLiteral("%1必须是 -2147483648 到 2147483647 之间的整数。").arg(c.name));
+        // Every number is checked against the range before it is converted: a double or a text
+        // beyond 64 bits has no whole-number value to convert to.
+        double d = 0;
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            d = value.toDouble();
+            if (!std::isfinite(d) || d != std::trunc(d))
+                throw notWhole;
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            d = value.toULongLong() > 2147483647ULL ? 4294967296.0 : double(value.toULongLong());
+            break;
+        case QMetaType::QString: {
+            static const QRegularExpression whole(QStringLiteral(R"(^\s*[+-]?[0-9]+\s*$)"));
+            if (!whole.match(value.toString()).hasMatch())
+                throw notWhole;
+            bool ok = false;
+            const qlonglong n = value.toString().trimmed().toLongLong(&ok);
+            d = ok ? double(n) : 4294967296.0;
+            break;
         }
-        if (!ok)
-            throw Error(Error::CheckFailed, QStringLiteral("%1必须是整数。").arg(c.name));
-        if (n < -2147483648LL || n > 2147483647LL)
-            throw Error(Error::CheckFailed,
-                        QStringLiteral("%1必须是 -2147483648 到 2147483647 之间的整数。").arg(c.name));
-        return QVariant(n);
+        default:
+            if (!isNumberVariant(value))
+                throw notWhole;
+            d = double(value.toLongLong());
+            break;
+        }
+        if (d < -2147483648.0 || d > 2147483647.0)
+            throw outOfRange;
+        return QVariant(qlonglong(d));
     }
     case ColumnType::Date: {
         QDate d;
@@ -258,6 +292,11 @@ QVariant Database::toStored(const Column& c, const QVariant& value) const
         return QVariant(value.toBool() ? 1 : 0);
     case ColumnType::Text: {
         const QString s = value.toString();
+        if (hasBrokenPair(s))
+            throw Error(
+                Error::CheckFailed,
+                QStringLiteral("%1中有一个不完整的字符（粘贴的表情或生僻字被截断了），请删去它后再试。")
+                    .arg(c.name));
         if (c.width > 0 && codePoints(s) > c.width)
             throw Error(Error::CheckFailed, QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
         return QVariant(s);
