@@ -1,5 +1,7 @@
 #include "SqlTrace.h"
 
+#include "store/Schema.h"
+
 #include <QMutex>
 
 #include <sqlite3.h>
@@ -60,9 +62,12 @@ QStringList SqlTrace::statements()
 
 QStringList SqlTrace::carrying(const QString& value)
 {
+    // A vaccine name is a column of the card table, so it may stand in a statement as a quoted
+    // identifier; anywhere else it would be a value written into SQL text.
+    const QString identifier = store::quoteIdent(value);
     QStringList found;
     for (const QString& sql : statements()) {
-        if (sql.contains(value))
+        if (QString(sql).remove(identifier).contains(value))
             found.append(sql);
     }
     return found;

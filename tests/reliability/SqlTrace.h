@@ -14,7 +14,8 @@ public:
     static void install();
     static void clear();
     static QStringList statements();
-    /// The statements whose text contains this value.
+    /// The statements whose text contains this value other than as an identifier quoted by
+    /// store::quoteIdent.
     static QStringList carrying(const QString& value);
 };
 
