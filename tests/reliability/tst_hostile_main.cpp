@@ -560,7 +560,11 @@ private slots:
             Main& m = fresh();
             QVERIFY(m.open());
             QTest::mouseClick(m.w->LabSel[2], Qt::LeftButton);
-            m.t.dialogs.typeNext(QString()); // the shipped password is empty
+            // A wrong old password stops the change; the shipped password is empty.
+            m.t.dialogs.typeNext(value + u"x"_qs);
+            QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
+            QCOMPARE(m.t.dialogs.lastMessage(), u"密码错误，您无权修改密码！"_qs);
+            m.t.dialogs.typeNext(QString());
             m.t.dialogs.typeNext(value);
             m.t.dialogs.typeNext(value);
             QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
