@@ -523,8 +523,12 @@ void Database::remove(const QString& table, qint64 rowid)
 
 Database::Transaction::Transaction(Database& db) : m_db(db)
 {
-    if (!m_db.m_db.transaction())
-        throw m_db.errorFrom(m_db.m_db.lastError());
+    // IMMEDIATE takes the write lock at once, waiting under the busy timeout. A deferred
+    // transaction that read first could not take it later, once another program had written
+    // meanwhile: SQLite refuses that at once, without waiting.
+    QSqlQuery begin(m_db.m_db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw m_db.errorFrom(begin.lastError());
 }
 
 Database::Transaction::~Transaction()

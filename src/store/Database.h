@@ -88,7 +88,8 @@ public:
     QVariant toStored(const Column& column, const QVariant& value) const;
     static QVariant fromStored(const Column& column, const QVariant& stored);
 
-    /// A transaction that rolls back unless committed.
+    /// A transaction that rolls back unless committed. It holds the file's write lock from its
+    /// start, so its reads and writes see no other program's writes in between.
     class Transaction
     {
     public:
