@@ -4,8 +4,9 @@
 //
 //     reliability_worker save-cards DIR      saves cards on the main page without end, printing
 //                                            each card number once its save has returned
-//     reliability_worker main DIR N          the main program: N rounds of cards, addresses,
-//                                            print sizes and lookups
+//     reliability_worker main DIR N [FIRST]  the main program: N rounds of cards (numbered from
+//                                            FIRST, else after the last), addresses, print
+//                                            sizes, vaccination days and lookups
 //     reliability_worker start DIR N         the setup program: N rounds of schedule changes and
 //                                            print texts, never leaving (no rebuild)
 //     reliability_worker hold-main DIR       the main window open until standard input closes;
@@ -132,12 +133,12 @@ int saveCards(const QString& dir)
     }
 }
 
-int mainRounds(const QString& dir, int rounds)
+int mainRounds(const QString& dir, int rounds, qlonglong firstCard)
 {
     MainProgram m(dir);
     SettingsPage* s = m.w.settingsPage();
     s->loadOnFirstShowing();
-    qlonglong number = m.nextCard();
+    qlonglong number = firstCard > 0 ? firstCard : m.nextCard();
     for (int i = 0; i < rounds; ++i) {
         m.c.dialogs.clear();
         if (!m.saveCard(number++))
@@ -216,10 +217,11 @@ int main(int argc, char** argv)
     const QString mode = args.at(1);
     const QString dir = args.at(2);
     const int rounds = args.value(3).toInt();
+    const qlonglong firstCard = args.value(4).toLongLong();
     if (mode == u"save-cards")
         return saveCards(dir);
     if (mode == u"main")
-        return mainRounds(dir, rounds);
+        return mainRounds(dir, rounds, firstCard);
     if (mode == u"start")
         return startRounds(dir, rounds);
     if (mode == u"hold-main")
