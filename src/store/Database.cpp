@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <atomic>
@@ -86,6 +87,44 @@ QString Database::displayName() const
     return QFileInfo(m_path).fileName();
 }
 
+namespace {
+
+/// Why a file could not be opened or first read, and what the clerk can do about it. Only a file
+/// that SQLite finds damaged is called damaged: the advice to replace it must never be given for
+/// a good file in a bad place.
+Error openFailure(const QSqlError& error, const QFileInfo& info)
+{
+    const QString file = info.fileName();
+    const int code = error.nativeErrorCode().toInt();
+    switch (code & 0xff) {
+    case 11:
+    case 26:
+        return Error(
+            Error::Corrupt,
+            QStringLiteral("数据库文件已损坏或不是本系统的数据库文件：%1。请用备份文件替换它。").arg(file));
+    case 5:
+    case 6:
+        return Error(Error::Busy, QStringLiteral("数据库文件正被另一个程序使用：%1。请稍后再试。").arg(file));
+    case 13:
+        return Error(Error::Full,
+                     QStringLiteral("磁盘已满，无法打开数据库文件：%1。请腾出磁盘空间后再试。").arg(file));
+    default:
+        break;
+    }
+    // SQLite tells a full disk only as an I/O error when it cannot size the shared-memory file.
+    const QStorageInfo disk(info.absolutePath());
+    if ((code & 0xff) == 10 && disk.isValid() && disk.bytesAvailable() < 64 * 1024)
+        return Error(Error::Full,
+                     QStringLiteral("磁盘已满，无法打开数据库文件：%1。请腾出磁盘空间后再试。").arg(file));
+    return Error(
+        code != 0 ? code : int(Error::CantOpen),
+        QStringLiteral("无法打开数据库文件：%1（%2）。程序要在程序文件夹中读写这个文件和它的临时文件，"
+                       "请检查这个文件和程序文件夹的权限。")
+            .arg(file, error.databaseText()));
+}
+
+} // namespace
+
 void Database::open()
 {
     QFileInfo info(m_path);
@@ -102,14 +141,12 @@ void Database::open()
                          QStringLiteral("?mode=rw"));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
     if (!m_db.open())
-        throw Error(Error::CantOpen, QStringLiteral("无法打开数据库文件：%1（%2）")
-                                         .arg(info.fileName(), m_db.lastError().databaseText()));
+        throw openFailure(m_db.lastError(), info);
     QSqlQuery q(m_db);
-    // A file of random bytes opens fine; the first read tells.
+    // A file of random bytes opens fine; the first read tells. So does a folder where the
+    // file's companions (-wal, -shm) cannot be made: a read-only folder, a full disk.
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        throw Error(Error::Corrupt,
-                    QStringLiteral("数据库文件已损坏或不是本系统的数据库文件：%1。请用备份文件替换它。")
-                        .arg(info.fileName()));
+        throw openFailure(q.lastError(), info);
     q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
@@ -546,6 +583,18 @@ void Database::Transaction::commit()
         throw e;
     }
     m_done = true;
+}
+
+QString whyUnavailable(const AppFolder& folder, DbFile file)
+{
+    try {
+        const Database probe(folder, file);
+    } catch (const Error& e) {
+        if (e.number() == Error::MissingFile)
+            return e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + folder.dir();
+        return e.description();
+    }
+    return QStringLiteral("窗口打开时数据库文件%1不能打开。请关闭这个窗口，再重新打开。").arg(fileName(file));
 }
 
 QStringList cardIndexSql()

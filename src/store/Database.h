@@ -115,6 +115,11 @@ private:
     QHash<QString, QList<Column>> m_columns;
 };
 
+/// Why a file of the folder that a window could not open is still of no use, as a message for the
+/// user: the reason a new attempt to open it gives, with the advice for a missing file, or, when it
+/// opens now, that the window has to be opened again.
+QString whyUnavailable(const AppFolder& folder, DbFile file);
+
 /// Creates a new database file with these tables; refuses (Error) when the file exists. The file
 /// is readable and writable by its owner only: it holds children's personal data.
 void createDatabaseFile(const QString& path, const QList<TableDef>& tables);
