@@ -12,17 +12,13 @@
 //     reliability_worker hold-main DIR       the main window open until standard input closes;
 //                                            prints "open" once it is
 
-#include "FakeClock.h"
-#include "FakeDialogs.h"
-#include "FakePlatform.h"
+#include "FolderContext.h"
 
-#include "AppContext.h"
 #include "FrmGen.h"
 #include "FrmStart.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 
-#include "print/PreviewHost.h"
 #include "store/Database.h"
 
 #include <QApplication>
@@ -40,25 +36,7 @@ namespace {
 
 using Icon = platform::Dialogs::Icon;
 
-/// The fakes of a window's context over a given application folder.
-struct Context
-{
-    explicit Context(const QString& dir) : folder(dir) {}
-
-    AppContext context()
-    {
-        return AppContext{folder, dialogs, clock, formats, shell, printer, layouts, preview};
-    }
-
-    store::AppFolder folder;
-    testsupport::FakeDialogs dialogs;
-    testsupport::FakeClock clock;
-    platform::Formats formats{clock};
-    testsupport::FakeShell shell;
-    testsupport::FakeTextPrinter printer;
-    testsupport::FakeKeyboardLayouts layouts;
-    print::HeadlessPreviewHost preview;
-};
+using Context = reliability::FolderContext;
 
 /// Ends the worker when a box of the last step reported a failure.
 void requireNoFailure(const testsupport::FakeDialogs& dialogs, const char* step)
