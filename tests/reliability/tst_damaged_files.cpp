@@ -190,6 +190,63 @@ template <typename Step> bool asRoot(Step step)
     return ok;
 }
 
+/// A disk of two megabytes of its own, mounted while the object lives, holding a copy of the
+/// shipped files; fill() takes up the rest of it.
+struct SmallDisk
+{
+    SmallDisk()
+    {
+        const QByteArray options = QByteArrayLiteral("size=2m,mode=0700,uid=") +
+                                   QByteArray::number(geteuid()) + QByteArrayLiteral(",gid=") +
+                                   QByteArray::number(getegid());
+        mounted = asRoot([&] {
+            return ::mount("tmpfs", target().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.constData()) == 0;
+        });
+        if (!mounted)
+            return;
+        testsupport::AppFixture app;
+        for (const QString& name : kFiles)
+            QFile::copy(app.path(name), mount.filePath(name));
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            asRoot([&] { return ::umount2(target().constData(), MNT_DETACH) == 0; });
+    }
+
+    QByteArray target() const { return QFile::encodeName(mount.path()); }
+    QString dir() const { return mount.path(); }
+    QString fillerPath() const { return mount.filePath(u"filler"_qs); }
+
+    void fill() const
+    {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    bool makeRoom() const { return QFile::remove(fillerPath()); }
+
+    QTemporaryDir mount;
+    bool mounted = false;
+};
+
+/// With room made again, every file is sound and exactly as it was.
+void verifyAsBefore(const SmallDisk& disk, QMap<QString, QByteArray> before)
+{
+    QVERIFY(disk.makeRoom());
+    before.remove(u"filler"_qs);
+    const QStringList problems = reliability::integrityProblems(disk.dir());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
+    const QMap<QString, QByteArray> after = contents(disk.dir());
+    QCOMPARE(after.keys(), before.keys());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
 } // namespace
 
 class TestDamagedFiles : public QObject
@@ -307,37 +364,17 @@ private slots:
         QFETCH(int, window);
         QFETCH(bool, fullAtOpening);
         const WindowUse& use = kWindows.at(window);
-        QTemporaryDir mountPoint;
-        const QByteArray target = QFile::encodeName(mountPoint.path());
-        const QByteArray options = QByteArrayLiteral("size=2m,mode=0700,uid=") +
-                                   QByteArray::number(geteuid()) + QByteArrayLiteral(",gid=") +
-                                   QByteArray::number(getegid());
-        const bool mounted = asRoot([&] {
-            return ::mount("tmpfs", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) ==
-                   0;
-        });
-        if (!mounted)
+        const SmallDisk disk;
+        if (!disk.mounted)
             QSKIP("a full disk needs a small disk of its own, and mounting one needs root: skipped");
-        const auto unmount =
-            qScopeGuard([&] { asRoot([&] { return ::umount2(target.constData(), MNT_DETACH) == 0; }); });
-
-        testsupport::AppFixture app;
-        for (const QString& name : kFiles)
-            QVERIFY(QFile::copy(app.path(name), mountPoint.filePath(name)));
-        const QString fillerPath = mountPoint.filePath(u"filler"_qs);
-        const auto fill = [&] {
-            QFile filler(fillerPath);
-            if (!filler.open(QIODevice::WriteOnly))
-                return;
-            const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
-        };
         if (fullAtOpening)
-            fill();
-        const QMap<QString, QByteArray> before = contents(mountPoint.path());
-        reliability::FolderContext c(mountPoint.path());
-        const QList<Shown> shown = run(use.window, c, fullAtOpening ? std::function<void()>() : fill);
+            disk.fill();
+        const QMap<QString, QByteArray> before = contents(disk.dir());
+        reliability::FolderContext c(disk.dir());
+        const QList<Shown> shown = run(use.window, c, [&] {
+            if (!fullAtOpening)
+                disk.fill();
+        });
 
         bool told = false;
         for (const QString& file : use.opens) {
@@ -347,18 +384,30 @@ private slots:
             }
         }
         QVERIFY2(told, qPrintable(c.dialogs.messages().join(u" | "_qs)));
+        verifyAsBefore(disk, before);
+    }
 
-        // With room again, every file is sound and as it was.
-        QVERIFY(QFile::remove(fillerPath));
-        QMap<QString, QByteArray> after = contents(mountPoint.path());
-        after.remove(u"filler"_qs);
-        QMap<QString, QByteArray> expected = before;
-        expected.remove(u"filler"_qs);
-        const QStringList problems = reliability::integrityProblems(mountPoint.path());
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
-        QCOMPARE(after.keys(), expected.keys());
-        for (const QString& file : expected.keys())
-            QVERIFY2(after.value(file) == expected.value(file), qPrintable(file));
+    void rebuildOnAFullDisk()
+    {
+        const SmallDisk disk;
+        if (!disk.mounted)
+            QSKIP("a full disk needs a small disk of its own, and mounting one needs root: skipped");
+        reliability::FolderContext c(disk.dir());
+        FrmStart w(c.folder, c.dialogs, c.clock);
+        w.show();
+        c.dialogs.answerNext(Dialogs::Answer::Yes);
+        w.CodDel->click();
+        QCOMPARE(w.changeCount(), 1);
+
+        disk.fill();
+        const QMap<QString, QByteArray> before = contents(disk.dir());
+        c.dialogs.clear();
+        c.dialogs.answerNext(Dialogs::Answer::Yes);
+        w.close();
+        QVERIFY(!w.hasEnded());
+        const QString told = c.dialogs.lastMessage();
+        QVERIFY2(told.contains(u"New.mdb"_qs) && told.contains(u"磁盘空间"_qs), qPrintable(told));
+        verifyAsBefore(disk, before);
     }
 
 private:
