@@ -34,6 +34,7 @@
 #include <functional>
 
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using platform::Dialogs;
@@ -259,6 +260,14 @@ private slots:
         m_nobody = becomeNobody();
         if (m_nobody)
             qInfo("running as nobody: root would read and write every file whatever its rights");
+    }
+
+    void cleanupTestCase()
+    {
+        // Root again, wholly: LeakSanitizer inspects the process at its end, which it may do only
+        // as the same user throughout, in a process that a change of user has not made undumpable.
+        if (m_nobody && setresuid(0, 0, 0) == 0 && setresgid(0, 0, 0) == 0)
+            ::prctl(PR_SET_DUMPABLE, 1);
     }
 
     void damagedFile_data()
