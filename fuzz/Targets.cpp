@@ -227,6 +227,19 @@ int conditionBuilder(const uint8_t* data, size_t size)
         else
             c.value = valueOf(in, input);
         filter.add(in.byte() & 1 ? store::Conj::Or : store::Conj::And, c);
+
+        // The same value written into the column is checked as a write checks it.
+        if (file.columns.contains(c.column) && c.otherColumn.isEmpty()) {
+            const store::Column target = file.db->column(store::kCardTable, c.column);
+            try {
+                const QVariant stored = file.db->toStored(target, c.value);
+                if (target.type == store::ColumnType::Integer && !stored.isNull())
+                    require(stored.toLongLong() >= -2147483648LL && stored.toLongLong() <= 2147483647LL,
+                            "an integer written fits 32 bits", c.column);
+            } catch (const store::Error& e) {
+                require(e.description().contains(c.column), "a refused write names its column", c.column);
+            }
+        }
     }
 
     QVariantList binds;

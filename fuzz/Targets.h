@@ -14,7 +14,8 @@ int dateParser(const uint8_t* data, size_t size);
 int numberTest(const uint8_t* data, size_t size);
 /// The print surface's fitting of a text into a field of cells.
 int fitting(const uint8_t* data, size_t size);
-/// The condition builder over a fixed card table, and the SQL it makes run by SQLite.
+/// The condition builder over a fixed card table, the SQL it makes run by SQLite, and the check
+/// that a write of each value into its column would meet.
 int conditionBuilder(const uint8_t* data, size_t size);
 
 } // namespace fuzz
