@@ -122,7 +122,7 @@ struct Main
     }
 };
 
-/// The one box shown, or a failure that names what was shown instead.
+/// The texts of the boxes shown, for a failure to name them.
 QString describe(const QList<testsupport::FakeDialogs::Shown>& shown)
 {
     QStringList texts;
