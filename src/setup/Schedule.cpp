@@ -58,6 +58,17 @@ std::optional<QString> nameProblem(const QString& name, const QStringList& other
         return QStringLiteral("疫苗名称不能为空，请输入疫苗名称。");
     if (name.size() > kNameWidth)
         return QStringLiteral("疫苗名称“%1”太长：最多 %2 个字。").arg(name).arg(kNameWidth);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        // A control character cannot be printed, and a NUL ends the statement that makes the column.
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("疫苗名称中不能有制表符、换行等控制字符。请换一个名称。");
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return QStringLiteral(
+                "疫苗名称中有一个不完整的字符（粘贴的表情或生僻字被截断了），请删去它后再试。");
+    }
     if (name == store::kBirth)
         return QStringLiteral("疫苗名称不能是“出生时”：“出生时”表示从出生日期起算。请换一个名称。");
     if (isCardColumn(name))

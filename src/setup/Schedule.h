@@ -1,8 +1,9 @@
 #pragma once
 // The rules that keep the vaccine schedule usable as the card table's layout. Every vaccine name
 // becomes a date column of the card table, and SQLite compares column names without regard to
-// ASCII case, so a name is refused when it is empty, "出生时", a fixed or given-date column of the
-// card table, a name SQLite reserves for the row id, or the name of another row in any ASCII case.
+// ASCII case, so a name is refused when it is empty, holds a control character or half of a
+// surrogate pair, is "出生时", a fixed or given-date column of the card table, a name SQLite
+// reserves for the row id, or the name of another row in any ASCII case.
 
 #include <QString>
 #include <QStringList>

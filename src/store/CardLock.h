@@ -15,8 +15,10 @@ class CardLock
 public:
     enum class Mode { Shared, Exclusive };
 
-    /// Takes the lock without waiting; nullptr when another process holds it the other way.
-    static std::unique_ptr<CardLock> tryAcquire(const AppFolder& folder, Mode mode);
+    /// Takes the lock without waiting; nullptr when another process holds it the other way, or
+    /// when the lock file cannot be opened at all (a read-only folder): then `why`, when given,
+    /// says so in a message for the user, and stays empty for a lock held by another process.
+    static std::unique_ptr<CardLock> tryAcquire(const AppFolder& folder, Mode mode, QString* why = nullptr);
     ~CardLock();
     CardLock(const CardLock&) = delete;
     CardLock& operator=(const CardLock&) = delete;

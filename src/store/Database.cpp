@@ -6,9 +6,11 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <atomic>
+#include <cmath>
 
 namespace store {
 
@@ -28,6 +30,19 @@ int codePoints(const QString& s)
             ++n;
     }
     return n;
+}
+
+/// Half of a surrogate pair, as a length limit leaves when it cuts an emoji or a rare character in
+/// two: SQLite would store it as bytes that never read back as the text that was written.
+bool hasBrokenPair(const QString& s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (s.at(i).isSurrogate())
+            return true;
+    }
+    return false;
 }
 
 bool isNumberVariant(const QVariant& v)
@@ -72,6 +87,44 @@ QString Database::displayName() const
     return QFileInfo(m_path).fileName();
 }
 
+namespace {
+
+/// Why a file could not be opened or first read, and what the clerk can do about it. Only a file
+/// that SQLite finds damaged is called damaged: the advice to replace it must never be given for
+/// a good file in a bad place.
+Error openFailure(const QSqlError& error, const QFileInfo& info)
+{
+    const QString file = info.fileName();
+    const int code = error.nativeErrorCode().toInt();
+    switch (code & 0xff) {
+    case 11:
+    case 26:
+        return Error(
+            Error::Corrupt,
+            QStringLiteral("数据库文件已损坏或不是本系统的数据库文件：%1。请用备份文件替换它。").arg(file));
+    case 5:
+    case 6:
+        return Error(Error::Busy, QStringLiteral("数据库文件正被另一个程序使用：%1。请稍后再试。").arg(file));
+    case 13:
+        return Error(Error::Full,
+                     QStringLiteral("磁盘已满，无法打开数据库文件：%1。请腾出磁盘空间后再试。").arg(file));
+    default:
+        break;
+    }
+    // SQLite tells a full disk only as an I/O error when it cannot size the shared-memory file.
+    const QStorageInfo disk(info.absolutePath());
+    if ((code & 0xff) == 10 && disk.isValid() && disk.bytesAvailable() < 64 * 1024)
+        return Error(Error::Full,
+                     QStringLiteral("磁盘已满，无法打开数据库文件：%1。请腾出磁盘空间后再试。").arg(file));
+    return Error(
+        code != 0 ? code : int(Error::CantOpen),
+        QStringLiteral("无法打开数据库文件：%1（%2）。程序要在程序文件夹中读写这个文件和它的临时文件，"
+                       "请检查这个文件和程序文件夹的权限。")
+            .arg(file, error.databaseText()));
+}
+
+} // namespace
+
 void Database::open()
 {
     QFileInfo info(m_path);
@@ -88,14 +141,12 @@ void Database::open()
                          QStringLiteral("?mode=rw"));
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
     if (!m_db.open())
-        throw Error(Error::CantOpen, QStringLiteral("无法打开数据库文件：%1（%2）")
-                                         .arg(info.fileName(), m_db.lastError().databaseText()));
+        throw openFailure(m_db.lastError(), info);
     QSqlQuery q(m_db);
-    // A file of random bytes opens fine; the first read tells.
+    // A file of random bytes opens fine; the first read tells. So does a folder where the
+    // file's companions (-wal, -shm) cannot be made: a read-only folder, a full disk.
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        throw Error(Error::Corrupt,
-                    QStringLiteral("数据库文件已损坏或不是本系统的数据库文件：%1。请用备份文件替换它。")
-                        .arg(info.fileName()));
+        throw openFailure(q.lastError(), info);
     q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
 }
@@ -223,21 +274,41 @@ QVariant Database::toStored(const Column& c, const QVariant& value) const
         return QVariant();
     switch (c.type) {
     case ColumnType::Integer: {
-        bool ok = false;
-        qlonglong n = 0;
-        if (isNumberVariant(value)) {
-            const double d = value.toDouble();
-            ok = d == double(qlonglong(d));
-            n = value.toLongLong();
-        } else if (value.typeId() == QMetaType::QString) {
-            n = value.toString().trimmed().toLongLong(&ok);
+        const Error notWhole(Error::CheckFailed, QStringLiteral("%1必须是整数。").arg(c.name));
+        const Error outOfRange(Error::CheckFailed,
+                               QStringLiteral("%1必须是 -2147483648 到 2147483647 之间的整数。").arg(c.name));
+        // Every number is checked against the range before it is converted: a double or a text
+        // beyond 64 bits has no whole-number value to convert to.
+        double d = 0;
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            d = value.toDouble();
+            if (!std::isfinite(d) || d != std::trunc(d))
+                throw notWhole;
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            d = value.toULongLong() > 2147483647ULL ? 4294967296.0 : double(value.toULongLong());
+            break;
+        case QMetaType::QString: {
+            static const QRegularExpression whole(QStringLiteral(R"(^\s*[+-]?[0-9]+\s*$)"));
+            if (!whole.match(value.toString()).hasMatch())
+                throw notWhole;
+            bool ok = false;
+            const qlonglong n = value.toString().trimmed().toLongLong(&ok);
+            d = ok ? double(n) : 4294967296.0;
+            break;
         }
-        if (!ok)
-            throw Error(Error::CheckFailed, QStringLiteral("%1必须是整数。").arg(c.name));
-        if (n < -2147483648LL || n > 2147483647LL)
-            throw Error(Error::CheckFailed,
-                        QStringLiteral("%1必须是 -2147483648 到 2147483647 之间的整数。").arg(c.name));
-        return QVariant(n);
+        default:
+            if (!isNumberVariant(value))
+                throw notWhole;
+            d = double(value.toLongLong());
+            break;
+        }
+        if (d < -2147483648.0 || d > 2147483647.0)
+            throw outOfRange;
+        return QVariant(qlonglong(d));
     }
     case ColumnType::Date: {
         QDate d;
@@ -258,6 +329,11 @@ QVariant Database::toStored(const Column& c, const QVariant& value) const
         return QVariant(value.toBool() ? 1 : 0);
     case ColumnType::Text: {
         const QString s = value.toString();
+        if (hasBrokenPair(s))
+            throw Error(
+                Error::CheckFailed,
+                QStringLiteral("%1中有一个不完整的字符（粘贴的表情或生僻字被截断了），请删去它后再试。")
+                    .arg(c.name));
         if (c.width > 0 && codePoints(s) > c.width)
             throw Error(Error::CheckFailed, QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
         return QVariant(s);
@@ -484,8 +560,12 @@ void Database::remove(const QString& table, qint64 rowid)
 
 Database::Transaction::Transaction(Database& db) : m_db(db)
 {
-    if (!m_db.m_db.transaction())
-        throw m_db.errorFrom(m_db.m_db.lastError());
+    // IMMEDIATE takes the write lock at once, waiting under the busy timeout. A deferred
+    // transaction that read first could not take it later, once another program had written
+    // meanwhile: SQLite refuses that at once, without waiting.
+    QSqlQuery begin(m_db.m_db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        throw m_db.errorFrom(begin.lastError());
 }
 
 Database::Transaction::~Transaction()
@@ -503,6 +583,18 @@ void Database::Transaction::commit()
         throw e;
     }
     m_done = true;
+}
+
+QString whyUnavailable(const AppFolder& folder, DbFile file)
+{
+    try {
+        const Database probe(folder, file);
+    } catch (const Error& e) {
+        if (e.number() == Error::MissingFile)
+            return e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + folder.dir();
+        return e.description();
+    }
+    return QStringLiteral("窗口打开时数据库文件%1不能打开。请关闭这个窗口，再重新打开。").arg(fileName(file));
 }
 
 QStringList cardIndexSql()

@@ -88,7 +88,8 @@ public:
     QVariant toStored(const Column& column, const QVariant& value) const;
     static QVariant fromStored(const Column& column, const QVariant& stored);
 
-    /// A transaction that rolls back unless committed.
+    /// A transaction that rolls back unless committed. It holds the file's write lock from its
+    /// start, so its reads and writes see no other program's writes in between.
     class Transaction
     {
     public:
@@ -113,6 +114,11 @@ private:
     QSqlDatabase m_db;
     QHash<QString, QList<Column>> m_columns;
 };
+
+/// Why a file of the folder that a window could not open is still of no use, as a message for the
+/// user: the reason a new attempt to open it gives, with the advice for a missing file, or, when it
+/// opens now, that the window has to be opened again.
+QString whyUnavailable(const AppFolder& folder, DbFile file);
 
 /// Creates a new database file with these tables; refuses (Error) when the file exists. The file
 /// is readable and writable by its owner only: it holds children's personal data.

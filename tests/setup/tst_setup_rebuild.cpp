@@ -267,6 +267,11 @@ private slots:
         QTest::newRow("given-date column far ahead") << QStringLiteral("接种(40)") << schedule << false;
         QTest::newRow("not a given-date column") << QStringLiteral("接种(0)") << schedule << true;
         QTest::newRow("row id") << QStringLiteral("RowID") << schedule << false;
+        QTest::newRow("line break") << QStringLiteral("乙肝\r\n1") << schedule << false;
+        QTest::newRow("NUL") << (QStringLiteral("乙肝") + QChar(0) + QStringLiteral("1")) << schedule
+                             << false;
+        QTest::newRow("emoji") << QStringLiteral("乙肝💉") << schedule << true;
+        QTest::newRow("half an emoji") << (QStringLiteral("乙肝") + QChar(0xD83D)) << schedule << false;
         QTest::newRow("sixteen characters")
             << QStringLiteral("一二三四五六七八九十一二三四五六") << schedule << false;
     }

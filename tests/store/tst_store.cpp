@@ -169,6 +169,15 @@ private slots:
         QTest::newRow("beyond 32 bits") << QStringLiteral("编号") << QVariant(qlonglong(4294967296))
                                         << QStringLiteral("编号必须是 -2147483648 到 2147483647 之间的整数。");
         QTest::newRow("fraction") << QStringLiteral("编号") << QVariant(2.5) << QStringLiteral("编号必须是整数。");
+        QTest::newRow("double beyond 64 bits")
+            << QStringLiteral("编号") << QVariant(1e20)
+            << QStringLiteral("编号必须是 -2147483648 到 2147483647 之间的整数。");
+        QTest::newRow("text beyond 64 bits")
+            << QStringLiteral("金卡号") << QVariant(QStringLiteral("99999999999999999999"))
+            << QStringLiteral("金卡号必须是 -2147483648 到 2147483647 之间的整数。");
+        QTest::newRow("half of a surrogate pair")
+            << QStringLiteral("父名") << QVariant(QStringLiteral("王") + QChar(0xD83D))
+            << QStringLiteral("父名中有一个不完整的字符（粘贴的表情或生僻字被截断了），请删去它后再试。");
     }
 
     void writesRefusedNamingTheColumn()

@@ -128,8 +128,12 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     try {
         m_adjust = std::make_unique<store::Database>(m_folder, store::DbFile::Adjust);
     } catch (const store::Error& e) {
+        QString text = e.description();
+        if (e.number() == store::Error::MissingFile)
+            text += QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_folder.dir();
         if (m_start)
-            m_dialogs.message(e.description() + QStringLiteral("\r\n事件提醒暂时不能显示。"), platform::Dialogs::Icon::Warning);
+            m_dialogs.message(text + QStringLiteral("\r\n事件提醒暂时不能显示。"),
+                              platform::Dialogs::Icon::Warning);
     }
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())

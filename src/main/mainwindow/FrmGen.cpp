@@ -134,11 +134,13 @@ void FrmGen::openFiles()
         try {
             db = std::make_unique<store::Database>(m_context.folder, file);
         } catch (const store::Error& e) {
-            m_context.dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
-                                          m_context.folder.dir(),
-                                      platform::Dialogs::Icon::Critical);
+            // The advice goes with the error, so every later use of the file repeats it.
+            const store::Error told(e.number(), e.description() +
+                                                    QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
+                                                    m_context.folder.dir());
+            m_context.dialogs.message(told.description(), platform::Dialogs::Icon::Critical);
             if (failure)
-                *failure = e;
+                *failure = told;
         }
         return db;
     };
@@ -146,12 +148,14 @@ void FrmGen::openFiles()
     m_adjust = open(store::DbFile::Adjust);
 
     // While the window has the cards open the setup program must not rebuild the card file.
-    m_cardLock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared);
+    QString why;
+    m_cardLock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared, &why);
     if (!m_cardLock) {
         const store::Error busy(
             store::Error::Busy,
-            QStringLiteral("初始设定程序正在重建儿童建卡数据库，建卡和查询暂时不能使用。\r\n"
-                           "请等重建完成后，重新打开主程序。"));
+            why.isEmpty() ? QStringLiteral("初始设定程序正在重建儿童建卡数据库，建卡和查询暂时不能使用。\r\n"
+                                           "请等重建完成后，重新打开主程序。")
+                          : why + QStringLiteral("\r\n建卡和查询暂时不能使用。"));
         m_context.dialogs.message(busy.description(), platform::Dialogs::Icon::Warning);
         m_sjk = std::make_unique<browser::CardSource>(busy);
         return;

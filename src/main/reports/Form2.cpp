@@ -264,11 +264,14 @@ bool Form2::openCards()
 {
     if (m_cards)
         return true;
+    QString why;
     if (!m_lock)
-        m_lock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared);
+        m_lock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared, &why);
     if (!m_lock) {
         m_context.dialogs.message(
-            QStringLiteral("儿童建卡数据库正在重建，现在不能生成报表。请等“初始设定”结束后再试。"),
+            why.isEmpty()
+                ? QStringLiteral("儿童建卡数据库正在重建，现在不能生成报表。请等“初始设定”结束后再试。")
+                : why + QStringLiteral("\r\n现在不能生成报表。"),
             platform::Dialogs::Icon::Warning);
         return false;
     }
@@ -277,7 +280,10 @@ bool Form2::openCards()
         m_cards->columnNames(store::kCardTable);
     } catch (const store::Error& e) {
         m_cards.reset();
-        m_context.dialogs.message(e.description() + QStringLiteral("\r\n现在不能生成报表。"),
+        QString text = e.description();
+        if (e.number() == store::Error::MissingFile)
+            text += QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_context.folder.dir();
+        m_context.dialogs.message(text + QStringLiteral("\r\n现在不能生成报表。"),
                                   platform::Dialogs::Icon::Critical);
         return false;
     }
@@ -442,7 +448,8 @@ void Form2::Command2_Click()
         return;
     }
     if (!m_baobiao) {
-        m_context.dialogs.message(QStringLiteral("找不到数据库文件：baobiao.mdb，报告单位不能保存。"),
+        m_context.dialogs.message(store::whyUnavailable(m_context.folder, store::DbFile::Baobiao) +
+                                      QStringLiteral("\r\n报告单位没有保存。"),
                                   platform::Dialogs::Icon::Warning);
         return;
     }

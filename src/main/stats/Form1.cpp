@@ -203,11 +203,14 @@ bool Form1::openCards()
     if (m_cards)
         return true;
     if (!m_lock) {
-        m_lock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared);
+        QString why;
+        m_lock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared, &why);
         if (!m_lock) {
-            m_context.dialogs.message(QStringLiteral("设置程序正在重建儿童建卡数据库，现在不能统计。\r\n"
-                                                     "请等重建完成后再按一次。"),
-                                      Dialogs::Icon::Warning);
+            m_context.dialogs.message(
+                why.isEmpty() ? QStringLiteral("设置程序正在重建儿童建卡数据库，现在不能统计。\r\n"
+                                               "请等重建完成后再按一次。")
+                              : why + QStringLiteral("\r\n现在不能统计。"),
+                Dialogs::Icon::Warning);
             return false;
         }
     }
@@ -233,7 +236,10 @@ void Form1::readHeader()
         header.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Text1->setPlainText(header);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description() + QStringLiteral("\r\n通知单上暂时不能印出落款。"),
+        QString text = e.description();
+        if (e.number() == store::Error::MissingFile)
+            text += QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_context.folder.dir();
+        m_context.dialogs.message(text + QStringLiteral("\r\n通知单上暂时不能印出落款。"),
                                   Dialogs::Icon::Warning);
     }
 }

@@ -466,8 +466,10 @@ private slots:
         m.p->TxtSR[0]->setText(QStringLiteral("1"));
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
         QTest::mouseClick(m.p->Command4, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), (QStringList{u"Error Number：9003\r\n找不到数据库文件：New.mdb"_qs,
-                                                      u"找不到数据库文件：New.mdb"_qs}));
+        // Each action that needs the card file repeats what to do.
+        const QString missing =
+            u"找不到数据库文件：New.mdb\r\n请把数据库文件放回程序文件夹："_qs + m.t.app.dir();
+        QCOMPARE(m.t.dialogs.messages(), (QStringList{u"Error Number：9003\r\n"_qs + missing, missing}));
         QVERIFY(!QFile::exists(m.t.app.path(QStringLiteral("New.mdb"))));
     }
 

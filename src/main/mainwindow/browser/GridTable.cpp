@@ -8,6 +8,7 @@
 #include "print/PrintSurface.h"
 #include "store/Error.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace browser {
@@ -20,7 +21,10 @@ const QColor kBlack(Qt::black);
 
 int wholeNumber(const QString& text)
 {
-    return int(std::nearbyint(platform::Formats::leadingNumber(text)));
+    // A margin typed as "1e308" is only a margin far too wide for the sheet; held to a million
+    // millimetres it stays one, and its twips still fit the sums of the layout.
+    const double n = std::clamp(platform::Formats::leadingNumber(text), -1e6, 1e6);
+    return int(std::nearbyint(n));
 }
 
 } // namespace

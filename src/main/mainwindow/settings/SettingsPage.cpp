@@ -456,15 +456,13 @@ void SettingsPage::refused(const store::Error& error)
     m_context.dialogs.message(error.description(), platform::Dialogs::Icon::Warning);
 }
 
-bool SettingsPage::available(store::Database* db, const QString& file)
+bool SettingsPage::available(store::Database* db, store::DbFile file)
 {
     if (db)
         return true;
-    m_context.dialogs.message(
-        QStringLiteral("数据库文件%1不能打开，这项设置不能保存。\r\n请把数据库文件放回程序文件夹：")
-                .arg(file) +
-            m_context.folder.dir(),
-        platform::Dialogs::Icon::Warning);
+    m_context.dialogs.message(store::whyUnavailable(m_context.folder, file) +
+                                  QStringLiteral("\r\n这项设置没有保存。"),
+                              platform::Dialogs::Icon::Warning);
     return false;
 }
 
@@ -559,7 +557,7 @@ void SettingsPage::ListTell_Click()
 
 void SettingsPage::CmdNewt_Click()
 {
-    if (!available(m_tell ? m_adjust : nullptr, QStringLiteral("Adjust.mdb")))
+    if (!available(m_tell ? m_adjust : nullptr, store::DbFile::Adjust))
         return;
     try {
         m_tell->addNew({{QStringLiteral("年"), Cmbtelly->currentText()},
@@ -576,7 +574,7 @@ void SettingsPage::CmdNewt_Click()
 
 void SettingsPage::CmdRent_Click()
 {
-    if (!available(m_tell ? m_adjust : nullptr, QStringLiteral("Adjust.mdb")) || !m_tell->hasCurrent())
+    if (!available(m_tell ? m_adjust : nullptr, store::DbFile::Adjust) || !m_tell->hasCurrent())
         return;
     try {
         m_tell->update({{QStringLiteral("年"), Cmbtelly->currentText()},
@@ -593,7 +591,7 @@ void SettingsPage::CmdRent_Click()
 
 void SettingsPage::CmdDelt_Click()
 {
-    if (!available(m_tell ? m_adjust : nullptr, QStringLiteral("Adjust.mdb")) || !m_tell->hasCurrent())
+    if (!available(m_tell ? m_adjust : nullptr, store::DbFile::Adjust) || !m_tell->hasCurrent())
         return;
     try {
         m_tell->deleteCurrent();
@@ -639,7 +637,7 @@ void SettingsPage::storeChecks(const QList<QPair<QString, QListWidget*>>& lists)
 
 void SettingsPage::CmdOne_Click()
 {
-    if (!available(m_adjust, QStringLiteral("Adjust.mdb")))
+    if (!available(m_adjust, store::DbFile::Adjust))
         return;
     try {
         storeChecks({{QStringLiteral("OnlyDate"), ListOne}, {QStringLiteral("TwoDate"), ListTwo}});
@@ -683,7 +681,7 @@ void SettingsPage::ListDiZi_Click()
 
 void SettingsPage::CmdDiZiIn_Click()
 {
-    if (!available(m_diZi ? m_start : nullptr, QStringLiteral("Start.sjk")))
+    if (!available(m_diZi ? m_start : nullptr, store::DbFile::Start))
         return;
     try {
         m_diZi->addNew({{kDiZi, TxtDiZi->text()}});
@@ -696,7 +694,7 @@ void SettingsPage::CmdDiZiIn_Click()
 
 void SettingsPage::CmdDiZiOut_Click()
 {
-    if (!available(m_diZi ? m_start : nullptr, QStringLiteral("Start.sjk")) || !m_diZi->hasCurrent())
+    if (!available(m_diZi ? m_start : nullptr, store::DbFile::Start) || !m_diZi->hasCurrent())
         return;
     try {
         m_diZi->deleteCurrent();
@@ -772,7 +770,7 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
 
 void SettingsPage::CmdSjkP_Click()
 {
-    if (!available(m_adjust, QStringLiteral("Adjust.mdb")))
+    if (!available(m_adjust, store::DbFile::Adjust))
         return;
     try {
         storeChecks({{QStringLiteral("DBview"), ListSjkP}});
@@ -787,7 +785,7 @@ void SettingsPage::CmdSjkP_Click()
 
 void SettingsPage::CmdReSN_Click()
 {
-    if (!available(m_start, QStringLiteral("Start.sjk")))
+    if (!available(m_start, store::DbFile::Start))
         return;
     platform::Dialogs& dialogs = m_context.dialogs;
     // A cancelled box cancels the whole change: the stored password stays as it is.

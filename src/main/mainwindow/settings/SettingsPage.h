@@ -147,7 +147,7 @@ private:
     void swapLayouts(int row, int other);
     void storeChecks(const QList<QPair<QString, QListWidget*>>& lists);
     void refused(const store::Error& error);
-    bool available(store::Database* db, const QString& file);
+    bool available(store::Database* db, store::DbFile file);
     static void uncheckAll(QListWidget* list);
 
     AppContext m_context;

@@ -671,8 +671,11 @@ private slots:
             QTest::mouseClick(b, Qt::LeftButton);
         const QStringList shown = m.t.dialogs.messages();
         QCOMPARE(shown.size(), 5);
-        QVERIFY(shown.at(0).startsWith(u"数据库文件Adjust.mdb不能打开"_qs));
-        QVERIFY(shown.at(4).startsWith(u"数据库文件Start.sjk不能打开"_qs));
+        // Each says why the file is of no use and what to do, and that nothing was saved.
+        QVERIFY(shown.at(0).startsWith(u"找不到数据库文件：Adjust.mdb\r\n请把数据库文件放回程序文件夹："_qs));
+        QVERIFY(shown.at(4).startsWith(u"找不到数据库文件：Start.sjk\r\n请把数据库文件放回程序文件夹："_qs));
+        for (const QString& text : shown)
+            QVERIFY(text.endsWith(u"这项设置没有保存。"_qs));
         QVERIFY(m.t.dialogs.prompts().isEmpty());
         m.t.dialogs.clear();
         m.w->close();

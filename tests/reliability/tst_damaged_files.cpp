@@ -1,0 +1,427 @@
+// Damaged surroundings: a database file that is missing, unreadable, corrupt (random bytes) or
+// read-only, an application folder that is read-only, and a full disk. Every window of both
+// programs is opened over them and its main write path tried: each says which file is affected and
+// what to do, nothing crashes, and no file changes: the damaged file is left exactly as it was (or
+// missing), and no other file is written or made.
+//
+// Root reads and writes any file whatever its rights, so a test run as root works as the user
+// "nobody", keeping root only to mount the small disk that fills up.
+
+#include "FileChecks.h"
+#include "FolderContext.h"
+
+#include "AppFixture.h"
+
+#include "Form1.h"
+#include "Form2.h"
+#include "FrmGen.h"
+#include "FrmStart.h"
+#include "SchedulePage.h"
+#include "SettingsPage.h"
+#include "frmLogin.h"
+#include "frmLogin1.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+using platform::Dialogs;
+using Shown = testsupport::FakeDialogs::Shown;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+const QStringList kFiles{QStringLiteral("Start.sjk"), QStringLiteral("Adjust.mdb"), QStringLiteral("New.mdb"),
+                         QStringLiteral("baobiao.mdb")};
+
+enum class Window { Login, Main, Stats, Reports, SetupLogin, Setup };
+
+struct WindowUse
+{
+    Window window;
+    const char* name;
+    QStringList opens;  // the files the window opens
+    QStringList writes; // the files its main write path writes
+};
+
+const QList<WindowUse> kWindows{
+    {Window::Login, "frmLogin", {u"Start.sjk"_qs, u"Adjust.mdb"_qs}, {}},
+    {Window::Main,
+     "FrmGen",
+     {u"Start.sjk"_qs, u"Adjust.mdb"_qs, u"New.mdb"_qs},
+     {u"Start.sjk"_qs, u"Adjust.mdb"_qs, u"New.mdb"_qs}},
+    {Window::Stats, "Form1", {u"Start.sjk"_qs, u"New.mdb"_qs}, {}},
+    {Window::Reports, "Form2", {u"Start.sjk"_qs, u"New.mdb"_qs, u"baobiao.mdb"_qs}, {u"baobiao.mdb"_qs}},
+    {Window::SetupLogin, "frmLogin1", {u"Start.sjk"_qs}, {}},
+    {Window::Setup, "FrmStart", {u"Start.sjk"_qs}, {u"Start.sjk"_qs}},
+};
+
+/// Opens a window over the folder, runs `meanwhile`, tries the window's main write path, closes
+/// it, and gives every box shown.
+QList<Shown> run(Window window, reliability::FolderContext& c, const std::function<void()>& meanwhile = {})
+{
+    const auto between = [&] {
+        if (meanwhile)
+            meanwhile();
+    };
+    using Answer = Dialogs::Answer;
+    switch (window) {
+    case Window::Login: {
+        frmLogin w(c.folder, c.dialogs, c.clock, {});
+        w.show();
+        between();
+        w.cmdOK->click();
+        break;
+    }
+    case Window::Main: {
+        FrmGen w(c.context());
+        w.Timer1->stop();
+        w.Form_Activate();
+        SchedulePage* p = w.schedulePage();
+        between();
+        p->Txtborn->setText(u"04-3-1"_qs);
+        p->CmdPrview->click();
+        p->TxtSR[4]->setText(u"1"_qs);
+        p->TxtSR[0]->setText(u"1"_qs);
+        p->TxtSR[1]->setText(u"王"_qs);
+        p->CmbDiZi->setEditText(u"城关镇"_qs);
+        p->CmbSex->setCurrentIndex(0);
+        p->TxtSR[5]->setText(u"1"_qs); // the button follows the boxes
+        p->CmdIn->click();
+        SettingsPage* s = w.settingsPage();
+        s->TxtDiZi->setText(u"新村"_qs);
+        s->CmdDiZiIn->click();
+        s->CmdOne->click();
+        w.close();
+        break;
+    }
+    case Window::Stats: {
+        Form1 w(c.context());
+        between();
+        w.Command1->click();
+        w.Command2->click();
+        break;
+    }
+    case Window::Reports: {
+        Form2 w(c.context());
+        between();
+        w.Combodanwei->setEditText(u"城关镇"_qs);
+        w.Command2->click();
+        c.dialogs.answerNext(Answer::Yes); // leaves without the settings it could not write
+        w.close();
+        break;
+    }
+    case Window::SetupLogin: {
+        frmLogin1 w(c.folder, c.dialogs, {});
+        w.show();
+        between();
+        w.cmdOK->click();
+        break;
+    }
+    case Window::Setup: {
+        FrmStart w(c.folder, c.dialogs, c.clock);
+        w.show();
+        between();
+        w.TetName->setText(u"新疫苗"_qs);
+        c.dialogs.answerNext(Answer::Yes);
+        w.CodAdd->click();
+        break;
+    }
+    }
+    return c.dialogs.shown();
+}
+
+/// Every file of the folder with its bytes, side files of SQLite and the card lock left out.
+QMap<QString, QByteArray> contents(const QString& dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.endsWith(u"-wal") || name.endsWith(u"-shm") || name.endsWith(u".lock"))
+            continue;
+        QFile f(QDir(dir).filePath(name));
+        files.insert(name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)"));
+    }
+    return files;
+}
+
+/// The boxes that report something wrong with this file.
+QStringList reportsOn(const QList<Shown>& shown, const QString& file)
+{
+    QStringList texts;
+    for (const Shown& s : shown) {
+        if (!s.isInput && s.text.contains(file) &&
+            (s.icon == Dialogs::Icon::Warning || s.icon == Dialogs::Icon::Critical))
+            texts.append(s.text);
+    }
+    return texts;
+}
+
+/// Runs as "nobody" with root kept as the saved user, so that rights count and root can come back.
+bool becomeNobody()
+{
+    if (geteuid() != 0)
+        return false;
+    return setresgid(kNobody, kNobody, 0) == 0 && setresuid(kNobody, kNobody, 0) == 0;
+}
+
+/// Runs a step as root again; false when the test runs without root, now or kept.
+template <typename Step> bool asRoot(Step step)
+{
+    uid_t real = 0, effective = 0, saved = 0;
+    if (getresuid(&real, &effective, &saved) != 0 || (effective != 0 && saved != 0))
+        return false;
+    if (effective != 0 && seteuid(0) != 0)
+        return false;
+    const bool ok = step();
+    if (effective != 0 && seteuid(effective) != 0)
+        return false;
+    return ok;
+}
+
+/// A disk of two megabytes of its own, mounted while the object lives, holding a copy of the
+/// shipped files; fill() takes up the rest of it.
+struct SmallDisk
+{
+    SmallDisk()
+    {
+        const QByteArray options = QByteArrayLiteral("size=2m,mode=0700,uid=") +
+                                   QByteArray::number(geteuid()) + QByteArrayLiteral(",gid=") +
+                                   QByteArray::number(getegid());
+        mounted = asRoot([&] {
+            return ::mount("tmpfs", target().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.constData()) == 0;
+        });
+        if (!mounted)
+            return;
+        testsupport::AppFixture app;
+        for (const QString& name : kFiles)
+            QFile::copy(app.path(name), mount.filePath(name));
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            asRoot([&] { return ::umount2(target().constData(), MNT_DETACH) == 0; });
+    }
+
+    QByteArray target() const { return QFile::encodeName(mount.path()); }
+    QString dir() const { return mount.path(); }
+    QString fillerPath() const { return mount.filePath(u"filler"_qs); }
+
+    void fill() const
+    {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    bool makeRoom() const { return QFile::remove(fillerPath()); }
+
+    QTemporaryDir mount;
+    bool mounted = false;
+};
+
+/// With room made again, every file is sound and exactly as it was.
+void verifyAsBefore(const SmallDisk& disk, QMap<QString, QByteArray> before)
+{
+    QVERIFY(disk.makeRoom());
+    before.remove(u"filler"_qs);
+    const QStringList problems = reliability::integrityProblems(disk.dir());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
+    const QMap<QString, QByteArray> after = contents(disk.dir());
+    QCOMPARE(after.keys(), before.keys());
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+} // namespace
+
+class TestDamagedFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_nobody = becomeNobody();
+        if (m_nobody)
+            qInfo("running as nobody: root would read and write every file whatever its rights");
+    }
+
+    void cleanupTestCase()
+    {
+        // Root again, wholly: LeakSanitizer inspects the process at its end, which it may do only
+        // as the same user throughout, in a process that a change of user has not made undumpable.
+        if (m_nobody && setresuid(0, 0, 0) == 0 && setresgid(0, 0, 0) == 0)
+            ::prctl(PR_SET_DUMPABLE, 1);
+    }
+
+    void damagedFile_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("advice");
+        for (const QString& file : kFiles) {
+            QTest::addRow("missing %s", qPrintable(file)) << u"missing"_qs << file << u"放回"_qs;
+            QTest::addRow("unreadable %s", qPrintable(file)) << u"unreadable"_qs << file << u"权限"_qs;
+            QTest::addRow("corrupt %s", qPrintable(file)) << u"corrupt"_qs << file << u"备份"_qs;
+            QTest::addRow("read-only %s", qPrintable(file)) << u"read-only"_qs << file << u"权限"_qs;
+        }
+        QTest::newRow("read-only folder") << u"read-only folder"_qs << QString() << u"权限"_qs;
+    }
+
+    void damagedFile()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, file);
+        QFETCH(QString, advice);
+        for (const WindowUse& use : kWindows) {
+            testsupport::AppFixture app;
+            const QString path = file.isEmpty() ? app.dir() : app.path(file);
+            QFile::remove(path + u"-wal"_qs);
+            QFile::remove(path + u"-shm"_qs);
+            if (damage == u"missing") {
+                QVERIFY(QFile::remove(path));
+            } else if (damage == u"unreadable") {
+                QVERIFY(QFile::setPermissions(path, {}));
+            } else if (damage == u"corrupt") {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                QByteArray noise(16384, Qt::Uninitialized);
+                for (char& b : noise)
+                    b = char(QRandomGenerator::global()->bounded(256));
+                f.write(noise);
+            } else if (damage == u"read-only") {
+                QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+            } else {
+                QVERIFY(QFile::setPermissions(app.dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            }
+            const bool rightsCount = m_nobody || geteuid() != 0;
+            if (!rightsCount && (damage == u"unreadable" || damage.startsWith(u"read-only")))
+                QSKIP("running as root without a way to give it up: rights would not count");
+
+            const QMap<QString, QByteArray> before = contents(app.dir());
+            reliability::FolderContext c(app.dir());
+            const QList<Shown> shown = run(use.window, c);
+            // In a read-only folder every file of the window is affected; the window may name any.
+            QStringList reports;
+            for (const QString& named : file.isEmpty() ? use.opens : QStringList{file})
+                reports += reportsOn(shown, named);
+
+            // A window that opens the file, or writes it where only writing fails, says what is wrong.
+            const bool affected = file.isEmpty() || (damage == u"read-only" ? use.writes.contains(file)
+                                                                            : use.opens.contains(file));
+            if (affected) {
+                QVERIFY2(!reports.isEmpty(), qPrintable(QString::fromLatin1(use.name) + u": "_qs +
+                                                        c.dialogs.messages().join(u" | "_qs)));
+                // Each says what to do, and one at least the advice for this damage.
+                bool advised = false;
+                for (const QString& text : reports) {
+                    QVERIFY2(text.contains(u"请"_qs),
+                             qPrintable(QString::fromLatin1(use.name) + u": "_qs + text));
+                    advised = advised || text.contains(advice);
+                }
+                QVERIFY2(advised,
+                         qPrintable(QString::fromLatin1(use.name) + u": "_qs + reports.join(u" | "_qs)));
+            } else {
+                QVERIFY2(reports.isEmpty(),
+                         qPrintable(QString::fromLatin1(use.name) + u": "_qs + reports.join(u" | "_qs)));
+            }
+
+            // Only what the write path wrote to a sound file changed; the damaged file is as it was.
+            QFile::setPermissions(app.dir(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            const QMap<QString, QByteArray> after = contents(app.dir());
+            QCOMPARE(after.keys(), before.keys());
+            for (const QString& other : kFiles) {
+                if (other == file || file.isEmpty() || !use.writes.contains(other))
+                    QVERIFY2(after.value(other) == before.value(other),
+                             qPrintable(QString::fromLatin1(use.name) + u" changed "_qs + other));
+            }
+            if (!file.isEmpty())
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+
+    void fullDisk_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("fullAtOpening");
+        for (int i = 0; i < kWindows.size(); ++i) {
+            QTest::addRow("%s opened on a full disk", kWindows.at(i).name) << i << true;
+            if (!kWindows.at(i).writes.isEmpty())
+                QTest::addRow("%s writing when the disk fills", kWindows.at(i).name) << i << false;
+        }
+    }
+
+    void fullDisk()
+    {
+        QFETCH(int, window);
+        QFETCH(bool, fullAtOpening);
+        const WindowUse& use = kWindows.at(window);
+        const SmallDisk disk;
+        if (!disk.mounted)
+            QSKIP("a full disk needs a small disk of its own, and mounting one needs root: skipped");
+        if (fullAtOpening)
+            disk.fill();
+        const QMap<QString, QByteArray> before = contents(disk.dir());
+        reliability::FolderContext c(disk.dir());
+        const QList<Shown> shown = run(use.window, c, [&] {
+            if (!fullAtOpening)
+                disk.fill();
+        });
+
+        bool told = false;
+        for (const QString& file : use.opens) {
+            for (const QString& text : reportsOn(shown, file)) {
+                QVERIFY2(text.contains(u"磁盘空间"_qs), qPrintable(text));
+                told = true;
+            }
+        }
+        QVERIFY2(told, qPrintable(c.dialogs.messages().join(u" | "_qs)));
+        verifyAsBefore(disk, before);
+    }
+
+    void rebuildOnAFullDisk()
+    {
+        const SmallDisk disk;
+        if (!disk.mounted)
+            QSKIP("a full disk needs a small disk of its own, and mounting one needs root: skipped");
+        reliability::FolderContext c(disk.dir());
+        FrmStart w(c.folder, c.dialogs, c.clock);
+        w.show();
+        c.dialogs.answerNext(Dialogs::Answer::Yes);
+        w.CodDel->click();
+        QCOMPARE(w.changeCount(), 1);
+
+        disk.fill();
+        const QMap<QString, QByteArray> before = contents(disk.dir());
+        c.dialogs.clear();
+        c.dialogs.answerNext(Dialogs::Answer::Yes);
+        w.close();
+        QVERIFY(!w.hasEnded());
+        const QString told = c.dialogs.lastMessage();
+        QVERIFY2(told.contains(u"New.mdb"_qs) && told.contains(u"磁盘空间"_qs), qPrintable(told));
+        verifyAsBefore(disk, before);
+    }
+
+private:
+    bool m_nobody = false;
+};
+
+QTEST_MAIN(TestDamagedFiles)
+#include "tst_damaged_files.moc"

@@ -1,0 +1,114 @@
+// The main program, started twice, and the setup program at work on the same files from three
+// processes, each reading and writing, as the clinic may run them: none ever fails with a lock
+// error, and the files stay sound. While the main window has the card table open, leaving the setup program
+// after a schedule change does not rebuild the card file.
+
+#include "FileChecks.h"
+
+#include "FakeClock.h"
+#include "FakeDialogs.h"
+
+#include "AppFixture.h"
+#include "FrmStart.h"
+
+#include "store/Database.h"
+#include "store/Tables.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+using platform::Dialogs;
+
+namespace {
+
+constexpr int kRounds = 80;
+
+void startWorker(QProcess& worker, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    worker.setProcessEnvironment(env);
+    worker.start(QStringLiteral(RELIABILITY_WORKER), arguments);
+}
+
+} // namespace
+
+class TestTwoPrograms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bothProgramsWriteTheSameFiles()
+    {
+        testsupport::AppFixture app;
+        QProcess main;
+        QProcess second;
+        QProcess setup;
+        const QString rounds = QString::number(kRounds);
+        startWorker(main, {QStringLiteral("main"), app.dir(), rounds, QStringLiteral("1000")});
+        startWorker(second, {QStringLiteral("main"), app.dir(), rounds, QStringLiteral("5000")});
+        startWorker(setup, {QStringLiteral("start"), app.dir(), rounds});
+        for (QProcess* p : {&main, &second, &setup}) {
+            QVERIFY(p->waitForStarted());
+            QVERIFY(p->waitForFinished(120000));
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
+        }
+
+        const QStringList problems = reliability::integrityProblems(app.dir());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
+        store::Database cards(app.folder(), store::DbFile::New);
+        QCOMPARE(cards.count(store::kCardTable), 2 * kRounds);
+        store::Database start(app.folder(), store::DbFile::Start);
+        QCOMPARE(start.first(QStringLiteral("添加文本表")).value(0).toString(),
+                 QStringLiteral("第%1次").arg(kRounds - 1));
+    }
+
+    void noRebuildWhileTheMainWindowHasTheCards()
+    {
+        testsupport::AppFixture app;
+        QProcess main;
+        startWorker(main, {QStringLiteral("hold-main"), app.dir()});
+        QVERIFY(main.waitForStarted());
+        QVERIFY2(main.waitForReadyRead(60000), main.readAllStandardError().constData());
+        QCOMPARE(main.readAllStandardOutput().trimmed(), QByteArray("open"));
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        const QByteArray before = reliability::fileBytes(card);
+
+        testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        testsupport::FakeClock clock;
+        {
+            FrmStart w(app.folder(), dialogs, clock);
+            w.show();
+            dialogs.answerNext(Dialogs::Answer::Yes);
+            w.CodDel->click();
+            QCOMPARE(w.changeCount(), 1);
+            dialogs.clear();
+            dialogs.answerNext(Dialogs::Answer::Yes);
+            w.close();
+            QVERIFY(!w.hasEnded());
+            QCOMPARE(dialogs.lastMessage(), QStringLiteral("主程序正在使用儿童建卡数据库，请先退出主程序。"));
+            QCOMPARE(reliability::fileBytes(card), before);
+            QVERIFY(QDir(app.dir()).entryList({QStringLiteral("*.old")}, QDir::Files).isEmpty());
+
+            // Once the main program has ended, leaving rebuilds.
+            main.closeWriteChannel();
+            QVERIFY(main.waitForFinished());
+            QCOMPARE(main.exitCode(), 0);
+            dialogs.answerNext(Dialogs::Answer::Yes);
+            w.close();
+            QVERIFY(w.hasEnded());
+        }
+        store::Database start(app.folder(), store::DbFile::Start);
+        store::Database cards(app.folder(), store::DbFile::New);
+        QCOMPARE(store::vaccineCount(cards.columnCount(store::kCardTable)),
+                 int(store::scheduleNames(start).size()));
+        QCOMPARE(QDir(app.dir()).entryList({QStringLiteral("*.old")}, QDir::Files).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestTwoPrograms)
+#include "tst_two_programs.moc"

@@ -1,0 +1,208 @@
+// The programs' own windows run in a process of their own, for the tests that need a second
+// program: killed while it saves cards, or working on the same files as another one. Every box a
+// window shows is answered as a clerk would; a box that reports a failure ends the worker.
+//
+//     reliability_worker save-cards DIR      saves cards on the main page without end, printing
+//                                            each card number once its save has returned
+//     reliability_worker main DIR N [FIRST]  the main program: N rounds of cards (numbered from
+//                                            FIRST, else after the last), addresses, print
+//                                            sizes, vaccination days and lookups
+//     reliability_worker start DIR N         the setup program: N rounds of schedule changes and
+//                                            print texts, never leaving (no rebuild)
+//     reliability_worker hold-main DIR       the main window open until standard input closes;
+//                                            prints "open" once it is
+
+#include "FolderContext.h"
+
+#include "FrmGen.h"
+#include "FrmStart.h"
+#include "SchedulePage.h"
+#include "SettingsPage.h"
+
+#include "store/Database.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace {
+
+using Icon = platform::Dialogs::Icon;
+
+using Context = reliability::FolderContext;
+
+/// Ends the worker when a box of the last step reported a failure.
+void requireNoFailure(const testsupport::FakeDialogs& dialogs, const char* step)
+{
+    for (const auto& box : dialogs.shown()) {
+        if (!box.isInput && box.buttons == platform::Dialogs::Buttons::Ok &&
+            (box.icon == Icon::Warning || box.icon == Icon::Critical)) {
+            std::fprintf(stderr, "%s: %s\n", step, qPrintable(box.text));
+            std::exit(1);
+        }
+    }
+}
+
+void setText(QLineEdit* box, const QString& text)
+{
+    box->selectAll();
+    box->insert(text);
+}
+
+/// The main window, its lists filled and a schedule previewed, so that cards can be saved.
+struct MainProgram
+{
+    explicit MainProgram(const QString& dir) : c(dir), w(c.context())
+    {
+        w.Timer1->stop();
+        w.Form_Activate();
+        requireNoFailure(c.dialogs, "open");
+        p = w.schedulePage();
+        setText(p->Txtborn, QStringLiteral("04-3-1"));
+        p->CmdPrview->click();
+        requireNoFailure(c.dialogs, "preview");
+        p->CmbSex->setCurrentIndex(0);
+        p->CmbDiZi->setEditText(QStringLiteral("城关镇"));
+    }
+
+    /// The number after the largest card number in the file.
+    qlonglong nextCard() const
+    {
+        store::Database cards(c.folder, store::DbFile::New);
+        QSqlQuery q =
+            cards.run(QStringLiteral("SELECT max(%1) FROM %2")
+                          .arg(store::quoteIdent(u"金卡号"_qs), store::quoteIdent(store::kCardTable)));
+        return q.next() ? q.value(0).toLongLong() + 1 : 1;
+    }
+
+    /// Saves a card as the clerk does; false when the page did not say it was stored.
+    bool saveCard(qlonglong number)
+    {
+        setText(p->TxtSR[4], QString::number(number));
+        setText(p->TxtSR[0], QString::number(number));
+        setText(p->TxtSR[1], QStringLiteral("王"));
+        c.dialogs.clear();
+        p->CmdIn->click();
+        return c.dialogs.lastMessage() == u"数据输入成功。";
+    }
+
+    Context c;
+    FrmGen w;
+    SchedulePage* p = nullptr;
+};
+
+int saveCards(const QString& dir)
+{
+    MainProgram m(dir);
+    for (qlonglong number = m.nextCard();; ++number) {
+        if (!m.saveCard(number)) {
+            requireNoFailure(m.c.dialogs, "save");
+            return 1;
+        }
+        std::printf("%lld\n", number);
+        std::fflush(stdout);
+    }
+}
+
+int mainRounds(const QString& dir, int rounds, qlonglong firstCard)
+{
+    MainProgram m(dir);
+    SettingsPage* s = m.w.settingsPage();
+    s->loadOnFirstShowing();
+    qlonglong number = firstCard > 0 ? firstCard : m.nextCard();
+    for (int i = 0; i < rounds; ++i) {
+        m.c.dialogs.clear();
+        if (!m.saveCard(number++))
+            requireNoFailure(m.c.dialogs, "save");
+
+        // An address in and out again: Start.sjk, which the setup program writes too.
+        setText(s->TxtDiZi, QStringLiteral("村%1").arg(i));
+        s->CmdDiZiIn->click();
+        s->ListDiZi->setCurrentRow(s->ListDiZi->count() - 1);
+        s->CmdDiZiOut->click();
+        requireNoFailure(m.c.dialogs, "address");
+
+        // The print size, written when the box is left; the vaccination days into Adjust.mdb.
+        s->ComboSize->setEditText(i % 2 ? QStringLiteral("10") : QStringLiteral("12"));
+        try {
+            s->storeBoundSettings();
+        } catch (const store::Error& e) {
+            std::fprintf(stderr, "print size: %s\n", qPrintable(e.description()));
+            return 1;
+        }
+        s->CmdOne->click();
+        requireNoFailure(m.c.dialogs, "settings");
+
+        // A lookup and a new preview read the cards and the schedule.
+        setText(m.p->TxtSR[4], QString::number(number - 1));
+        m.p->Command4->click();
+        m.p->CmdPrview->click();
+        requireNoFailure(m.c.dialogs, "lookup");
+    }
+    return 0;
+}
+
+int startRounds(const QString& dir, int rounds)
+{
+    Context c(dir);
+    FrmStart w(c.folder, c.dialogs, c.clock);
+    w.show();
+    requireNoFailure(c.dialogs, "open");
+    const QStringList rules = FrmStart::dayRules();
+    for (int i = 0; i < rounds; ++i) {
+        // A changed day rule keeps every name, so the main program's cards still fit the schedule.
+        c.dialogs.clear();
+        w.CmbSum->setCurrentText(rules.at(i % 8));
+        c.dialogs.answerNext(platform::Dialogs::Answer::Yes);
+        w.CodRen->click();
+        requireNoFailure(c.dialogs, "schedule");
+        w.THead->setPlainText(QStringLiteral("第%1次").arg(i));
+        // Closing writes the print texts and then asks whether to rebuild; No stays in the window.
+        c.dialogs.answerNext(platform::Dialogs::Answer::No);
+        w.close();
+        requireNoFailure(c.dialogs, "texts");
+        const char* step = i % 5 == 4 ? "MoveFirst" : "MoveNext";
+        w.Data1->findChild<QToolButton*>(QString::fromLatin1(step))->click();
+    }
+    return 0;
+}
+
+int holdMain(const QString& dir)
+{
+    MainProgram m(dir);
+    std::puts("open");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    const QString mode = args.at(1);
+    const QString dir = args.at(2);
+    const int rounds = args.value(3).toInt();
+    const qlonglong firstCard = args.value(4).toLongLong();
+    if (mode == u"save-cards")
+        return saveCards(dir);
+    if (mode == u"main")
+        return mainRounds(dir, rounds, firstCard);
+    if (mode == u"start")
+        return startRounds(dir, rounds);
+    if (mode == u"hold-main")
+        return holdMain(dir);
+    return 2;
+}
