@@ -515,6 +515,50 @@ QStringList cardIndexSql()
 
 namespace {
 
+const QString kAddress = QStringLiteral("住址");
+
+} // namespace
+
+QStringList cardDateIndexSql(const QStringList& vaccineNames)
+{
+    QStringList sql;
+    const QList<Column> columns = cardTable(vaccineNames).columns;
+    // The due-date and given-date columns follow the nine fixed ones.
+    for (int i = 9; i < columns.size(); ++i) {
+        const QString& c = columns.at(i).name;
+        sql.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)")
+                       .arg(quoteIdent(kAddress + QLatin1Char('+') + c), quoteIdent(kCardTable),
+                            quoteIdent(kAddress), quoteIdent(c)));
+    }
+    return sql;
+}
+
+QSet<QString> addressDateIndexed(Database& cards)
+{
+    // Every index of the card table whose first column is 住址, with its second column.
+    QSqlQuery q = cards.run(QStringLiteral("SELECT l.name, i.seqno, i.name FROM pragma_index_list(?) AS l, "
+                                           "pragma_index_info(l.name) AS i ORDER BY l.name, i.seqno"),
+                            {kCardTable});
+    QHash<QString, QStringList> indexColumns;
+    while (q.next())
+        indexColumns[q.value(0).toString()].append(q.value(2).toString());
+    QSet<QString> indexed;
+    for (const QStringList& c : std::as_const(indexColumns)) {
+        if (c.size() == 2 && c.at(0) == kAddress)
+            indexed.insert(c.at(1));
+    }
+    return indexed;
+}
+
+QString everyAddressSql()
+{
+    return QStringLiteral("WITH RECURSIVE addresses(a) AS (SELECT (SELECT min(%1) FROM %2) UNION ALL "
+                          "SELECT (SELECT min(%1) FROM %2 WHERE %1 > a) FROM addresses WHERE a IS NOT NULL) ")
+        .arg(quoteIdent(kAddress), quoteIdent(kCardTable));
+}
+
+namespace {
+
 void createWith(const QString& path, const QStringList& statements)
 {
     QFileInfo info(path);
@@ -578,7 +622,8 @@ void createDatabaseFile(const QString& path, const QList<TableDef>& tables)
 
 void createCardFile(const QString& path, const QStringList& vaccineNames)
 {
-    createWith(path, QStringList{createTableSql(cardTable(vaccineNames))} + cardIndexSql());
+    createWith(path, QStringList{createTableSql(cardTable(vaccineNames))} + cardIndexSql() +
+                         cardDateIndexSql(vaccineNames));
 }
 
 } // namespace store

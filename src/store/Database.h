@@ -11,6 +11,7 @@
 #include "Schema.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -123,5 +124,19 @@ void createCardFile(const QString& path, const QStringList& vaccineNames);
 
 /// The SQL of the two unique indexes of the card table.
 QStringList cardIndexSql();
+
+/// The SQL of the card table's date indexes: one per due-date and given-date column, on 住址 and
+/// that date, so the counts and lists of a period, per unit or over all units, read only the
+/// dates in the period instead of every card.
+QStringList cardDateIndexSql(const QStringList& vaccineNames);
+
+/// The date columns of the card file's card table that have their date index. A file made before
+/// the indexes existed has none; its counts read every card instead.
+QSet<QString> addressDateIndexed(Database& cards);
+
+/// A WITH clause that names addresses(a): every 住址 of the card table once, then NULL, which
+/// stands for the cards without one. Over the date indexes it takes one step per address; a count
+/// per address "住址 IS a" then reads only that address's dates of the period.
+QString everyAddressSql();
 
 } // namespace store
