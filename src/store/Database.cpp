@@ -526,6 +526,7 @@ QStringList cardDateIndexSql(const QStringList& vaccineNames)
     // The due-date and given-date columns follow the nine fixed ones.
     for (int i = 9; i < columns.size(); ++i) {
         const QString& c = columns.at(i).name;
+        // The name tells addressDateIndexed which column the index is for.
         sql.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)")
                        .arg(quoteIdent(kAddress + QLatin1Char('+') + c), quoteIdent(kCardTable),
                             quoteIdent(kAddress), quoteIdent(c)));
@@ -535,17 +536,16 @@ QStringList cardDateIndexSql(const QStringList& vaccineNames)
 
 QSet<QString> addressDateIndexed(Database& cards)
 {
-    // Every index of the card table whose first column is 住址, with its second column.
-    QSqlQuery q = cards.run(QStringLiteral("SELECT l.name, i.seqno, i.name FROM pragma_index_list(?) AS l, "
-                                           "pragma_index_info(l.name) AS i ORDER BY l.name, i.seqno"),
-                            {kCardTable});
-    QHash<QString, QStringList> indexColumns;
-    while (q.next())
-        indexColumns[q.value(0).toString()].append(q.value(2).toString());
+    // Read by name from the schema table, which is quick enough to ask before every count; only
+    // cardDateIndexSql makes indexes so named.
+    const QString prefix = kAddress + QLatin1Char('+');
+    QSqlQuery q = cards.run(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"), {kCardTable});
     QSet<QString> indexed;
-    for (const QStringList& c : std::as_const(indexColumns)) {
-        if (c.size() == 2 && c.at(0) == kAddress)
-            indexed.insert(c.at(1));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (name.startsWith(prefix))
+            indexed.insert(name.mid(prefix.size()));
     }
     return indexed;
 }

@@ -130,8 +130,8 @@ QStringList cardIndexSql();
 /// dates in the period instead of every card.
 QStringList cardDateIndexSql(const QStringList& vaccineNames);
 
-/// The date columns of the card file's card table that have their date index. A file made before
-/// the indexes existed has none; its counts read every card instead.
+/// The date columns of the card file's card table that have their date index, as cardDateIndexSql
+/// names them. A file made before the indexes existed has none; its counts read every card instead.
 QSet<QString> addressDateIndexed(Database& cards);
 
 /// A WITH clause that names addresses(a): every 住址 of the card table once, then NULL, which
