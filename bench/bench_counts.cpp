@@ -1,9 +1,9 @@
 // The counts: "统计" of the statistics window for one month, its missed list for the same month,
 // and the count table of each of the three reports for the clinic's 50 units. Each count is
-// measured three ways on the same file: the program's own code, its floor (one hand-written
-// statement through the SQLite C API) and the straightforward way (one query per vaccine, or per
-// unit and column). The floor and the straightforward way must give the program's numbers, or
-// the benchmark fails.
+// measured three ways on the same file: the program's own code, its floor (the fastest of a few
+// statements written by hand, each one statement through the SQLite C API) and the
+// straightforward way (one query per vaccine, or per unit and column). The floor and the
+// straightforward way must give the program's numbers, or the benchmark fails.
 
 #include "BenchRun.h"
 #include "Benchmarks.h"
