@@ -19,7 +19,7 @@ namespace bench {
 namespace {
 
 // Bumped whenever the generated cards change, so a cached clinic of an older kind is made anew.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 constexpr int kYearsOfBirths = 7;
 
 const QStringList kSurnames{u"王"_qs, u"李"_qs, u"张"_qs, u"刘"_qs, u"陈"_qs, u"杨"_qs, u"赵"_qs, u"黄"_qs,

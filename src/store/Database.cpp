@@ -522,14 +522,17 @@ const QString kAddress = QStringLiteral("住址");
 QStringList cardDateIndexSql(const QStringList& vaccineNames)
 {
     QStringList sql;
-    const QList<Column> columns = cardTable(vaccineNames).columns;
-    // The due-date and given-date columns follow the nine fixed ones.
-    for (int i = 9; i < columns.size(); ++i) {
-        const QString& c = columns.at(i).name;
-        // The name tells addressDateIndexed which column the index is for.
-        sql.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)")
-                       .arg(quoteIdent(kAddress + QLatin1Char('+') + c), quoteIdent(kCardTable),
-                            quoteIdent(kAddress), quoteIdent(c)));
+    // The name tells addressDateIndexed which column the index is for. The third column lets the
+    // counts and lists decide from the index alone: the given date answers whether a dose due in
+    // the period is missed, the birth date whether a dose was given on the day of birth.
+    const auto index = [&sql](const QString& column, const QString& third) {
+        sql.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4, %5)")
+                       .arg(quoteIdent(kAddress + QLatin1Char('+') + column), quoteIdent(kCardTable),
+                            quoteIdent(kAddress), quoteIdent(column), quoteIdent(third)));
+    };
+    for (int k = 1; k <= vaccineNames.size(); ++k) {
+        index(vaccineNames.at(k - 1), givenColumnName(k));
+        index(givenColumnName(k), QStringLiteral("出生日期"));
     }
     return sql;
 }

@@ -127,7 +127,8 @@ QStringList cardIndexSql();
 
 /// The SQL of the card table's date indexes: one per due-date and given-date column, on 住址 and
 /// that date, so the counts and lists of a period, per unit or over all units, read only the
-/// dates in the period instead of every card.
+/// dates in the period instead of every card. A due date's index also holds the dose's given
+/// date, a given date's index the birth date, so that most counts never read a card itself.
 QStringList cardDateIndexSql(const QStringList& vaccineNames);
 
 /// The date columns of the card file's card table that have their date index, as cardDateIndexSql
