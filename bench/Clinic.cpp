@@ -1,8 +1,14 @@
 #include "Clinic.h"
 
+#include "DueDates.h"
+#include "Shipped.h"
+
+#include "store/AppFolder.h"
 #include "store/Database.h"
 
-#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -12,16 +18,65 @@ namespace bench {
 
 namespace {
 
+// Bumped whenever the generated cards change, so a cached clinic of an older kind is made anew.
+constexpr int kGeneratorVersion = 3;
+constexpr int kYearsOfBirths = 7;
+
 const QStringList kSurnames{u"王"_qs, u"李"_qs, u"张"_qs, u"刘"_qs, u"陈"_qs, u"杨"_qs, u"赵"_qs, u"黄"_qs,
                             u"周"_qs, u"吴"_qs, u"徐"_qs, u"孙"_qs, u"胡"_qs, u"朱"_qs, u"高"_qs, u"林"_qs};
 const QStringList kGiven{u"伟"_qs, u"芳"_qs, u"强"_qs, u"敏"_qs, u"静"_qs, u"磊"_qs, u"洋"_qs, u"艳"_qs,
                          u"勇"_qs, u"军"_qs, u"杰"_qs, u"娟"_qs, u"涛"_qs, u"明"_qs, u"超"_qs, u"霞"_qs};
-const QStringList kPlaces{u"城关镇"_qs, u"东关村"_qs, u"西街"_qs,   u"南河村"_qs,
-                          u"北山村"_qs, u"新华街"_qs, u"柳树屯"_qs, u"红旗村"_qs};
+const QStringList kPlaceStems{u"城关"_qs, u"东关"_qs, u"西河"_qs, u"南山"_qs, u"北坡"_qs,
+                              u"新华"_qs, u"柳树"_qs, u"红旗"_qs, u"石桥"_qs, u"杨庄"_qs};
+const QStringList kPlaceKinds{u"村"_qs, u"街"_qs, u"屯"_qs, u"镇"_qs, u"社区"_qs};
+// A few children come from outside the clinic's units and count in no report row.
+const QString kElsewhere = u"外地"_qs;
+
+QList<schedule::ScheduleRow> defaultRows()
+{
+    QList<schedule::ScheduleRow> rows;
+    for (const data::ScheduleRow& r : data::defaultSchedule())
+        rows.append({r.name, r.reference, r.interval, r.dayRule});
+    return rows;
+}
+
+void appendUnits(const QString& dir, const QStringList& units)
+{
+    const store::AppFolder folder(dir);
+    {
+        store::Database start(folder, store::DbFile::Start);
+        store::Database::Transaction tx(start);
+        for (const QString& u : units)
+            start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), u}});
+        tx.commit();
+    }
+    store::Database reports(folder, store::DbFile::Baobiao);
+    store::Database::Transaction tx(reports);
+    for (const QString& u : units)
+        reports.append(QStringLiteral("baobiao2danwei"), {{QStringLiteral("DanWei"), u}});
+    tx.commit();
+}
 
 } // namespace
 
-void addCards(const QString& path, int cards, qlonglong firstNumber, unsigned seed)
+QStringList unitNames(int units)
+{
+    QStringList names;
+    for (int i = 0; i < units; ++i) {
+        const QString name = kPlaceStems.at(i % kPlaceStems.size()) +
+                             kPlaceKinds.at((i / kPlaceStems.size()) % kPlaceKinds.size());
+        const int round = i / int(kPlaceStems.size() * kPlaceKinds.size());
+        names.append(round == 0 ? name : name + QString::number(round + 1));
+    }
+    return names;
+}
+
+QDate benchToday()
+{
+    return QDate(2024, 6, 30);
+}
+
+void addCards(const QString& path, const ClinicShape& shape)
 {
     store::Database db(path);
     const QList<store::Column> columns = db.columns(store::kCardTable);
@@ -31,36 +86,67 @@ void addCards(const QString& path, int cards, qlonglong firstNumber, unsigned se
         names.append(store::quoteIdent(c.name));
         marks.append(QStringLiteral("?"));
     }
-    std::mt19937 random(seed);
-    const auto pick = [&](const QStringList& list) { return list.at(int(random() % list.size())); };
-    const QDate firstBirth(2000, 1, 1);
+    // A vaccine of the card file that the default schedule lacks keeps its dates empty.
+    const QList<schedule::ScheduleRow> rows = defaultRows();
+    const int vaccines = store::vaccineCount(int(columns.size()));
+    QHash<QString, int> dueAt;
+    for (int k = 0; k < vaccines; ++k)
+        dueAt.insert(columns.at(9 + 2 * k).name, 9 + 2 * k);
+
+    const QStringList units = unitNames(shape.units);
+    std::mt19937 random(shape.seed);
+    const auto below = [&](int n) { return int(random() % unsigned(n)); };
+    const auto pick = [&](const QStringList& list) { return list.at(below(int(list.size()))); };
+    const QDate firstBirth = shape.today.addYears(-kYearsOfBirths).addDays(1);
+    const int birthDays = int(firstBirth.daysTo(shape.today)) + 1;
 
     store::Database::Transaction transaction(db);
+    // Cards go in faster without the date indexes, which are then made again as they were.
+    QStringList indexes;
+    {
+        QSqlQuery q =
+            db.run(QStringLiteral("SELECT m.name, m.sql FROM sqlite_master AS m, pragma_index_list(?) AS l "
+                                  "WHERE m.type = 'index' AND m.name = l.name AND l.\"unique\" = 0"),
+                   {store::kCardTable});
+        QStringList names;
+        while (q.next()) {
+            names.append(q.value(0).toString());
+            indexes.append(q.value(1).toString());
+        }
+        for (const QString& name : std::as_const(names))
+            db.run(QStringLiteral("DROP INDEX %1").arg(store::quoteIdent(name)));
+    }
     QSqlQuery insert(db.connection());
     if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(store::quoteIdent(store::kCardTable), names.join(QStringLiteral(", ")),
                                  marks.join(QStringLiteral(", ")))))
         throw db.errorFrom(insert.lastError(), store::kCardTable);
-    const int vaccines = store::vaccineCount(int(columns.size()));
-    for (int i = 0; i < cards; ++i) {
-        const qlonglong number = firstNumber + i;
+    QVariantList values(columns.size());
+    for (int i = 0; i < shape.cards; ++i) {
+        const qlonglong number = shape.firstNumber + i;
         const QString surname = pick(kSurnames);
-        const QDate birth = firstBirth.addDays(int(random() % 1800));
-        const QDate today = birth.addDays(int(random() % 1000));
-        QVariantList values{number,
-                            20000000 + number,
-                            surname + pick(kGiven),
-                            pick(kSurnames) + pick(kGiven),
-                            surname + pick(kGiven) + pick(kGiven),
-                            pick(kPlaces),
-                            random() % 2 ? u"男"_qs : u"女"_qs,
-                            birth.toString(Qt::ISODate),
-                            QStringLiteral("139%1").arg(random() % 100000000, 8, 10, QLatin1Char('0'))};
-        for (int k = 1; k <= vaccines; ++k) {
-            const QDate due = birth.addDays(30 * (k - 1) + int(random() % 3));
-            values.append(due.toString(Qt::ISODate));
-            values.append(due < today ? QVariant(due.addDays(int(random() % 5)).toString(Qt::ISODate))
-                                      : QVariant());
+        const QDate birth = firstBirth.addDays(below(birthDays));
+        values.fill(QVariant());
+        values[0] = number;
+        values[1] = 20000000 + number;
+        values[2] = surname + pick(kGiven);
+        values[3] = pick(kSurnames) + pick(kGiven);
+        values[4] = surname + pick(kGiven) + pick(kGiven);
+        values[5] = below(100) < 3 || units.isEmpty() ? kElsewhere : pick(units);
+        values[6] = below(2) ? u"男"_qs : u"女"_qs;
+        values[7] = birth.toString(Qt::ISODate);
+        values[8] = QStringLiteral("139%1").arg(below(100000000), 8, 10, QLatin1Char('0'));
+        // The card date is the birth date: the clinic registers newborns.
+        for (const schedule::Due& d : schedule::DueDateEngine(rows, birth, birth).DateOut()) {
+            const int at = dueAt.value(d.name, -1);
+            if (at < 0)
+                continue;
+            values[at] = d.date.toString(Qt::ISODate);
+            // Most doses due by today were given, half of them on the day, the rest within two weeks.
+            if (d.date <= shape.today && below(100) < 92) {
+                const QDate given = std::min(d.date.addDays(below(2) ? 0 : 1 + below(14)), shape.today);
+                values[at + 1] = given.toString(Qt::ISODate);
+            }
         }
         for (int c = 0; c < values.size(); ++c)
             insert.bindValue(c, values.at(c));
@@ -68,7 +154,37 @@ void addCards(const QString& path, int cards, qlonglong firstNumber, unsigned se
             throw db.errorFrom(insert.lastError(), store::kCardTable);
     }
     insert.finish();
+    for (const QString& sql : std::as_const(indexes))
+        db.run(sql);
     transaction.commit();
+}
+
+void addCards(const QString& path, int cards, qlonglong firstNumber, unsigned seed)
+{
+    addCards(path, ClinicShape{cards, firstNumber, seed, QDate::currentDate(), 50});
+}
+
+QString cachedClinic(const QString& root, int cards)
+{
+    const QString dir = QDir(root).filePath(QStringLiteral("clinic-%1").arg(cards));
+    const QString marker = QDir(dir).filePath(QStringLiteral("complete"));
+    const QByteArray version = QByteArray::number(kGeneratorVersion);
+    {
+        QFile done(marker);
+        if (done.open(QIODevice::ReadOnly) && done.readAll().trimmed() == version)
+            return dir;
+    }
+    QDir(dir).removeRecursively();
+    if (!QDir().mkpath(dir))
+        throw store::Error(store::Error::CantOpen, QStringLiteral("无法建立文件夹：%1").arg(dir));
+    data::writeShippedFiles(dir);
+    const ClinicShape shape{cards, 1001, 1, benchToday(), 50};
+    appendUnits(dir, unitNames(shape.units));
+    addCards(store::AppFolder(dir).path(store::DbFile::New), shape);
+    QFile done(marker);
+    if (!done.open(QIODevice::WriteOnly) || done.write(version + '\n') < 0)
+        throw store::Error(store::Error::CantOpen, QStringLiteral("无法写入文件：%1").arg(marker));
+    return dir;
 }
 
 } // namespace bench

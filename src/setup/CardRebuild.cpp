@@ -153,7 +153,10 @@ QString CardRebuild::makeCopy(const QString& card, const QDateTime& now)
         store::Database check(path);
         QString verdict;
         {
-            QSqlQuery q = check.run(QStringLiteral("PRAGMA integrity_check"));
+            // Every page and record of the copy is read and checked; matching each of the date
+            // indexes against the cards, which SQLite has just built from them, would take minutes
+            // for a county's file.
+            QSqlQuery q = check.run(QStringLiteral("PRAGMA quick_check"));
             verdict = q.next() ? q.value(0).toString() : QString();
         }
         if (verdict != QLatin1String("ok"))

@@ -607,6 +607,53 @@ QStringList cardIndexSql()
 
 namespace {
 
+const QString kAddress = QStringLiteral("住址");
+
+} // namespace
+
+QStringList cardDateIndexSql(const QStringList& vaccineNames)
+{
+    QStringList sql;
+    // The name tells addressDateIndexed which column the index is for. The third column lets the
+    // counts and lists decide from the index alone: the given date answers whether a dose due in
+    // the period is missed, the birth date whether a dose was given on the day of birth.
+    const auto index = [&sql](const QString& column, const QString& third) {
+        sql.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4, %5)")
+                       .arg(quoteIdent(kAddress + QLatin1Char('+') + column), quoteIdent(kCardTable),
+                            quoteIdent(kAddress), quoteIdent(column), quoteIdent(third)));
+    };
+    for (int k = 1; k <= vaccineNames.size(); ++k) {
+        index(vaccineNames.at(k - 1), givenColumnName(k));
+        index(givenColumnName(k), QStringLiteral("出生日期"));
+    }
+    return sql;
+}
+
+QSet<QString> addressDateIndexed(Database& cards)
+{
+    // Read by name from the schema table, which is quick enough to ask before every count; only
+    // cardDateIndexSql makes indexes so named.
+    const QString prefix = kAddress + QLatin1Char('+');
+    QSqlQuery q = cards.run(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"), {kCardTable});
+    QSet<QString> indexed;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (name.startsWith(prefix))
+            indexed.insert(name.mid(prefix.size()));
+    }
+    return indexed;
+}
+
+QString everyAddressSql()
+{
+    return QStringLiteral("WITH RECURSIVE addresses(a) AS (SELECT (SELECT min(%1) FROM %2) UNION ALL "
+                          "SELECT (SELECT min(%1) FROM %2 WHERE %1 > a) FROM addresses WHERE a IS NOT NULL) ")
+        .arg(quoteIdent(kAddress), quoteIdent(kCardTable));
+}
+
+namespace {
+
 void createWith(const QString& path, const QStringList& statements)
 {
     QFileInfo info(path);
@@ -670,7 +717,8 @@ void createDatabaseFile(const QString& path, const QList<TableDef>& tables)
 
 void createCardFile(const QString& path, const QStringList& vaccineNames)
 {
-    createWith(path, QStringList{createTableSql(cardTable(vaccineNames))} + cardIndexSql());
+    createWith(path, QStringList{createTableSql(cardTable(vaccineNames))} + cardIndexSql() +
+                         cardDateIndexSql(vaccineNames));
 }
 
 } // namespace store

@@ -11,6 +11,7 @@
 #include "Schema.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -129,5 +130,20 @@ void createCardFile(const QString& path, const QStringList& vaccineNames);
 
 /// The SQL of the two unique indexes of the card table.
 QStringList cardIndexSql();
+
+/// The SQL of the card table's date indexes: one per due-date and given-date column, on 住址 and
+/// that date, so the counts and lists of a period, per unit or over all units, read only the
+/// dates in the period instead of every card. A due date's index also holds the dose's given
+/// date, a given date's index the birth date, so that most counts never read a card itself.
+QStringList cardDateIndexSql(const QStringList& vaccineNames);
+
+/// The date columns of the card file's card table that have their date index, as cardDateIndexSql
+/// names them. A file made before the indexes existed has none; its counts read every card instead.
+QSet<QString> addressDateIndexed(Database& cards);
+
+/// A WITH clause that names addresses(a): every 住址 of the card table once, then NULL, which
+/// stands for the cards without one. Over the date indexes it takes one step per address; a count
+/// per address "住址 IS a" then reads only that address's dates of the period.
+QString everyAddressSql();
 
 } // namespace store

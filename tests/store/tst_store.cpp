@@ -124,11 +124,16 @@ private slots:
         if (vaccines == 12)
             QVERIFY(cols.last().endsWith(QStringLiteral("12)")));
         QCOMPARE(vaccineCount(cols.size()), vaccines);
-        QSqlQuery q = db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+        QSqlQuery q =
+            db.run(QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 ORDER BY name"),
+                   {kCardTable});
         QStringList indexes;
         while (q.next())
             indexes.append(q.value(0).toString());
         QCOMPARE(indexes, (QStringList{QStringLiteral("编号"), QStringLiteral("金卡号")}));
+        // Every due-date and given-date column, and nothing else, has its date index.
+        const QStringList dates = cols.mid(9);
+        QCOMPARE(addressDateIndexed(db), QSet<QString>(dates.cbegin(), dates.cend()));
     }
 
     void duplicateKeysRefused()

@@ -27,11 +27,13 @@ CountTable countUnits(store::Database& cards, const QStringList& units, const QL
 {
     const QString& table = store::kCardTable;
     const QStringList cardColumns = cards.columnNames(table);
+    const QSet<QString> indexed = store::addressDateIndexed(cards);
 
     // Only the columns that really name a card column are counted by SQL; the others stay 0.
     QList<int> counted;
-    QString sums;
-    QVariantList binds;
+    QStringList tests;
+    QVariantList testBinds;
+    bool allIndexed = true;
     for (int i = 0; i < columns.size(); ++i) {
         const CountColumn& c = columns.at(i);
         if (c.column.isEmpty() || !cardColumns.contains(c.column) || !c.period.start.isValid() ||
@@ -40,11 +42,12 @@ CountTable countUnits(store::Database& cards, const QStringList& units, const QL
         // Dates are stored as ISO text, whose order is the calendar's; a NULL date fails the test.
         const QString col = store::quoteIdent(c.column);
         QString test = QStringLiteral("%1 >= ? AND %1 <= ?").arg(col);
-        binds << c.period.start.toString(Qt::ISODate) << c.period.end.toString(Qt::ISODate);
+        testBinds << c.period.start.toString(Qt::ISODate) << c.period.end.toString(Qt::ISODate);
         if (c.onBirthDay)
             test += QStringLiteral(" AND %1 = %2").arg(col, store::quoteIdent(kBirthDate));
-        sums += QStringLiteral(", SUM(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(test);
+        tests.append(test);
         counted.append(i);
+        allIndexed = allIndexed && indexed.contains(c.column);
     }
 
     QStringList distinct;
@@ -59,13 +62,33 @@ CountTable countUnits(store::Database& cards, const QStringList& units, const QL
     QHash<QString, QList<int>> byAddress;
     if (!counted.isEmpty() && !distinct.isEmpty()) {
         QStringList marks;
+        QVariantList unitBinds;
         for (const QString& u : distinct) {
             marks.append(QStringLiteral("?"));
-            binds.append(u);
+            unitBinds.append(u);
         }
-        const QString sql = QStringLiteral("SELECT %1%2 FROM %3 WHERE %1 IN (%4) GROUP BY %1")
-                                .arg(store::quoteIdent(kAddress), sums, store::quoteIdent(table),
-                                     marks.join(QStringLiteral(", ")));
+        const QString address = store::quoteIdent(kAddress);
+        QString sql;
+        QVariantList binds;
+        if (allIndexed) {
+            // Unit by unit, each date index yields just the unit's dates of the period.
+            QStringList counts;
+            for (const QString& test : std::as_const(tests))
+                counts.append(QStringLiteral("(SELECT count(*) FROM %1 WHERE %2 = units.u AND %3)")
+                                  .arg(store::quoteIdent(table), address, test));
+            sql = QStringLiteral("WITH units(u) AS (VALUES (%1)) SELECT u, %2 FROM units")
+                      .arg(marks.join(QStringLiteral("), (")), counts.join(QStringLiteral(", ")));
+            binds = unitBinds + testBinds;
+        } else {
+            // Without the indexes, one scan grouped by 住址 counts every unit and column at once.
+            QStringList sums;
+            for (const QString& test : std::as_const(tests))
+                sums.append(QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(test));
+            sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4) GROUP BY %1")
+                      .arg(address, sums.join(QStringLiteral(", ")), store::quoteIdent(table),
+                           marks.join(QStringLiteral(", ")));
+            binds = testBinds + unitBinds;
+        }
         QSqlQuery q = cards.run(sql, binds);
         while (q.next()) {
             QList<int> counts(columns.size(), 0);

@@ -2,8 +2,9 @@
 // The counts behind the three report forms: for every reporting unit and every report column,
 // the number of cards whose 住址 equals the unit and whose date in the column lies within the
 // column's period, both ends included (an empty date never counts). The whole table comes from
-// one scan of the card table, grouped by 住址, and gives exactly the numbers of counting each
-// unit and column on its own. Unit texts and dates are bound values, never part of the SQL.
+// one statement and gives exactly the numbers of counting each unit and column on its own: over
+// the card file's date indexes it reads only each unit's dates of the period, a file without
+// them is read in one scan grouped by 住址. Unit texts and dates are bound values, never SQL.
 
 #include <QDate>
 #include <QList>

@@ -1,8 +1,9 @@
 #pragma once
 // The appointment and missed lists of the statistics window: one line per card and vaccine whose
 // stored due date lies in the period, both ends included; the missed list keeps only the doses
-// not given yet and marks them " 漏种". The lines are gathered in one scan of the card table and
-// handed back in ascending text order, as the list shows them.
+// not given yet and marks them " 漏种". The lines are gathered in one statement (over the card
+// file's date indexes it reads only the cards due in the period; a file without them is read in
+// one scan) and handed back in ascending text order, as the list shows them.
 
 #include "store/Database.h"
 

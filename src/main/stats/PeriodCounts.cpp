@@ -33,22 +33,41 @@ PeriodCounts countPeriod(store::Database& cards, const QStringList& vaccines, co
     // Dates are stored as ISO text, whose text order is the date order.
     const QString start = platform::Formats::isoDate(from);
     const QString end = platform::Formats::isoDate(to);
+    QStringList columns;
+    for (const QString& v : vaccines)
+        columns.append(v);
+    for (int k = 1; k <= vaccines.size(); ++k)
+        columns.append(store::givenColumnName(k));
+
+    const QSet<QString> indexed = store::addressDateIndexed(cards);
+    bool allIndexed = true;
     QStringList sums;
     QVariantList binds;
-    auto addSum = [&](const QString& column) {
+    for (const QString& column : std::as_const(columns)) {
         // A card file out of step with its schedule gets the store's own message naming the column.
         const QString c = store::quoteIdent(cards.column(store::kCardTable, column).name);
-        sums.append(QStringLiteral("count(CASE WHEN %1 >= ? AND %1 <= ? THEN 1 END)").arg(c));
+        allIndexed = allIndexed && indexed.contains(column);
+        sums.append(c);
         binds << start << end;
-    };
-    for (const QString& v : vaccines)
-        addSum(v);
-    for (int k = 1; k <= vaccines.size(); ++k)
-        addSum(store::givenColumnName(k));
+    }
+    QString sql;
+    if (allIndexed) {
+        // Address by address, each date index yields just the dates of the period.
+        for (QString& c : sums)
+            c = QStringLiteral(
+                    "sum((SELECT count(*) FROM %1 WHERE %2 IS addresses.a AND %3 >= ? AND %3 <= ?))")
+                    .arg(store::quoteIdent(store::kCardTable), store::quoteIdent(QStringLiteral("住址")), c);
+        sql = store::everyAddressSql() +
+              QStringLiteral("SELECT %1 FROM addresses").arg(sums.join(QStringLiteral(", ")));
+    } else {
+        // Without the indexes, one pass over every card counts all columns at once.
+        for (QString& c : sums)
+            c = QStringLiteral("count(CASE WHEN %1 >= ? AND %1 <= ? THEN 1 END)").arg(c);
+        sql = QStringLiteral("SELECT %1 FROM %2")
+                  .arg(sums.join(QStringLiteral(", ")), store::quoteIdent(store::kCardTable));
+    }
 
-    QSqlQuery q = cards.run(QStringLiteral("SELECT %1 FROM %2")
-                                .arg(sums.join(QStringLiteral(", ")), store::quoteIdent(store::kCardTable)),
-                            binds);
+    QSqlQuery q = cards.run(sql, binds);
     if (!q.next())
         throw cards.errorFrom(q.lastError(), store::kCardTable);
     const int n = int(vaccines.size());

@@ -1,7 +1,8 @@
 #pragma once
 // The counts of the statistics window: for a period, how many cards are due for each vaccine and
-// how many were given it. All counts of one press come from one scan of the card table, and equal
-// counting each column on its own with both ends of the period included.
+// how many were given it. All counts of one press come from one statement, and equal counting
+// each column on its own with both ends of the period included. Over the card file's date
+// indexes it reads only the dates of the period; a file without them is read in one scan.
 
 #include "store/Database.h"
 
@@ -20,8 +21,8 @@ struct PeriodCounts
     QList<qint64> given; ///< per vaccine: cards whose given date ("接种(k)") lies in the period
 };
 
-/// One SELECT of conditional counts over every due and given column; a start after the end counts
-/// nothing. Throws store::Error when the store refuses the query.
+/// One SELECT of the counts of every due and given column; a start after the end counts nothing.
+/// Throws store::Error when the store refuses the query.
 PeriodCounts countPeriod(store::Database& cards, const QStringList& vaccines, const QDate& from,
                          const QDate& to);
 

@@ -3,6 +3,7 @@
 // counts beyond what 16 bits hold.
 
 #include "AppFixture.h"
+#include "CardIndexes.h"
 #include "CardRows.h"
 
 #include "ReportColumns.h"
@@ -187,10 +188,22 @@ private slots:
 
     // The one scan must give exactly what counting each unit and column on its own gives, for
     // every form, also for a unit with an apostrophe, a unit named twice and one without cards.
+    // With the card file's date indexes and without them (a file made before they existed).
+    void oneScanEqualsSeparateCounts_data()
+    {
+        QTest::addColumn<bool>("indexed");
+        QTest::newRow("date indexes") << true;
+        QTest::newRow("no date indexes") << false;
+    }
+
     void oneScanEqualsSeparateCounts()
     {
+        QFETCH(bool, indexed);
         testsupport::AppFixture app;
         store::Database db(app.folder(), store::DbFile::New);
+        if (!indexed)
+            testsupport::dropDateIndexes(db);
+        QCOMPARE(store::addressDateIndexed(db).isEmpty(), !indexed);
         const QStringList addresses{QStringLiteral("东村"), QStringLiteral("西村"),
                                     QStringLiteral("O'Brien路"), QStringLiteral("北村")};
         const QStringList vaccines = reporttest::primaryMapping() + reporttest::boosterMapping();

@@ -1,6 +1,7 @@
 // The statistics window's logic without the window: the counts of a period, the appointment and
 // missed lines, and the layout of the printed notices and summary tables.
 
+#include "CardIndexes.h"
 #include "StatsFixture.h"
 
 #include "DueList.h"
@@ -96,21 +97,36 @@ private slots:
         QCOMPARE(counts.given, given);
     }
 
+    // With the card file's date indexes and without them (a file made before they existed).
+    void oneScanEqualsCountingEachColumn_data()
+    {
+        QTest::addColumn<bool>("indexed");
+        QTest::newRow("date indexes") << true;
+        QTest::newRow("no date indexes") << false;
+    }
+
     void oneScanEqualsCountingEachColumn()
     {
+        QFETCH(bool, indexed);
         testsupport::AppFixture app;
         store::Database cards(app.folder(), store::DbFile::New);
+        if (!indexed)
+            testsupport::dropDateIndexes(cards);
+        QCOMPARE(store::addressDateIndexed(cards).isEmpty(), !indexed);
         const QStringList vaccines = stats::vaccineNames(cards); // the shipped schedule
         QVERIFY(vaccines.size() > 10);
         QRandomGenerator random(20040503);
         const QDate base(2004, 1, 1);
+        const QStringList places{QString(), QStringLiteral(""), QStringLiteral("东村"),
+                                 QStringLiteral("西村"), QStringLiteral("O'Brien路")};
         auto someDate = [&]() -> QDate {
             return random.bounded(4) == 0 ? QDate() : base.addDays(random.bounded(120));
         };
         {
             store::Database::Transaction tx(cards);
             for (int i = 1; i <= 60; ++i) {
-                Card card{i, {}, {}, {}, {}, {}, {}};
+                // Cards without an address, with an empty one and with one of a few shared ones.
+                Card card{i, {}, {}, places.at(random.bounded(int(places.size()))), {}, {}, {}};
                 for (int k = 1; k <= vaccines.size(); ++k) {
                     if (const QDate due = someDate(); due.isValid())
                         card.due.insert(k, due);
@@ -153,11 +169,21 @@ private slots:
         QCOMPARE(stats::countLine(QStringLiteral("乙肝1"), count), line);
     }
 
+    void dueLines_data()
+    {
+        QTest::addColumn<bool>("indexed");
+        QTest::newRow("date indexes") << true;
+        QTest::newRow("no date indexes") << false;
+    }
+
     void dueLines()
     {
+        QFETCH(bool, indexed);
         testsupport::AppFixture app;
         statstest::useSchedule(app, kThree);
         store::Database cards(app.folder(), store::DbFile::New);
+        if (!indexed)
+            testsupport::dropDateIndexes(cards);
         const QDate d(2004, 5, 3);
         // Given its first dose on the day: still due in the appointment list, not missed.
         statstest::addCard(cards, Card{999,

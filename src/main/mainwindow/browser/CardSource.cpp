@@ -43,16 +43,18 @@ void CardSource::select(const store::Filter& filter)
     // The new selection is read completely before anything of the old one goes.
     QVariantList binds;
     const QString where = db.whereSql(store::kCardTable, filter, binds);
+    // Without an ordering SQLite reads the rowids from its narrowest index instead of walking every
+    // card of the table; stored order is restored here.
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(store::quoteIdent(store::kCardTable));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    sql += QStringLiteral(" ORDER BY rowid");
     QSqlQuery q = db.run(sql, binds);
     std::vector<qint64> rowids;
     while (q.next())
         rowids.push_back(q.value(0).toLongLong());
     if (q.lastError().isValid())
         throw db.errorFrom(q.lastError(), store::kCardTable);
+    std::sort(rowids.begin(), rowids.end());
     columns(); // a grid without its columns is no result either
 
     emit aboutToReset();

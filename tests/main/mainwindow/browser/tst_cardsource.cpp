@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(store::Filter)
+
 namespace {
 
 struct Cards
@@ -66,6 +68,46 @@ private slots:
         QCOMPARE(c.card(0), qlonglong(n - 199));
         QCOMPARE(c.card(199), qlonglong(n));
         QVERIFY(c.sjk->values(200).isEmpty());
+    }
+
+    // The rowids come from whichever index SQLite finds cheapest; the result is in stored order all
+    // the same, here with numbers and addresses that every index orders against it.
+    void storedOrderWhateverTheIndex_data()
+    {
+        QTest::addColumn<store::Filter>("filter");
+        QTest::addColumn<int>("count");
+        QTest::newRow("whole table") << store::Filter() << 300;
+        QTest::newRow("by address") << store::Filter::where(u"住址"_qs, store::Op::Eq, u"东村"_qs) << 100;
+        QTest::newRow("by card number")
+            << store::Filter::where(u"金卡号"_qs, store::Op::Le, qlonglong(150)) << 150;
+    }
+
+    void storedOrderWhateverTheIndex()
+    {
+        QFETCH(store::Filter, filter);
+        QFETCH(int, count);
+        testsupport::AppFixture app;
+        store::Database db(app.folder(), store::DbFile::New);
+        {
+            store::Database::Transaction t(db);
+            const QStringList places{u"西村"_qs, u"东村"_qs, u"北村"_qs};
+            for (int i = 1; i <= 300; ++i)
+                db.append(store::kCardTable, {{u"金卡号"_qs, qlonglong(301 - i)},
+                                              {u"编号"_qs, qlonglong(20040301 - i)},
+                                              {u"住址"_qs, places.at(i % 3)},
+                                              {u"出生日期"_qs, QDate(2004, 12, 31).addDays(-i)}});
+            t.commit();
+        }
+        browser::CardSource sjk(db);
+        sjk.select(filter);
+        QCOMPARE(sjk.recordCount(), count);
+        qlonglong previous = 301;
+        for (int row = 0; row < count; ++row) {
+            const qlonglong number = sjk.values(row).value(0).toLongLong();
+            QVERIFY2(number < previous,
+                     qPrintable(QStringLiteral("row %1 holds card %2").arg(row).arg(number)));
+            previous = number;
+        }
     }
 
     void failedSelectionChangesNothing()

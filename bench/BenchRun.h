@@ -1,0 +1,95 @@
+#pragma once
+// What the benchmarks share: the generated clinics of a run, the copies that benchmarks which
+// write work on, and the context the windows are opened with. Boxes are answered as a clerk who
+// says yes and takes the offered text would; previews are rendered once and not shown.
+
+#include "AppContext.h"
+#include "FakeClock.h"
+#include "FakePlatform.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Formats.h"
+#include "print/PreviewHost.h"
+
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace bench {
+
+/// The clinics of one run: generated once under `root` and kept there between runs; copies for
+/// writing live in a temporary folder beside them that goes when the run ends.
+class Clinics
+{
+public:
+    explicit Clinics(QString root);
+
+    /// The cached clinic of this size. Benchmarks only read it.
+    QString clinic(int cards);
+    /// A copy of the clinic for benchmarks that add cards, made once per run.
+    QString workingCopy(int cards);
+    /// A new empty folder for this run.
+    QString scratch(const QString& name);
+
+    const QString& root() const { return m_root; }
+
+private:
+    QString m_root;
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QHash<int, QString> m_copies;
+};
+
+/// Copies the files of one folder into another (made when missing), replacing files of the same
+/// name. Throws std::runtime_error.
+void copyFolder(const QString& from, const QString& to);
+
+/// Answers every question with Yes and every input box with its offered text.
+class YesDialogs : public platform::Dialogs
+{
+public:
+    Answer message(const QString& text, Icon, Buttons buttons, const QString&) override
+    {
+        last = text;
+        ++shown;
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString& defaultText, bool) override
+    {
+        ++shown;
+        return defaultText;
+    }
+
+    QString last;
+    int shown = 0;
+};
+
+/// Renders a surface once, as the preview would when it opens, and remembers its page count.
+class RenderOnlyHost : public print::PreviewHost
+{
+public:
+    void showPreview(print::PrintSurface& surface) override;
+    int pages = 0;
+};
+
+/// The context a window of the main program gets, over a clinic folder, with the clock at the
+/// benchmark clinics' today.
+struct WindowContext
+{
+    explicit WindowContext(QString dir);
+    AppContext context();
+
+    QString dir;
+    YesDialogs dialogs;
+    testsupport::FakeClock clock;
+    platform::Formats formats{clock};
+    testsupport::FakeShell shell;
+    testsupport::FakeTextPrinter printer;
+    testsupport::FakeKeyboardLayouts layouts;
+    RenderOnlyHost preview;
+};
+
+/// The process's resident memory now and at its peak, in MB.
+std::pair<double, double> residentMb();
+
+} // namespace bench

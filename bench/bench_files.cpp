@@ -1,0 +1,135 @@
+// Whole files: the setup program's rebuild of a full card file (its checked ".old" copy and the new
+// empty file), the data tool writing the shipped files, and the grid's first rows and peak memory
+// measured by pelv-grid-memory in a process of its own.
+
+#include "BenchRun.h"
+#include "Benchmarks.h"
+#include "Clinic.h"
+
+#include "CardRebuild.h"
+#include "Lunar.h"
+#include "Shipped.h"
+
+#include "store/AppFolder.h"
+#include "store/Password.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <benchmark/benchmark.h>
+
+namespace bench {
+
+namespace {
+
+void removeCopies(const QString& dir)
+{
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("*.old")}, QDir::Files))
+        QFile::remove(QDir(dir).filePath(name));
+}
+
+void rebuild(benchmark::State& state, Clinics& clinics, int cards)
+{
+    const QString source = clinics.clinic(cards);
+    const QString dir = clinics.scratch(QStringLiteral("rebuild-%1").arg(cards));
+    const QStringList vaccines = data::defaultScheduleNames();
+    const QDateTime now(benchToday(), QTime(10, 15));
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeCopies(dir);
+        copyFolder(source, dir);
+        state.ResumeTiming();
+        const setup::CardRebuild::Result result =
+            setup::CardRebuild(store::AppFolder(dir)).run(vaccines, now);
+        if (result.outcome != setup::CardRebuild::Outcome::Rebuilt) {
+            state.SkipWithError(result.message.toStdString().c_str());
+            break;
+        }
+    }
+    removeCopies(dir);
+}
+
+void writeShipped(benchmark::State& state, Clinics& clinics)
+{
+    const QString dir = clinics.scratch(QStringLiteral("shipped"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        state.ResumeTiming();
+        if (data::writeShippedFiles(dir).size() != 4) {
+            state.SkipWithError("the shipped files were not all written");
+            break;
+        }
+    }
+}
+
+// The two parts of writing the shipped files that take the time: the lunar table computed from
+// the ephemeris, and the hash of the initial password, slow by design.
+void lunarTable(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data::lunarTable());
+}
+
+void passwordHash(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::hashPassword(QString()));
+}
+
+void gridFirstRows(benchmark::State& state, Clinics& clinics, int cards, const QString& tool)
+{
+    const QString dir = clinics.clinic(cards);
+    for (auto _ : state) {
+        QProcess process;
+        process.start(tool, {dir});
+        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
+            state.SkipWithError(("pelv-grid-memory failed: " + process.readAllStandardError()).constData());
+            break;
+        }
+        const QString line = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        static const QRegularExpression pair(QStringLiteral(R"((\w+)=([0-9.]+))"));
+        for (auto it = pair.globalMatch(line); it.hasNext();) {
+            const auto m = it.next();
+            state.counters[m.captured(1).toStdString()] = m.captured(2).toDouble();
+        }
+        state.SetIterationTime(state.counters["first_rows_ms"] / 1000.0);
+    }
+}
+
+} // namespace
+
+void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool)
+{
+    Clinics* c = &clinics;
+    for (int cards : sizes) {
+        benchmark::RegisterBenchmark(QStringLiteral("rebuild/%1").arg(cards).toStdString().c_str(),
+                                     [c, cards](benchmark::State& s) { rebuild(s, *c, cards); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(cards >= 1000000 ? 1 : 3);
+        benchmark::RegisterBenchmark(
+            QStringLiteral("grid_first_rows/%1").arg(cards).toStdString().c_str(),
+            [c, cards, memoryTool](benchmark::State& s) { gridFirstRows(s, *c, cards, memoryTool); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+    }
+    benchmark::RegisterBenchmark("write_shipped_files", [c](benchmark::State& s) { writeShipped(s, *c); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("write_shipped_files/lunar_table", lunarTable)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("write_shipped_files/password_hash", passwordHash)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+}
+
+} // namespace bench
