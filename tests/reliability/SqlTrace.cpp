@@ -1,7 +1,5 @@
 #include "SqlTrace.h"
 
-#include "store/Schema.h"
-
 #include <QMutex>
 
 #include <sqlite3.h>
@@ -62,15 +60,48 @@ QStringList SqlTrace::statements()
 
 QStringList SqlTrace::carrying(const QString& value)
 {
-    // A vaccine name is a column of the card table, so it may stand in a statement as a quoted
-    // identifier; anywhere else it would be a value written into SQL text.
-    const QString identifier = store::quoteIdent(value);
+    // A vaccine name is a column of the card table, and part of the names of its date indexes, so
+    // it may stand in a statement inside a quoted identifier; anywhere else it would be a value
+    // written into SQL text.
     QStringList found;
     for (const QString& sql : statements()) {
-        if (QString(sql).remove(identifier).contains(value))
+        if (withoutIdentifiers(sql).contains(value))
             found.append(sql);
     }
     return found;
+}
+
+QString SqlTrace::withoutIdentifiers(const QString& sql)
+{
+    // Reads the statement as SQLite does: a string literal runs to its closing apostrophe (two
+    // stand for one), an identifier to its closing double quote (likewise); only identifiers go.
+    QString kept;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const QChar c = sql.at(i);
+        if (c != u'\'' && c != u'"') {
+            kept.append(c);
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < sql.size()) {
+            if (sql.at(end) == c) {
+                if (end + 1 < sql.size() && sql.at(end + 1) == c) {
+                    end += 2;
+                    continue;
+                }
+                break;
+            }
+            ++end;
+        }
+        if (c == u'\'')
+            kept.append(sql.mid(i, end + 1 - i));
+        else
+            kept.append(u' ');
+        i = end + 1;
+    }
+    return kept;
 }
 
 } // namespace reliability

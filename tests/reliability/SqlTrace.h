@@ -14,9 +14,10 @@ public:
     static void install();
     static void clear();
     static QStringList statements();
-    /// The statements whose text contains this value other than as an identifier quoted by
-    /// store::quoteIdent.
+    /// The statements whose text contains this value other than inside a quoted identifier.
     static QStringList carrying(const QString& value);
+    /// The statement with every double-quoted identifier taken out and its string literals kept.
+    static QString withoutIdentifiers(const QString& sql);
 };
 
 } // namespace reliability

@@ -5,6 +5,7 @@
 
 #include "FileChecks.h"
 #include "FolderContext.h"
+#include "SqlTrace.h"
 
 #include "CardRebuild.h"
 #include "FrmGen.h"
@@ -168,6 +169,25 @@ private slots:
             QVERIFY(!line.contains(password) && !line.contains(wrong));
         QCOMPARE(filesHolding(dir.path(), password), QStringList());
         QCOMPARE(filesHolding(dir.path(), wrong), QStringList());
+    }
+
+    // The hostile-input tests trust this to tell a value written into SQL from a quoted name.
+    void traceTellsValuesFromNames_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("names go") << u"CREATE INDEX \"住址+乙肝\" ON \"t\" (\"住址\", \"乙肝\")"_qs
+                                  << u"CREATE INDEX   ON   ( ,  )"_qs;
+        QTest::newRow("doubled quote inside a name")
+            << u"SELECT \"a\"\"]) OR 1=1 --\" FROM t"_qs << u"SELECT   FROM t"_qs;
+        QTest::newRow("literal stays, quote in it too")
+            << u"SELECT 'x\"y''z' FROM \"t\""_qs << u"SELECT 'x\"y''z' FROM  "_qs;
+    }
+    void traceTellsValuesFromNames()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, left);
+        QCOMPARE(reliability::SqlTrace::withoutIdentifiers(sql), left);
     }
 };
 
