@@ -3,6 +3,7 @@
 // next and previous one and reordering. Fields for Chinese text switch to the next layout when they
 // get the focus and back when they lose it, so the clinic puts its Chinese input method second.
 
+#include <QFocusEvent>
 #include <QList>
 #include <QString>
 
@@ -40,5 +41,25 @@ public:
     void activatePrevious() override {}
     void moveToFront(const QString&) override {}
 };
+
+/// Whether a focus change is a move from one field to another. A list dropping down or another
+/// window coming up (an input box, a message) takes the focus for a moment and gives it back.
+inline bool movesBetweenFields(const QFocusEvent& event)
+{
+    const Qt::FocusReason reason = event.reason();
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
+/// For a field that takes Chinese text: the next layout when the field gets the focus, the
+/// previous one when it loses it.
+inline void followFocus(KeyboardLayouts& layouts, const QFocusEvent& event)
+{
+    if (!movesBetweenFields(event))
+        return;
+    if (event.gotFocus())
+        layouts.activateNext();
+    else
+        layouts.activatePrevious();
+}
 
 } // namespace platform

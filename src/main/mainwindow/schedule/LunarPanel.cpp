@@ -2,6 +2,7 @@
 
 #include "LunarTable.h"
 
+#include "platform/KeyboardLayouts.h"
 #include "platform/Look.h"
 #include "store/Error.h"
 
@@ -140,25 +141,25 @@ void LunarPanel::OutDate(const schedule::CalendarDay& day)
 
 void LunarPanel::LabEtoC_Click()
 {
-    const std::optional<QString> typed = m_context.dialogs.input(QStringLiteral("请输入阳历："));
-    try {
-        const std::optional<schedule::CalendarDay> day =
-            typed ? schedule::LunarTable(m_start).bySolarText(*typed) : std::nullopt;
-        if (day)
-            OutDate(*day);
-        else
-            print(schedule::lunarErrorText());
-    } catch (const store::Error& e) {
-        print(schedule::lunarFailureText(e.description()));
-    }
+    lookUp(QStringLiteral("请输入阳历："), &schedule::LunarTable::bySolarText);
 }
 
 void LunarPanel::LabCtoE_Click()
 {
-    const std::optional<QString> typed = m_context.dialogs.input(QStringLiteral("请输入农历："));
+    lookUp(QStringLiteral("请输入农历："), &schedule::LunarTable::byLunarText);
+}
+
+void LunarPanel::lookUp(const QString& prompt,
+                        std::optional<schedule::CalendarDay> (schedule::LunarTable::*find)(const QString&))
+{
+    const std::optional<QString> typed = m_context.dialogs.input(prompt);
+    if (!typed) {
+        print(schedule::lunarErrorText());
+        return;
+    }
     try {
-        const std::optional<schedule::CalendarDay> day =
-            typed ? schedule::LunarTable(m_start).byLunarText(*typed) : std::nullopt;
+        schedule::LunarTable table(m_start);
+        const std::optional<schedule::CalendarDay> day = (table.*find)(*typed);
         if (day)
             OutDate(*day);
         else
@@ -210,9 +211,7 @@ void LunarPanel::PicCtoE_LostFocus()
 void LunarPanel::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    // An input box or another window coming up, or a list dropping down, is no move to another field.
-    const Qt::FocusReason reason = event->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+    if (platform::movesBetweenFields(*event))
         PicCtoE_LostFocus();
 }
 

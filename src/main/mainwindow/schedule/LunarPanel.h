@@ -5,6 +5,7 @@
 // another field; an input box or another window coming up does not close it. It keeps nothing:
 // every opening reads the table afresh.
 
+#include "LunarTable.h"
 #include "LunarText.h"
 
 #include "AppContext.h"
@@ -57,6 +58,9 @@ private:
     /// Clears the panel and prints the text.
     void print(const QString& text);
     void OutDate(const schedule::CalendarDay& day);
+    /// Asks for a date and prints the day the table finds for it, or why it finds none.
+    void lookUp(const QString& prompt,
+                std::optional<schedule::CalendarDay> (schedule::LunarTable::*find)(const QString&));
     void setHovered(QLabel* label, bool hovered);
 
     AppContext m_context;

@@ -271,19 +271,11 @@ bool SchedulePage::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // A list dropping down or another window coming up is no move to another field.
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-            return false;
-        if (watched == VScroll1) {
-            if (event->type() == QEvent::FocusIn)
-                VScroll1_GotFocus();
-            return false;
-        }
-        if (event->type() == QEvent::FocusIn)
-            m_context.layouts.activateNext();
-        else
-            m_context.layouts.activatePrevious();
+        const auto& focus = *static_cast<QFocusEvent*>(event);
+        if (watched != VScroll1)
+            platform::followFocus(m_context.layouts, focus);
+        else if (focus.gotFocus() && platform::movesBetweenFields(focus))
+            VScroll1_GotFocus();
     }
     return false;
 }

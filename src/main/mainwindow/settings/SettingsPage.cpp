@@ -555,16 +555,21 @@ void SettingsPage::ListTell_Click()
     CmdDelt->setEnabled(true);
 }
 
+store::Values SettingsPage::reminderFields() const
+{
+    return {{QStringLiteral("年"), Cmbtelly->currentText()},
+            {QStringLiteral("月"), Cmbtellm->currentText()},
+            {QStringLiteral("日"), Cmbtelld->currentText()},
+            {QStringLiteral("事件"), Txtell->text()},
+            {QStringLiteral("几天前"), Cmbtellf->currentText()}};
+}
+
 void SettingsPage::CmdNewt_Click()
 {
     if (!available(m_tell ? m_adjust : nullptr, store::DbFile::Adjust))
         return;
     try {
-        m_tell->addNew({{QStringLiteral("年"), Cmbtelly->currentText()},
-                        {QStringLiteral("月"), Cmbtellm->currentText()},
-                        {QStringLiteral("日"), Cmbtelld->currentText()},
-                        {QStringLiteral("事件"), Txtell->text()},
-                        {QStringLiteral("几天前"), Cmbtellf->currentText()}});
+        m_tell->addNew(reminderFields());
     } catch (const store::Error& e) {
         refused(e);
         return;
@@ -577,11 +582,7 @@ void SettingsPage::CmdRent_Click()
     if (!available(m_tell ? m_adjust : nullptr, store::DbFile::Adjust) || !m_tell->hasCurrent())
         return;
     try {
-        m_tell->update({{QStringLiteral("年"), Cmbtelly->currentText()},
-                        {QStringLiteral("月"), Cmbtellm->currentText()},
-                        {QStringLiteral("日"), Cmbtelld->currentText()},
-                        {QStringLiteral("事件"), Txtell->text()},
-                        {QStringLiteral("几天前"), Cmbtellf->currentText()}});
+        m_tell->update(reminderFields());
     } catch (const store::Error& e) {
         refused(e);
         return;
@@ -753,16 +754,8 @@ void SettingsPage::CmdChSrf_Click()
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == Txtell || watched == TxtDiZi) &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // A list dropping down or another window coming up is no move to another field.
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
-            return false;
-        if (event->type() == QEvent::FocusIn)
-            m_context.layouts.activateNext();
-        else
-            m_context.layouts.activatePrevious();
-    }
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        platform::followFocus(m_context.layouts, *static_cast<QFocusEvent*>(event));
     return false;
 }
 

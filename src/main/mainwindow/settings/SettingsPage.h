@@ -7,6 +7,7 @@
 // size, which are written when the user leaves the field and at the latest when the window closes.
 
 #include "AppContext.h"
+#include "store/Database.h"
 
 #include <QWidget>
 
@@ -143,6 +144,8 @@ private:
     void fillChecks(QListWidget* list, const QString& table);
     void reloadReminders();
     void showReminderRow();
+    /// The reminder as its boxes stand, as "新增" and "修改" write it.
+    store::Values reminderFields() const;
     void reloadAddresses();
     void swapLayouts(int row, int other);
     void storeChecks(const QList<QPair<QString, QListWidget*>>& lists);
