@@ -5,6 +5,7 @@
 // a clear message; a refusal changes nothing in any file, no SQL text ever carries the value, and
 // every file passes SQLite's integrity check afterwards.
 
+#include "MainWindow.h"
 #include "FileChecks.h"
 #include "HostileValues.h"
 #include "SqlTrace.h"
@@ -64,10 +65,7 @@ struct Main
 
     bool open()
     {
-        w = std::make_unique<FrmGen>(t.context());
-        w->Timer1->stop();
-        w->show();
-        if (!QTest::qWaitForWindowActive(w.get()))
+        if (!testsupport::openMainWindow(t, w))
             return false;
         p = w->schedulePage();
         b = w->browserPage();

@@ -1,6 +1,7 @@
 // The main window driven as the clinic uses it: the schedule preview of a child, the doses given,
 // saving and looking up cards, the schedule print, the tabs, the timer and the links.
 
+#include "MainWindow.h"
 #include "TestContext.h"
 
 #include "BrowserPage.h"
@@ -31,10 +32,7 @@ struct Main
 
     bool open()
     {
-        w = std::make_unique<FrmGen>(t.context());
-        w->Timer1->stop(); // the tests tick it by hand
-        w->show();
-        if (!QTest::qWaitForWindowActive(w.get()))
+        if (!testsupport::openMainWindow(t, w))
             return false;
         p = w->schedulePage();
         return w->listsLoaded();

@@ -2,6 +2,7 @@
 // focus, the two conversions through input boxes, the error text, the hover look, and closing
 // when the focus moves to another field.
 
+#include "MainWindow.h"
 #include "TestContext.h"
 
 #include "FrmGen.h"
@@ -33,10 +34,7 @@ struct Main
 
     bool open()
     {
-        w = std::make_unique<FrmGen>(t.context());
-        w->Timer1->stop();
-        w->show();
-        if (!QTest::qWaitForWindowActive(w.get()))
+        if (!testsupport::openMainWindow(t, w))
             return false;
         p = w->schedulePage();
         panel = w->findChild<LunarPanel*>(QStringLiteral("PicCtoE"));

@@ -2,6 +2,7 @@
 // counts, the enabling of "查询", the column display rule, the record preview on the main page,
 // and the grid menu's delete, add and print.
 
+#include "MainWindow.h"
 #include "TestContext.h"
 
 #include "BrowserPage.h"
@@ -65,10 +66,7 @@ struct Page
     {
         for (const Card& c : cards)
             add(c);
-        w = std::make_unique<FrmGen>(t.context());
-        w->Timer1->stop();
-        w->show();
-        if (!QTest::qWaitForWindowActive(w.get()))
+        if (!testsupport::openMainWindow(t, w))
             return false;
         b = w->browserPage();
         main = w->schedulePage();

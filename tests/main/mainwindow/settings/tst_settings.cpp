@@ -1,6 +1,7 @@
 // The settings page driven in the main window as the clinic uses it: reminders, vaccination days,
 // addresses, the grid's columns, the page setup and print size, the input methods and the password.
 
+#include "MainWindow.h"
 #include "TestContext.h"
 
 #include "BrowserPage.h"
@@ -37,10 +38,7 @@ struct Main
 
     bool open()
     {
-        w = std::make_unique<FrmGen>(t.context());
-        w->Timer1->stop();
-        w->show();
-        if (!QTest::qWaitForWindowActive(w.get()))
+        if (!testsupport::openMainWindow(t, w))
             return false;
         s = w->settingsPage();
         return w->listsLoaded();
