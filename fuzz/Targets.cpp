@@ -221,7 +221,7 @@ int conditionBuilder(const uint8_t* data, size_t size)
     for (int i = 0; i < terms; ++i) {
         store::Condition c;
         c.column = column();
-        c.op = store::Op(in.byte() % 6);
+        c.op = store::Op(in.byte() % 7);
         if (in.byte() % 8 == 0)
             c.otherColumn = column();
         else

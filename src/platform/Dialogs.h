@@ -13,7 +13,8 @@ class Dialogs
 {
 public:
     enum class Icon { None, Information, Question, Warning, Critical };
-    enum class Buttons { Ok, YesNo };
+    /// YesNoDefaultNo: a question whose safe answer is No, which Enter then gives.
+    enum class Buttons { Ok, YesNo, YesNoDefaultNo };
     enum class Answer { Ok, Yes, No };
 
     virtual ~Dialogs() = default;
@@ -24,9 +25,11 @@ public:
     virtual std::optional<QString> input(const QString& prompt, const QString& title = {},
                                          const QString& defaultText = {}, bool secret = false) = 0;
 
-    bool ask(const QString& question, Icon icon = Icon::Question, const QString& title = {})
+    bool ask(const QString& question, Icon icon = Icon::Question, const QString& title = {},
+             Answer defaultAnswer = Answer::Yes)
     {
-        return message(question, icon, Buttons::YesNo, title) == Answer::Yes;
+        const Buttons buttons = defaultAnswer == Answer::No ? Buttons::YesNoDefaultNo : Buttons::YesNo;
+        return message(question, icon, buttons, title) == Answer::Yes;
     }
 };
 

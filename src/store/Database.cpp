@@ -371,6 +371,18 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             continue;
         }
         QVariant v = t.value;
+        if (t.op == Op::Contains) {
+            if (c.type != ColumnType::Text)
+                throw Error(Error::Mismatch, QStringLiteral("“%1”不是文字项目，不能用“包含”查询。").arg(c.name));
+            // % and _ typed by the clerk are letters, not wildcards.
+            QString text = v.toString();
+            text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+                .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            sql += quoteIdent(c.name) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+            binds.append(QVariant(QLatin1Char('%') + text + QLatin1Char('%')));
+            continue;
+        }
         const bool number = isNumberVariant(v);
         const bool date = v.typeId() == QMetaType::QDate;
         switch (c.type) {
@@ -602,7 +614,11 @@ QStringList cardIndexSql()
     return {QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
                 .arg(quoteIdent(QStringLiteral("金卡号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("金卡号"))),
             QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
-                .arg(quoteIdent(QStringLiteral("编号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("编号")))};
+                .arg(quoteIdent(QStringLiteral("编号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("编号"))),
+            // Finds a child who may have a card already before another is made for the same child.
+            QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)")
+                .arg(quoteIdent(QStringLiteral("姓名+出生日期")), quoteIdent(kCardTable),
+                     quoteIdent(QStringLiteral("姓名")), quoteIdent(QStringLiteral("出生日期")))};
 }
 
 namespace {

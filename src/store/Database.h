@@ -128,7 +128,7 @@ void createDatabaseFile(const QString& path, const QList<TableDef>& tables);
 /// Creates a card file: the card table for this schedule and its two unique indexes.
 void createCardFile(const QString& path, const QStringList& vaccineNames);
 
-/// The SQL of the two unique indexes of the card table.
+/// The SQL of the two unique indexes of the card table and of the index that finds a child by name and birth date.
 QStringList cardIndexSql();
 
 /// The SQL of the card table's date indexes: one per due-date and given-date column, on 住址 and

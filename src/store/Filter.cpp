@@ -16,18 +16,28 @@ std::optional<Op> opFromText(const QString& text)
         return Op::Ge;
     if (text == u"<>")
         return Op::Ne;
+    if (text == u"包含")
+        return Op::Contains;
     return std::nullopt;
 }
 
 QString opSql(Op op)
 {
     switch (op) {
-    case Op::Eq: return QStringLiteral("=");
-    case Op::Lt: return QStringLiteral("<");
-    case Op::Le: return QStringLiteral("<=");
-    case Op::Gt: return QStringLiteral(">");
-    case Op::Ge: return QStringLiteral(">=");
-    case Op::Ne: return QStringLiteral("<>");
+    case Op::Eq:
+        return QStringLiteral("=");
+    case Op::Lt:
+        return QStringLiteral("<");
+    case Op::Le:
+        return QStringLiteral("<=");
+    case Op::Gt:
+        return QStringLiteral(">");
+    case Op::Ge:
+        return QStringLiteral(">=");
+    case Op::Ne:
+        return QStringLiteral("<>");
+    case Op::Contains:
+        return QStringLiteral(" LIKE ");
     }
     return QStringLiteral("=");
 }

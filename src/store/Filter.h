@@ -11,10 +11,11 @@
 
 namespace store {
 
-enum class Op { Eq, Lt, Le, Gt, Ge, Ne };
+/// Contains: a text column holding the value anywhere, every character of it taken literally.
+enum class Op { Eq, Lt, Le, Gt, Ge, Ne, Contains };
 enum class Conj { And, Or };
 
-/// "=", "<", "<=", ">", ">=", "<>" as the query builder offers them.
+/// "=", "<", "<=", ">", ">=", "<>", "包含" as the query builder offers them.
 std::optional<Op> opFromText(const QString& text);
 QString opSql(Op op);
 

@@ -192,6 +192,8 @@ private slots:
                       {3, u"姓名"},   {-1, u"住址"}, {5, u"电话"}};
         for (int i = 0; i < 7; ++i) {
             const QString column = QString::fromUtf16(fields[i].column);
+            // Each card a child of its own: its own preview, and a birth date no other card has.
+            m.preview(QStringLiteral("04-3-%1").arg(1 + i));
             m.fillCard(100 + i, 200 + i);
             QLineEdit* box = fields[i].box >= 0 ? m.p->TxtSR[fields[i].box] : m.p->CmbDiZi->lineEdit();
             paste(box, value);
@@ -269,7 +271,11 @@ private slots:
         m.t.dialogs.clear();
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
         const QString given = store::givenColumnName(1);
-        if (date) {
+        if (date && *date > m.t.clock.today()) {
+            // A dose cannot have been given yet on a day to come.
+            QVERIFY2(m.t.dialogs.lastMessage().contains(u"的接种日期晚于今天。"_qs), qPrintable(m.t.dialogs.lastMessage()));
+            QVERIFY(changedTables(before, snapshot(m.dir())).isEmpty());
+        } else if (date) {
             QCOMPARE(m.t.dialogs.lastMessage(), u"接种日期已经记入数据库！"_qs);
             QCOMPARE(m.cards().value(0, given), QVariant(*date));
         } else {

@@ -85,6 +85,8 @@ struct MainProgram
     /// Saves a card as the clerk does; false when the page did not say it was stored.
     bool saveCard(qlonglong number)
     {
+        // Each card is saved from a preview of its own, as the page asks.
+        p->CmdPrview->click();
         setText(p->TxtSR[4], QString::number(number));
         setText(p->TxtSR[0], QString::number(number));
         setText(p->TxtSR[1], QStringLiteral("王"));

@@ -348,6 +348,10 @@ private slots:
         QTest::newRow("not equal") << QStringLiteral("父名") << QStringLiteral("<>") << QVariant(QStringLiteral("张三")) << 2;
         QTest::newRow("digits against text compare as text") << QStringLiteral("电话") << QStringLiteral("=")
                                                               << QVariant(qlonglong(13800000000)) << 1;
+        QTest::newRow("contains") << QStringLiteral("父名") << QStringLiteral("包含") << QVariant(QStringLiteral("'N")) << 1;
+        QTest::newRow("contains digits") << QStringLiteral("电话") << QStringLiteral("包含") << QVariant(QStringLiteral("0000")) << 1;
+        QTest::newRow("contains takes % literally") << QStringLiteral("父名") << QStringLiteral("包含") << QVariant(QStringLiteral("%")) << 0;
+        QTest::newRow("contains takes _ literally") << QStringLiteral("父名") << QStringLiteral("包含") << QVariant(QStringLiteral("_")) << 0;
     }
 
     void conditions()

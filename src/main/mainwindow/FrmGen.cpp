@@ -1,6 +1,7 @@
 #include "FrmGen.h"
 
 #include "BrowserPage.h"
+#include "CardRules.h"
 #include "CardSource.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
@@ -88,7 +89,30 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     links.printSize = [this] { return m_settings->ComboSize->currentText(); };
     links.selectCard = [this](qlonglong card) { return m_browser->selectCard(card); };
     links.showSelectedCard = [this] { m_browser->showSelectedCard(); };
+    links.cardsChanged = [this] { m_browser->refreshTableCount(); };
     m_schedule = new SchedulePage(m_context, m_start.get(), *m_sjk, std::move(links), this);
+    // A card added in the grid follows the main page's rules: its due dates from its birth date,
+    // its given dates checked, a possible duplicate asked about.
+    BrowserPage::NewCardRules rules;
+    rules.complete = [this](const store::Values& typed) {
+        return schedule::completedCard(m_schedule->scheduleRows(), m_sjk->columnNames(), typed,
+                                       clinicDaysOf(m_settings), m_context.clock.today());
+    };
+    rules.duplicate = [this](const store::Values& values) {
+        QString child;
+        QString mother;
+        QDate birth;
+        for (const auto& [column, value] : values) {
+            if (column == u"姓名")
+                child = value.toString();
+            else if (column == u"母名")
+                mother = value.toString();
+            else if (column == u"出生日期")
+                birth = value.toDate();
+        }
+        return schedule::duplicateQuestion(m_sjk->database(), child, birth, mother);
+    };
+    m_browser->setNewCardRules(std::move(rules));
     m_browser->setColumnMarks([this] { return SettingsPage::marks(m_settings->ListSjkP); });
     m_browser->setPrintSettings([this] { return printSettings(); });
 

@@ -5,6 +5,9 @@
 #include "TestContext.h"
 
 #include "BrowserPage.h"
+#include "CardGrid.h"
+#include "CardTableModel.h"
+#include "Form1.h"
 #include "FrmGen.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
@@ -13,6 +16,7 @@
 #include "store/Database.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -236,14 +240,17 @@ private slots:
         m.preview(QStringLiteral("04-3-1"));
         m.recordGiven(1, QStringLiteral("04-5-1"));      // 卡介苗
         m.recordGiven(0, QStringLiteral("04-5-2"));      // 乙肝1
-        m.p->Txtborn->setText(QStringLiteral("04-4-1")); // edited after the preview: not saved
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         QVERIFY(m.p->CmdIn->isEnabled());
         // A choice from a list that completes the card moves on to "输入数据库".
         Main::choose(m.p->CmbSex, 1);
         QTRY_VERIFY(m.p->CmdIn->hasFocus());
-        const schedule::DueList due = m.p->dueList();
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        // Computed when saved: the doses given since the preview are due on their given dates.
+        const schedule::DueList due = m.p->dueList();
+        QCOMPARE(due, schedule::DueDateEngine(m.p->scheduleRows(), QDate(2004, 3, 1), QDate(2004, 5, 3),
+                                              {QDate(2004, 5, 2), QDate(2004, 5, 1)})
+                          .DateOut());
 
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据输入成功。"_qs});
         const store::Rows rows = m.cards();
@@ -290,9 +297,6 @@ private slots:
         QTest::newRow("same running number")
             << QStringLiteral("1002") << QStringLiteral(" 20040001") << u"李四"_qs
             << u"Error Number：2067\r\n编号重复：数据库中已经有相同编号的记录，编号不能重复。"_qs;
-        QTest::newRow("father's name too long")
-            << QStringLiteral("1002") << QStringLiteral("20049999") << u"欧阳一二三四五六七"_qs
-            << u"Error Number：275\r\n父名太长：最多 8 个字。"_qs;
     }
 
     void cardRefused()
@@ -309,7 +313,9 @@ private slots:
         QCOMPARE(m.cards().rows.size(), 1);
         m.t.dialogs.clear();
 
-        m.recordGiven(2, QStringLiteral("04-6-1"));
+        // The next child: a preview of its own, then its card.
+        m.preview(QStringLiteral("04-3-1"));
+        m.recordGiven(2, QStringLiteral("04-4-1"));
         m.fillCard(goldCard, father);
         m.p->TxtSR[0]->setText(number);
         QVERIFY(m.p->CmdIn->isEnabled());
@@ -375,12 +381,12 @@ private slots:
                               u"你没有填写任何疫苗的接种日期！"_qs}));
 
         m.t.dialogs.clear();
-        m.recordGiven(2, QStringLiteral("04-6-5")); // 乙肝2, the third dose
+        m.recordGiven(2, QStringLiteral("04-4-5")); // 乙肝2, the third dose
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"接种日期已经记入数据库！"_qs});
-        QCOMPARE(m.cards().value(0, store::givenColumnName(3)), QVariant(QDate(2004, 6, 5)));
-        QVERIFY(m.p->previewText().contains(u"：乙肝2——04-6-5已种"_qs));
+        QCOMPARE(m.cards().value(0, store::givenColumnName(3)), QVariant(QDate(2004, 4, 5)));
+        QVERIFY(m.p->previewText().contains(u"：乙肝2——04-4-5已种"_qs));
         QCOMPARE(m.p->LstSee->count(), 1); // kept until "清除", a preview or a new card
 
         // A card number that matches no card writes nothing and says so.
@@ -390,6 +396,264 @@ private slots:
         QCOMPARE(m.t.dialogs.messages().size(), 1);
         QVERIFY(m.t.dialogs.lastMessage().contains(u"没有此金卡号的数据"_qs));
         QCOMPARE(m.cards().rows.size(), 1);
+    }
+
+    void staleDatesAreNotSaved()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"));
+        QCOMPARE(m.p->LabCard->text(), u"新卡：尚未存入数据库"_qs);
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        // The next child's birth date typed without a preview: its card would get the last child's dates.
+        m.p->Txtborn->setText(QStringLiteral("04-4-1"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages().size(), 1);
+        QVERIFY(m.t.dialogs.lastMessage().contains(u"请先按“预览”，再输入数据库。"_qs));
+        QCOMPARE(m.cards().rows.size(), 0);
+
+        // Previewed, the card holds the dates of the boxes.
+        m.preview(QStringLiteral("04-4-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        const schedule::DueList due = m.p->dueList();
+        QCOMPARE(due, schedule::DueDateEngine(m.p->scheduleRows(), QDate(2004, 4, 1), QDate(2004, 5, 3)).DateOut());
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_qs);
+        const store::Rows rows = m.cards();
+        QCOMPARE(rows.value(0, u"出生日期"_qs), QVariant(QDate(2004, 4, 1)));
+        for (const schedule::Due& d : due)
+            QCOMPARE(rows.value(0, d.name).toDate(), d.date);
+        QCOMPARE(m.p->LabCard->text(), u"金卡号 1001 的卡片（数据库中的记录）"_qs);
+    }
+
+    void previewOfTheGridIsNotANewCard()
+    {
+        Main m;
+        {
+            store::Database cards(m.t.app.folder(), store::DbFile::New);
+            cards.append(store::kCardTable, {{u"金卡号"_qs, 8}, {u"编号"_qs, 8}, {u"父名"_qs, u"王五"_qs}});
+            cards.append(store::kCardTable, {{u"金卡号"_qs, 9}, {u"编号"_qs, 9}, {u"父名"_qs, u"李强"_qs}});
+        }
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+
+        // A card touched on the database page takes the main page: preview, card number and label agree.
+        BrowserPage* b = m.w->browserPage();
+        QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
+        b->DBGView->setCurrentIndex(b->model()->index(1, 0));
+        QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
+        QVERIFY(m.p->previewText().contains(u"父名：李强"_qs));
+        QCOMPARE(m.p->TxtSR[4]->text(), u"9"_qs);
+        QCOMPARE(m.p->LabCard->text(), u"金卡号 9 的卡片（数据库中的记录）"_qs);
+
+        // Saving now would store the new child with a schedule the screen no longer shows.
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        m.t.dialogs.clear();
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QVERIFY(m.t.dialogs.lastMessage().contains(u"显示的是另一张卡片"_qs));
+        QCOMPARE(m.cards().rows.size(), 2);
+    }
+
+    void lateDoseMovesTheDosesAfterIt()
+    {
+        Main m;
+        m.t.clock.setToday(QDate(2004, 6, 15));
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"), QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        const int polio1 = m.p->CmbName->findText(u"脊灰1"_qs);
+        const int hepB1 = m.p->CmbName->findText(u"乙肝1"_qs);
+        const int hepB2 = m.p->CmbName->findText(u"乙肝2"_qs);
+        const store::Rows before = m.cards();
+        const QDate polio4 = before.value(0, u"脊灰4"_qs).toDate();
+
+        // 脊灰1 given three weeks late: 脊灰2 counts a month from it, 脊灰3 a month from 脊灰2.
+        m.t.dialogs.clear();
+        m.recordGiven(polio1, QStringLiteral("04-5-22"));
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"接种日期已经记入数据库！"_qs});
+        store::Rows after = m.cards();
+        QCOMPARE(after.value(0, u"脊灰2"_qs), QVariant(QDate(2004, 6, 22)));
+        QCOMPARE(after.value(0, u"脊灰3"_qs), QVariant(QDate(2004, 7, 22)));
+        QCOMPARE(after.value(0, u"脊灰4"_qs), QVariant(polio4)); // counts from the birth
+        QVERIFY(m.p->previewText().contains(u"2004年6月22日：脊灰2"_qs));
+        QVERIFY(m.p->previewText().contains(u"2004年7月22日：脊灰3"_qs));
+
+        // A dose already given keeps its date when the dose it counts from changes.
+        QTest::mouseClick(m.p->Command3, Qt::LeftButton);
+        m.recordGiven(hepB1, QStringLiteral("04-3-1"));
+        m.recordGiven(hepB2, QStringLiteral("04-4-1"));
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        const QVariant hepB2Due = m.cards().value(0, u"乙肝2"_qs);
+        QTest::mouseClick(m.p->Command3, Qt::LeftButton);
+        m.recordGiven(hepB1, QStringLiteral("04-3-2"));
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        after = m.cards();
+        const int hepB2Given = after.columns.indexOf(u"乙肝2"_qs) + 1;
+        QCOMPARE(after.rows.at(0).values.at(hepB2Given), QVariant(QDate(2004, 4, 1)));
+        QCOMPARE(after.value(0, u"乙肝2"_qs), hepB2Due);
+        QCOMPARE(after.value(0, u"乙肝3"_qs), QVariant(QDate(2004, 9, 2)));
+        QCOMPARE(after.value(0, u"脊灰2"_qs), QVariant(QDate(2004, 6, 22)));
+        m.w->close();
+
+        // The statistics window calls the child in on the moved day, not the old one.
+        Form1 stats(m.t.context());
+        stats.show();
+        stats.DTPicker1->setDate(QDate(2004, 6, 22));
+        stats.DTPicker2->setDate(QDate(2004, 6, 22));
+        stats.DTPicker5->setDate(QDate(2004, 6, 22));
+        stats.DTPicker6->setDate(QDate(2004, 6, 22));
+        QTest::mouseClick(stats.Command2, Qt::LeftButton);
+        QCOMPARE(stats.list3Lines().size(), 1);
+        QVERIFY(stats.list3Lines().first().endsWith(u"--脊灰2:04-6-22"_qs));
+        QTest::mouseClick(stats.Command1, Qt::LeftButton);
+        QVERIFY(stats.List1->findItems(u"脊灰2      1"_qs, Qt::MatchExactly).size() == 1);
+        stats.DTPicker5->setDate(QDate(2004, 6, 1));
+        stats.DTPicker6->setDate(QDate(2004, 6, 1));
+        QTest::mouseClick(stats.Command2, Qt::LeftButton);
+        for (const QString& line : stats.list3Lines())
+            QVERIFY2(!line.contains(u"脊灰2"_qs), qPrintable(line));
+    }
+
+    void impossibleGivenDates_data()
+    {
+        QTest::addColumn<QString>("first");  // 脊灰1
+        QTest::addColumn<QString>("second"); // 脊灰2
+        QTest::addColumn<QString>("message");
+        QTest::newRow("after today") << u"04-6-16"_qs << QString() << u"脊灰1 的接种日期晚于今天。"_qs;
+        QTest::newRow("before birth") << u"04-2-28"_qs << QString() << u"脊灰1 的接种日期早于出生日期。"_qs;
+        QTest::newRow("before the dose it counts from")
+            << u"04-5-2"_qs << u"04-5-1"_qs << u"脊灰2 的接种日期早于 脊灰1 的接种日期。"_qs;
+    }
+
+    void impossibleGivenDates()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, message);
+        Main m;
+        m.t.clock.setToday(QDate(2004, 6, 15));
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"), QStringLiteral("04-3-1"));
+        const auto record = [&] {
+            m.recordGiven(m.p->CmbName->findText(u"脊灰1"_qs), first);
+            if (!second.isEmpty())
+                m.recordGiven(m.p->CmbName->findText(u"脊灰2"_qs), second);
+        };
+        // On a new card: nothing stored.
+        record();
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{message + u"卡片没有存入数据库。"_qs});
+        QCOMPARE(m.cards().rows.size(), 0);
+
+        // On a stored card: nothing written.
+        QTest::mouseClick(m.p->Command3, Qt::LeftButton);
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        const store::Rows before = m.cards();
+        QCOMPARE(before.rows.size(), 1);
+        m.t.dialogs.clear();
+        record();
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{message + u"接种日期没有记入数据库。"_qs});
+        QCOMPARE(m.cards().rows.at(0).values, before.rows.at(0).values);
+    }
+
+    void duplicateChild_data()
+    {
+        QTest::addColumn<QString>("mother");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("answered No") << u"王芳"_qs << int(platform::Dialogs::Answer::No) << true << 1;
+        QTest::newRow("answered Yes") << u"王芳"_qs << int(platform::Dialogs::Answer::Yes) << true << 2;
+        QTest::newRow("no mother's name") << QString() << int(platform::Dialogs::Answer::No) << true << 1;
+        QTest::newRow("another mother") << u"李丽"_qs << int(platform::Dialogs::Answer::No) << false << 2;
+    }
+
+    void duplicateChild()
+    {
+        QFETCH(QString, mother);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(int, stored);
+        Main m;
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        m.p->TxtSR[2]->setText(u"王芳"_qs);
+        m.p->TxtSR[3]->setText(u"张小明"_qs);
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1002"), QStringLiteral("张伟"));
+        m.p->TxtSR[2]->setText(mother);
+        m.p->TxtSR[3]->setText(u"张小明"_qs);
+        m.t.dialogs.clear();
+        m.t.dialogs.answerNext(platform::Dialogs::Answer(answer));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        const QString question = u"可能重复建卡：金卡号 1001（张小明，2004年3月1日）已有此儿童。仍然保存吗？"_qs;
+        QCOMPARE(m.t.dialogs.messages().contains(question), asked);
+        if (asked)
+            QCOMPARE(m.t.dialogs.shown().first().buttons, platform::Dialogs::Buttons::YesNoDefaultNo);
+        QCOMPARE(m.cards().rows.size(), stored);
+    }
+
+    void scannerAndEnter()
+    {
+        Main m;
+        {
+            store::Database cards(m.t.app.folder(), store::DbFile::New);
+            cards.append(store::kCardTable, {{u"金卡号"_qs, 4711}, {u"编号"_qs, 1}, {u"父名"_qs, u"李强"_qs}});
+        }
+        QVERIFY(m.open());
+        // The scanner types the number and Enter.
+        m.p->TxtSR[4]->setFocus();
+        QTest::keyClicks(m.p->TxtSR[4], u"4711"_qs);
+        QTest::keyClick(m.p->TxtSR[4], Qt::Key_Return);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"查询结果：此金卡号的数据查询成功！"_qs});
+        QVERIFY(m.p->previewText().contains(u"父名：李强"_qs));
+
+        // Enter moves through the card boxes in the order they are filled, to "输入数据库".
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QVERIFY(m.p->CmdIn->isEnabled());
+        QWidget* const order[] = {m.p->TxtSR[0], m.p->TxtSR[1], m.p->TxtSR[2], m.p->TxtSR[3],
+                                  m.p->CmbDiZi,  m.p->CmbSex,   m.p->TxtSR[5], m.p->CmdIn};
+        order[0]->setFocus();
+        for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+            QTRY_VERIFY(order[i]->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY2(order[i + 1]->hasFocus(), qPrintable(order[i + 1]->objectName()));
+        }
+        QCOMPARE(m.cards().rows.size(), 1);
+    }
+
+    void boxesHoldWhatTheirColumnsHold()
+    {
+        Main m;
+        QVERIFY(m.open());
+        store::Database cards(m.t.app.folder(), store::DbFile::New);
+        const char16_t* const columns[6] = {u"编号", u"父名", u"母名", u"姓名", u"金卡号", u"电话"};
+        for (int k = 0; k < 6; ++k) {
+            const store::Column c = cards.column(store::kCardTable, QString::fromUtf16(columns[k]));
+            if (c.type == store::ColumnType::Text)
+                QVERIFY2(m.p->TxtSR[k]->maxLength() <= c.width, qPrintable(c.name));
+        }
+        QCOMPARE(m.p->TxtSR[1]->maxLength(), 8);
+        QCOMPARE(m.p->CmbDiZi->lineEdit()->maxLength(),
+                 cards.column(store::kCardTable, u"住址"_qs).width);
+        // A name typed to the box's end is stored whole.
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), u"欧阳一二三四五六七"_qs);
+        QCOMPARE(m.p->TxtSR[1]->text(), u"欧阳一二三四五六"_qs);
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_qs);
+        QCOMPARE(m.cards().value(0, u"父名"_qs), QVariant(u"欧阳一二三四五六"_qs));
     }
 
     void runningNumberProposal()

@@ -76,8 +76,9 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, brow
         LabFind[i]->move(px(headingX[i]), px(120));
     }
 
-    const QStringList operators{QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
-                                QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
+    const QStringList operators{QStringLiteral("="),   QStringLiteral("<"),  QStringLiteral("<="),
+                                QStringLiteral(">"),   QStringLiteral(">="), QStringLiteral("<>"),
+                                QStringLiteral("包含")};
     CobFind = choiceList(this, QStringLiteral("CobFind"), 120, 360, 1455);
     CobBj = choiceList(this, QStringLiteral("CobBj"), 1560, 360, 615);
     CobBj->addItems(operators);
@@ -198,9 +199,11 @@ void BrowserPage::loadLists()
     } catch (const store::Error&) {
         // Without the card file there are no fields to offer.
     }
+    const QStringList captions = browser::fieldCaptions(columns);
     for (QComboBox* box : {CobFind, CobFind2}) {
         box->clear();
-        box->addItems(columns);
+        for (int i = 0; i < columns.size(); ++i)
+            box->addItem(captions.at(i), columns.at(i));
         box->setCurrentIndex(columns.isEmpty() ? -1 : 0);
     }
     CobBj->setCurrentIndex(0);
@@ -213,6 +216,16 @@ void BrowserPage::loadLists()
         }
     } catch (const store::Error&) {
         // The count is a courtesy; the window has said already why the card file cannot be read.
+    }
+}
+
+void BrowserPage::refreshTableCount()
+{
+    try {
+        LabAll->setText(browser::countText(m_sjk.tableCount()));
+        LabAll->adjustSize();
+    } catch (const store::Error&) {
+        // The count is a courtesy; the action that changed the cards has said what went wrong.
     }
 }
 
@@ -251,9 +264,9 @@ void BrowserPage::CmdFind_Click()
         return;
     try {
         const store::Filter filter = browser::queryFilter(
-            m_sjk.columns(), {CobFind->currentText(), CobBj->currentText(), TxtFind->text()},
-            CobZh->currentText(), {CobFind2->currentText(), CobBj2->currentText(), TxtFind2->text()},
-            m_context.formats);
+            m_sjk.columns(), {CobFind->currentData().toString(), CobBj->currentText(), TxtFind->text()},
+            CobZh->currentText(),
+            {CobFind2->currentData().toString(), CobBj2->currentText(), TxtFind2->text()}, m_context.formats);
         m_sjk.select(filter);
     } catch (const store::Error& e) {
         m_context.dialogs.message(e.description(), Icon::Warning);
@@ -421,7 +434,7 @@ bool BrowserPage::selectCard(qlonglong goldCard)
     if (m_sjk.hasNewRow()) {
         // The lookup replaces the result, and the card added by hand with it.
         try {
-            m_sjk.storeNew(m_context.formats);
+            storeNewCard();
         } catch (const store::Error& e) {
             m_context.dialogs.message(QStringLiteral("数据库页上新增的记录没有保存：") + e.description(),
                                       Icon::Warning);
@@ -453,7 +466,8 @@ bool BrowserPage::storeNewRow()
     DBGView->commitOpenEditor();
     const int row = m_sjk.newRow();
     try {
-        m_sjk.storeNew(m_context.formats);
+        if (!storeNewCard())
+            return false;
     } catch (const store::Error& e) {
         m_context.dialogs.message(QStringLiteral("这条记录没有保存：") + e.description() +
                                       QStringLiteral("\r\n请改正后再离开这一行；不要这条记录时，按 Esc 键。"),
@@ -468,18 +482,41 @@ bool BrowserPage::storeNewRow()
     return true;
 }
 
+bool BrowserPage::storeNewCard()
+{
+    store::Values values = browser::newCardValues(m_sjk.columns(), m_sjk.newTexts(), m_context.formats);
+    if (m_rules.complete)
+        values = m_rules.complete(values);
+    if (m_rules.duplicate) {
+        if (const std::optional<QString> question = m_rules.duplicate(values);
+            question && !m_context.dialogs.ask(*question, Icon::Question, {}, platform::Dialogs::Answer::No))
+            return false;
+    }
+    m_sjk.storeNew(values);
+    refreshTableCount();
+    bool dated = false;
+    for (const auto& [column, value] : values)
+        dated = dated || (column == u"出生日期" && value.typeId() == QMetaType::QDate);
+    LabCx->setText(dated ? QStringLiteral("新增的记录已经保存。")
+                         : QStringLiteral("新增的记录已经保存；没有出生日期，没有计算各疫苗的应种日期。"));
+    LabCx->adjustSize();
+    return true;
+}
+
 void BrowserPage::finishNewRow()
 {
     if (!m_sjk.hasNewRow())
         return;
     DBGView->commitOpenEditor();
+    bool stored = false;
     try {
-        m_sjk.storeNew(m_context.formats);
+        stored = storeNewCard();
     } catch (const store::Error& e) {
         m_context.dialogs.message(QStringLiteral("数据库页上新增的记录没有保存：") + e.description(),
                                   Icon::Warning);
-        m_sjk.cancelNew();
     }
+    if (!stored)
+        m_sjk.cancelNew();
 }
 
 void BrowserPage::hideEvent(QHideEvent* event)
@@ -537,7 +574,7 @@ void BrowserPage::PopDel_Click()
     const QString child = field(u"性别") == u"男" ? QStringLiteral("之子") : QStringLiteral("之女");
     const QString question = QStringLiteral("确实要删除") + field(u"编号") + QStringLiteral("号；\r\n") +
                              field(u"父名") + child + QStringLiteral("的记录吗？");
-    if (!m_context.dialogs.ask(question))
+    if (!m_context.dialogs.ask(question, Icon::Question, {}, platform::Dialogs::Answer::No))
         return;
     m_quiet = true;
     try {
@@ -548,6 +585,7 @@ void BrowserPage::PopDel_Click()
         return;
     }
     m_quiet = false;
+    refreshTableCount();
     followSource();
     Sjk_RowChange();
 }

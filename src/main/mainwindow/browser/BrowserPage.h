@@ -77,12 +77,23 @@ public:
     {
         m_printSettings = std::move(settings);
     }
+    /// What a card added by hand goes through before it is stored: completed with the values that
+    /// follow from what was typed (the due dates; throws store::Error for what cannot be), and the
+    /// question to ask when the child may have a card already.
+    struct NewCardRules
+    {
+        std::function<store::Values(const store::Values&)> complete;
+        std::function<std::optional<QString>(const store::Values&)> duplicate;
+    };
+    void setNewCardRules(NewCardRules rules) { m_rules = std::move(rules); }
     /// Which grid columns show, one mark per card column.
     QList<bool> shownColumns() const;
 
     /// The window has become active for the first time: the field lists and the card count.
     void loadLists();
     void applyColumnDisplayRule();
+    /// "共有 N个记录。" for the card table as it stands now.
+    void refreshTableCount();
 
     /// Points the card source at the card with this number; whether there is one. Throws store::Error.
     bool selectCard(qlonglong goldCard);
@@ -125,6 +136,9 @@ private:
     void followSource();
     /// Stores the card added by hand, if there is one; false (after saying why) when it cannot be.
     bool storeNewRow();
+    /// Completes, checks and stores the card added by hand; throws store::Error, and returns false
+    /// when the clerk would rather not store a possible duplicate.
+    bool storeNewCard();
     QList<browser::GridColumn> gridColumns() const;
 
     AppContext m_context;
@@ -133,6 +147,7 @@ private:
     browser::CardTableModel* m_model;
     std::function<QList<bool>()> m_marks;
     std::function<browser::GridPrintSettings()> m_printSettings;
+    NewCardRules m_rules;
     QHash<QString, int> m_widths; // column widths the clerk set, by column name
     QList<browser::GridColumn> m_printColumns;
     bool m_quiet = false;

@@ -1,6 +1,6 @@
 #pragma once
 // The grid view of the database page. Beyond a plain table view it reports the right mouse button
-// (which opens the page's menu and leaves the current row where it is) and Esc outside a cell
+// (which makes the row under the pointer current and opens the page's menu) and Esc outside a cell
 // editor, and it can hand a cell being edited to the model before the row is stored. It never
 // searches its rows as the user types, which would read a whole clinic's cards.
 

@@ -191,7 +191,13 @@ void CardSource::storeNew(const platform::Formats& formats)
 {
     if (!m_newRow)
         return;
-    const store::Values values = newCardValues(columns(), *m_newRow, formats);
+    storeNew(newCardValues(columns(), *m_newRow, formats));
+}
+
+void CardSource::storeNew(const store::Values& values)
+{
+    if (!m_newRow)
+        return;
     const qint64 rowid = database().append(store::kCardTable, values);
     const int row = recordCount();
     m_rowids.push_back(rowid);

@@ -76,6 +76,10 @@ public:
     /// Stores the new card at the end of the table; it stays in the result as its last card. On
     /// failure it throws and the new card stays as typed, for correction.
     void storeNew(const platform::Formats& formats);
+    /// Stores the new card with these values, made from its texts and completed.
+    void storeNew(const store::Values& values);
+    /// The new card's fields as typed.
+    QStringList newTexts() const { return m_newRow.value_or(QStringList()); }
     void cancelNew();
 
     /// The number of cards in the whole table.

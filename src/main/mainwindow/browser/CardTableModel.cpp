@@ -30,10 +30,26 @@ void CardTableModel::readColumns()
 {
     m_captions.clear();
     m_numbers.clear();
+    m_maxLengths.clear();
     try {
         for (const store::Column& c : m_source.columns()) {
             m_captions.append(c.name);
             m_numbers.append(c.type == store::ColumnType::Integer);
+            // A 32-bit integer with its sign; a date as 2004-12-31.
+            switch (c.type) {
+            case store::ColumnType::Text:
+                m_maxLengths.append(c.width > 0 ? c.width : 32767);
+                break;
+            case store::ColumnType::Integer:
+                m_maxLengths.append(11);
+                break;
+            case store::ColumnType::Date:
+                m_maxLengths.append(10);
+                break;
+            case store::ColumnType::YesNo:
+                m_maxLengths.append(5);
+                break;
+            }
         }
     } catch (const store::Error&) {
         // Without the card file the grid has no columns; the window has said why.
@@ -61,6 +77,8 @@ QVariant CardTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter |
                                    (isNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft));
+    if (role == MaxLengthRole)
+        return m_maxLengths.value(column, 32767);
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     if (row == m_source.newRow())

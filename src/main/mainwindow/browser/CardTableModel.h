@@ -25,6 +25,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    /// The most characters a cell of the column may hold, as the card table takes them.
+    static constexpr int MaxLengthRole = Qt::UserRole + 1;
+
     /// Whether column i holds whole numbers (shown right-aligned).
     bool isNumberColumn(int column) const { return m_numbers.value(column); }
 
@@ -34,6 +37,7 @@ private:
     CardSource& m_source;
     QStringList m_captions;
     QList<bool> m_numbers;
+    QList<int> m_maxLengths;
 };
 
 } // namespace browser

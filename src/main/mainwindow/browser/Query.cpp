@@ -28,6 +28,8 @@ store::Condition condition(const QList<store::Column>& columns, const QueryRow& 
     const std::optional<store::Op> op = store::opFromText(row.op);
     if (!op)
         throw store::Error(store::Error::Generic, QStringLiteral("请选择比较符。"));
+    if (*op == store::Op::Contains)
+        return store::Condition{row.field, *op, row.value, {}};
     QVariant value = conditionValue(row.value, formats);
     for (const store::Column& c : columns) {
         if (c.name == row.field && c.type == store::ColumnType::Text && value.typeId() != QMetaType::QDate)

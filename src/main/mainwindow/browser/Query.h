@@ -21,7 +21,7 @@ namespace browser {
 QVariant conditionValue(const QString& text, const platform::Formats& formats);
 
 /// One condition row of the page: the column chosen, the comparison ("=", "<", "<=", ">", ">=",
-/// "<>") and the value typed.
+/// "<>", "包含") and the value typed. "包含" compares the text as typed, whatever it reads as.
 struct QueryRow
 {
     QString field;

@@ -64,4 +64,14 @@ QString countText(qint64 records)
     return QStringLiteral("共有") + platform::Formats::blankNumber(records) + QStringLiteral("个记录。");
 }
 
+QStringList fieldCaptions(const QStringList& columns)
+{
+    QStringList captions = columns;
+    for (int k = 1; k <= store::vaccineCount(int(columns.size())); ++k) {
+        const int given = 2 * k + 8;
+        captions[given] = columns.at(given) + QLatin1Char(' ') + columns.at(given - 1);
+    }
+    return captions;
+}
+
 } // namespace browser

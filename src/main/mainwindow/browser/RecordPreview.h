@@ -20,4 +20,8 @@ QString recordPreview(const QStringList& columns, const QVariantList& values, co
 /// The database page's count line: "共有" + the count with a leading blank + "个记录。".
 QString countText(qint64 records);
 
+/// The field list's captions: each column's name, a given-date column followed by its vaccine
+/// ("接种(7) 百白破1"), so the clerk finds a dose's given date by the dose.
+QStringList fieldCaptions(const QStringList& columns);
+
 } // namespace browser

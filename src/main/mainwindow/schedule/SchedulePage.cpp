@@ -1,6 +1,7 @@
 #include "SchedulePage.h"
 
 #include "CardRecord.h"
+#include "CardRules.h"
 #include "LunarPanel.h"
 #include "ScheduleText.h"
 
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,7 +151,12 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, br
     TxtPrview->setLineWrapMode(QPlainTextEdit::NoWrap);
     TxtPrview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TxtPrview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    TxtPrview->setGeometry(twips(120, 2580, 3600, 5595));
+    // The line naming the card shown sits where the preview box began; the box starts below it.
+    LabCard = new QLabel(this);
+    LabCard->setObjectName(QStringLiteral("LabCard"));
+    platform::look::styleLabel(LabCard, platform::look::kBlue, platform::look::song(9, true));
+    LabCard->setGeometry(twips(120, 2520, 3600, 300));
+    TxtPrview->setGeometry(twips(120, 2835, 3600, 5340));
     platform::look::styleInput(TxtPrview);
 
     // The doses given.
@@ -219,6 +226,15 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, br
     for (QWidget* w : {static_cast<QWidget*>(TxtSR[1]), static_cast<QWidget*>(TxtSR[2]),
                        static_cast<QWidget*>(TxtSR[3]), static_cast<QWidget*>(CmbDiZi)})
         w->installEventFilter(this);
+    // A barcode scanner types the card number and Enter: Enter looks the card up. In the card boxes
+    // Enter moves on to the next box, as the clerk fills them in order.
+    connect(TxtSR[4], &QLineEdit::returnPressed, this, [this] {
+        if (Command4->isEnabled())
+            Command4_Click();
+    });
+    for (int k : {0, 1, 2, 3, 5})
+        connect(TxtSR[k], &QLineEdit::returnPressed, this, [this, k] { focusNextBox(TxtSR[k]); });
+    CmbSex->installEventFilter(this);
 
     connect(Txtborn, &QLineEdit::textChanged, this, &SchedulePage::Txtborn_Change);
     connect(Txtjk, &QLineEdit::textChanged, this, &SchedulePage::Txtjk_Change);
@@ -247,6 +263,13 @@ void SchedulePage::paintEvent(QPaintEvent*)
 
 bool SchedulePage::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == CmbDiZi || watched == CmbSex) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextBox(static_cast<QWidget*>(watched));
+            return true;
+        }
+    }
     if (watched == Image3) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_imageDown = true;
@@ -337,6 +360,7 @@ void SchedulePage::CmdPrview_Click()
 {
     TxtPrview->clear();
     TxtSR[4]->clear();
+    showsNewCard(false);
     const std::optional<QDate> birth = m_context.formats.parseDate(Txtborn->text());
     const std::optional<QDate> card = m_context.formats.parseDate(Txtjk->text());
     if (birth && card) {
@@ -353,6 +377,7 @@ void SchedulePage::CmdPrview_Click()
                     footer = texts.value(1).toString();
                 }
                 setPreview(schedule::previewText(header, footer, m_birth, m_card, m_due));
+                showsNewCard(true);
             } catch (const store::Error& e) {
                 m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
             }
@@ -384,6 +409,7 @@ void SchedulePage::loadSchedule()
     // the first field in the tab order, the date area's scroll bar, which then cannot open the
     // lunar panel when it is clicked.
     Txtborn->setFocus();
+    fitBoxesToColumns();
     CmbName->clear();
     m_given.clear();
     if (!m_start)
@@ -455,6 +481,16 @@ void SchedulePage::Command3_Click()
     clearGivenDates();
 }
 
+QList<QDate> SchedulePage::recordedFor(const QList<schedule::ScheduleRow>& rows) const
+{
+    QList<QDate> recorded;
+    for (const schedule::ScheduleRow& row : rows) {
+        const int k = CmbName->findText(row.name, Qt::MatchExactly);
+        recorded.append(k >= 0 ? m_given.value(k) : QDate());
+    }
+    return recorded;
+}
+
 void SchedulePage::Command2_Click()
 {
     if (!platform::Formats::isNumber(TxtSR[4]->text())) {
@@ -467,8 +503,7 @@ void SchedulePage::Command2_Click()
         const bool found = number && m_links.selectCard && m_links.selectCard(*number);
         if (m_links.showSelectedCard)
             m_links.showSelectedCard();
-        const QList<schedule::GivenDose> given = givenDoses();
-        if (given.isEmpty()) {
+        if (givenDoses().isEmpty()) {
             m_context.dialogs.message(QStringLiteral("你没有填写任何疫苗的接种日期！"));
             return;
         }
@@ -476,8 +511,11 @@ void SchedulePage::Command2_Click()
             throw store::Error(store::Error::Generic,
                                QStringLiteral("查询结果：没有此金卡号的数据！接种日期没有记入数据库。"));
         }
-        // All the dates go in one write: a dose the card table lacks leaves the card unchanged.
-        m_sjk.updateCurrent(schedule::givenDateValues(given, m_sjk.columnNames()));
+        // The dates and the due dates they move go in one write: a refused date leaves the card unchanged.
+        const QList<schedule::ScheduleRow> rows = scheduleRows();
+        const schedule::ClinicDays days = m_links.clinicDays ? m_links.clinicDays() : schedule::ClinicDays{};
+        m_sjk.updateCurrent(schedule::givenDateUpdate(rows, m_sjk.columnNames(), m_sjk.currentValues(),
+                                                      recordedFor(rows), days, m_context.clock.today()));
         if (m_links.showSelectedCard)
             m_links.showSelectedCard();
         m_context.dialogs.message(QStringLiteral("接种日期已经记入数据库！"));
@@ -546,12 +584,52 @@ void SchedulePage::CmbDiZi_Click()
     afterListChoice();
 }
 
+bool SchedulePage::previewMatchesBoxes()
+{
+    const std::optional<QDate> birth = m_context.formats.parseDate(Txtborn->text());
+    const std::optional<QDate> card = m_context.formats.parseDate(Txtjk->text());
+    if (!birth || !card) {
+        m_context.dialogs.message(
+            QStringLiteral("出生日期或建卡日期不是日期。请改正后先按“预览”，再输入数据库。"),
+            platform::Dialogs::Icon::Warning);
+        return false;
+    }
+    if (!m_showsNewCard || *birth != m_birth || *card != m_card) {
+        m_context.dialogs.message(
+            QStringLiteral(
+                "预览框中不是这个孩子的接种时间表：出生日期或建卡日期改过了，或者显示的是另一张卡片。"
+                "\r\n请先按“预览”，再输入数据库。"),
+            platform::Dialogs::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
 void SchedulePage::CmdIn_Click()
 {
+    // The card holds the schedule of the dates in the boxes, as the preview on screen shows it.
+    if (!previewMatchesBoxes())
+        return;
     try {
         const schedule::CardFields fields{TxtSR[4]->text(),      TxtSR[0]->text(), TxtSR[1]->text(),
                                           TxtSR[2]->text(),      TxtSR[3]->text(), CmbDiZi->currentText(),
                                           CmbSex->currentText(), TxtSR[5]->text()};
+        const QList<schedule::ScheduleRow> rows = scheduleRows();
+        const QList<QDate> given = recordedFor(rows);
+        if (const std::optional<QString> problem =
+                schedule::givenDateProblem(rows, m_birth, given, m_context.clock.today())) {
+            m_context.dialogs.message(*problem + QStringLiteral("卡片没有存入数据库。"),
+                                      platform::Dialogs::Icon::Warning);
+            return;
+        }
+        // Computed again now: doses given since the preview move the doses that count from them.
+        DateOut();
+        if (const std::optional<QString> question =
+                schedule::duplicateQuestion(m_sjk.database(), fields.child, m_birth, fields.mother)) {
+            if (!m_context.dialogs.ask(*question, platform::Dialogs::Icon::Question, {},
+                                       platform::Dialogs::Answer::No))
+                return;
+        }
         const store::Values record =
             schedule::cardRecord(fields, m_birth, m_due, givenDoses(), m_sjk.columnNames());
         // One statement writes the card with every due and given date: a refused card leaves nothing behind.
@@ -562,6 +640,8 @@ void SchedulePage::CmdIn_Click()
             if (m_links.showSelectedCard)
                 m_links.showSelectedCard();
         }
+        if (m_links.cardsChanged)
+            m_links.cardsChanged();
         clearGivenDates();
         m_context.dialogs.message(QStringLiteral("数据输入成功。"));
         TxtSR[0]->setText(platform::Formats::blankNumber(saved + 1));
@@ -582,6 +662,7 @@ void SchedulePage::Command4_Click()
         if (!found) {
             const QString text = QStringLiteral("查询结果：没有此金卡号的数据！");
             setPreview(text);
+            showsNewCard(false);
             m_context.dialogs.message(text);
         } else {
             m_context.dialogs.message(QStringLiteral("查询结果：此金卡号的数据查询成功！"));
@@ -597,6 +678,54 @@ void SchedulePage::showRecordPreview(const QString& text, const QString& goldCar
 {
     setPreview(text);
     TxtSR[4]->setText(goldCard);
+    showsNewCard(false, goldCard);
+}
+
+void SchedulePage::showsNewCard(bool shown, const QString& goldCard)
+{
+    m_showsNewCard = shown;
+    if (shown)
+        LabCard->setText(QStringLiteral("新卡：尚未存入数据库"));
+    else if (!goldCard.isEmpty())
+        LabCard->setText(QStringLiteral("金卡号 %1 的卡片（数据库中的记录）").arg(goldCard));
+    else
+        LabCard->clear();
+}
+
+void SchedulePage::fitBoxesToColumns()
+{
+    // A box takes no more than its column holds, so what is typed is never refused for its length.
+    const char16_t* const columns[6] = {u"编号", u"父名", u"母名", u"姓名", u"金卡号", u"电话"};
+    QList<store::Column> cardColumns;
+    try {
+        cardColumns = m_sjk.columns();
+    } catch (const store::Error&) {
+        return; // the window has said why the card file cannot be read; the boxes keep their limits
+    }
+    const auto widthOf = [&cardColumns](const QString& name) {
+        for (const store::Column& c : cardColumns) {
+            if (c.name == name && c.type == store::ColumnType::Text && c.width > 0)
+                return c.width;
+        }
+        return 0;
+    };
+    for (int k = 0; k < 6; ++k) {
+        if (const int width = widthOf(QString::fromUtf16(columns[k])))
+            TxtSR[k]->setMaxLength(std::min(TxtSR[k]->maxLength(), width));
+    }
+    if (const int width = widthOf(QStringLiteral("住址")))
+        CmbDiZi->lineEdit()->setMaxLength(width);
+}
+
+void SchedulePage::focusNextBox(QWidget* from)
+{
+    QWidget* const order[] = {TxtSR[0], TxtSR[1], TxtSR[2], TxtSR[3], CmbDiZi, CmbSex, TxtSR[5], CmdIn};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        if (order[i] == from) {
+            order[i + 1]->setFocus();
+            return;
+        }
+    }
 }
 
 // ---- The date area ----

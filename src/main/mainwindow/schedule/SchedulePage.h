@@ -46,6 +46,8 @@ public:
         std::function<bool(qlonglong)> selectCard;
         /// Applies the column display rule and shows the selected card through the record preview.
         std::function<void()> showSelectedCard;
+        /// A card was added to the card file.
+        std::function<void()> cardsChanged;
     };
 
     /// start is Start.sjk (null when its file is missing); sjk is the window's card source.
@@ -69,6 +71,8 @@ public:
     QPushButton* CmdPrview;
     QPlainTextEdit* TxtPrview;
     QPushButton* CmdPrint;
+    /// Which child the preview shows: a new card not yet stored, or a stored card by its number.
+    QLabel* LabCard;
 
     // The doses given.
     QComboBox* CmbName;
@@ -97,6 +101,8 @@ public:
     const QList<QDate>& givenDates() const { return m_given; }
     /// The preview text as stored and printed, lines joined with CR LF.
     QString previewText() const;
+    /// The schedule as it stands now in Start.sjk. Throws store::Error.
+    QList<schedule::ScheduleRow> scheduleRows();
 
 public slots:
     void Txtborn_Change();
@@ -130,8 +136,14 @@ protected:
 private:
     /// Computes the due list from the schedule as it stands now.
     void DateOut();
-    QList<schedule::ScheduleRow> scheduleRows();
     QList<schedule::GivenDose> givenDoses() const;
+    /// The given dates recorded on the page, one per row of this schedule, matched by dose name.
+    QList<QDate> recordedFor(const QList<schedule::ScheduleRow>& rows) const;
+    /// Whether the preview shows the new schedule of the dates now in the two date boxes; says why not.
+    bool previewMatchesBoxes();
+    void showsNewCard(bool shown, const QString& goldCard = {});
+    void fitBoxesToColumns();
+    void focusNextBox(QWidget* from);
     void clearGivenDates();
     void rebuildGivenList();
     void updatePreviewButton();
@@ -150,5 +162,6 @@ private:
     schedule::DueList m_due;
     bool m_scheduleComputed = false;
     QList<QDate> m_given;
+    bool m_showsNewCard = false; // the preview is the new schedule of m_birth and m_card
     bool m_imageDown = false;
 };

@@ -7,6 +7,7 @@
 
 #include "BrowserPage.h"
 #include "CardGrid.h"
+#include "DueDates.h"
 #include "CardTableModel.h"
 #include "FrmGen.h"
 #include "SchedulePage.h"
@@ -420,12 +421,14 @@ private slots:
         cards[1].sex = sex;
         QVERIFY(p.open(cards));
         p.clickRow(1);
+        QCOMPARE(p.b->LabAll->text(), u"共有 3个记录。"_qs);
         p.t.dialogs.answerNext(yes ? Answer::Yes : Answer::No);
         p.b->PopDel->trigger();
         const testsupport::FakeDialogs::Shown& question = p.t.dialogs.shown().at(0);
         QCOMPARE(question.text, u"确实要删除10号；\r\n张伟"_qs + child + u"的记录吗？"_qs);
         QCOMPARE(question.icon, platform::Dialogs::Icon::Question);
-        QCOMPARE(question.buttons, platform::Dialogs::Buttons::YesNo);
+        // A slip of the Enter key keeps the card.
+        QCOMPARE(question.buttons, platform::Dialogs::Buttons::YesNoDefaultNo);
         if (!yes) {
             QCOMPARE(p.cards().rows.size(), 3);
             QCOMPARE(p.gridCards(), (QList<qlonglong>{9, 10, 100}));
@@ -433,6 +436,7 @@ private slots:
         }
         QCOMPARE(p.cards().rows.size(), 2);
         QCOMPARE(p.gridCards(), (QList<qlonglong>{9, 100}));
+        QCOMPARE(p.b->LabAll->text(), u"共有 2个记录。"_qs);
         // The card that followed is current and previewed.
         QCOMPARE(p.currentRow(), 1);
         QCOMPARE(p.main->TxtSR[4]->text(), u"100"_qs);
@@ -511,6 +515,14 @@ private slots:
         QCOMPARE(rows.value(3, u"金卡号"_qs), QVariant(qlonglong(11)));
         QCOMPARE(rows.value(3, u"父名"_qs), QVariant(u"赵六"_qs));
         QCOMPARE(rows.value(3, u"出生日期"_qs), QVariant(QDate(2004, 3, 1)));
+        // Its due dates are those the main page gives a child born that day, card date today.
+        const schedule::DueList due =
+            schedule::DueDateEngine(p.main->scheduleRows(), QDate(2004, 3, 1), QDate(2004, 5, 3)).DateOut();
+        QCOMPARE(due.size(), rows.columns.size() / 2 - 4);
+        for (const schedule::Due& d : due)
+            QCOMPARE(rows.value(3, d.name).toDate(), d.date);
+        QCOMPARE(p.b->LabAll->text(), u"共有 4个记录。"_qs);
+        QCOMPARE(p.b->LabCx->text(), u"新增的记录已经保存。"_qs);
         QCOMPARE(p.gridCards(), (QList<qlonglong>{9, 10, 100, 11}));
         QCOMPARE(m->headerData(3, Qt::Vertical).toString(), QString());
         QCOMPARE(p.main->TxtSR[4]->text(), u"10"_qs);
@@ -538,13 +550,141 @@ private slots:
         const QPoint at = p.b->DBGView->visualRect(p.b->model()->index(2, 0)).center();
         QTest::mouseClick(p.b->DBGView->viewport(), Qt::RightButton, {}, at);
         QTRY_VERIFY(p.b->Pop1->isVisible());
-        // The menu acts on the current row; the right button does not move it.
-        QCOMPARE(p.currentRow(), 1);
+        // The menu acts on the row under the pointer, which the right button makes current.
+        QCOMPARE(p.currentRow(), 2);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"100"_qs);
         QCOMPARE(p.b->Pop1->actions().size(), 3);
         QCOMPARE(p.b->PopAdd->text(), u"增加(&A)"_qs);
         QCOMPARE(p.b->PopDel->text(), u"删除(&D)"_qs);
         QCOMPARE(p.b->popPrint->text(), u"打印(&O)"_qs);
         p.b->Pop1->close();
+        p.t.dialogs.answerNext(Answer::No);
+        p.b->PopDel->trigger();
+        QVERIFY(p.t.dialogs.lastMessage().startsWith(u"确实要删除100号；"_qs));
+    }
+
+    void gridCardWithoutBirthDate()
+    {
+        Page p;
+        QVERIFY(p.open());
+        browser::CardTableModel* m = p.b->model();
+        p.t.dialogs.answerNext(Answer::Yes);
+        p.b->PopAdd->trigger();
+        // A cell takes no more than its column holds.
+        QTRY_VERIFY(p.editing());
+        QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->maxLength(), 11);
+        p.b->DBGView->commitOpenEditor();
+        p.b->DBGView->edit(m->index(3, 2));
+        QTRY_VERIFY(p.editing());
+        QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->maxLength(), 8);
+        p.b->DBGView->commitOpenEditor();
+        m->setData(m->index(3, 0), u"11"_qs);
+        m->setData(m->index(3, 1), u"11"_qs);
+        p.clickRow(0);
+        QVERIFY(p.t.dialogs.shown().size() == 1);
+        const store::Rows rows = p.cards();
+        QCOMPARE(rows.rows.size(), 4);
+        for (int i = 7; i < rows.columns.size(); ++i)
+            QVERIFY(rows.rows.at(3).values.at(i).isNull());
+        QCOMPARE(p.b->LabCx->text(), u"新增的记录已经保存；没有出生日期，没有计算各疫苗的应种日期。"_qs);
+    }
+
+    void gridCardChecks_data()
+    {
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("firstGiven"); // the first dose of the schedule
+        QTest::addColumn<QString>("message");   // empty: stored
+        QTest::newRow("birth after today") << u"04-6-1"_qs << QString() << u"出生日期晚于今天。"_qs;
+        QTest::newRow("given after today") << u"04-3-1"_qs << u"04-5-4"_qs << u"的接种日期晚于今天。"_qs;
+        QTest::newRow("given before birth") << u"04-3-1"_qs << u"04-2-28"_qs << u"的接种日期早于出生日期。"_qs;
+        QTest::newRow("given the day of birth") << u"04-3-1"_qs << u"04-3-1"_qs << QString();
+    }
+
+    void gridCardChecks()
+    {
+        QFETCH(QString, birth);
+        QFETCH(QString, firstGiven);
+        QFETCH(QString, message);
+        Page p;
+        QVERIFY(p.open());
+        browser::CardTableModel* m = p.b->model();
+        p.t.dialogs.answerNext(Answer::Yes);
+        p.b->PopAdd->trigger();
+        m->setData(m->index(3, 0), u"11"_qs);
+        m->setData(m->index(3, 1), u"11"_qs);
+        m->setData(m->index(3, 7), birth);
+        m->setData(m->index(3, 10), firstGiven);
+        p.t.dialogs.clear();
+        p.clickRow(0);
+        if (message.isEmpty()) {
+            QVERIFY(p.t.dialogs.shown().isEmpty());
+            QCOMPARE(p.cards().rows.size(), 4);
+            QCOMPARE(p.cards().rows.at(3).values.at(10), QVariant(p.t.formats.parseDate(firstGiven).value()));
+            return;
+        }
+        QCOMPARE(p.t.dialogs.messages().size(), 1);
+        QVERIFY2(p.t.dialogs.lastMessage().contains(message), qPrintable(p.t.dialogs.lastMessage()));
+        QCOMPARE(p.cards().rows.size(), 3);
+        QTRY_COMPARE(p.currentRow(), 3);
+    }
+
+    void gridCardMayBeADuplicate_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("No stores nothing") << int(Answer::No) << 3;
+        QTest::newRow("Yes stores the card") << int(Answer::Yes) << 4;
+    }
+
+    void gridCardMayBeADuplicate()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, stored);
+        Page p;
+        p.add({500, u"王五"_qs, u"男"_qs, QDate(2004, 3, 1), u"1"_qs}, {{u"姓名"_qs, u"王小明"_qs}});
+        QVERIFY(p.open({kCards.at(0), kCards.at(1)}));
+        browser::CardTableModel* m = p.b->model();
+        p.t.dialogs.answerNext(Answer::Yes);
+        p.b->PopAdd->trigger();
+        m->setData(m->index(3, 0), u"11"_qs);
+        m->setData(m->index(3, 1), u"11"_qs);
+        m->setData(m->index(3, 4), u"王小明"_qs);
+        m->setData(m->index(3, 7), u"2004-3-1"_qs);
+        p.t.dialogs.clear();
+        p.t.dialogs.answerNext(Answer(answer));
+        p.clickRow(0);
+        const testsupport::FakeDialogs::Shown& question = p.t.dialogs.shown().at(0);
+        QCOMPARE(question.text, u"可能重复建卡：金卡号 500（王小明，2004年3月1日）已有此儿童。仍然保存吗？"_qs);
+        QCOMPARE(question.buttons, platform::Dialogs::Buttons::YesNoDefaultNo);
+        QCOMPARE(p.cards().rows.size(), stored);
+    }
+
+    void containsAndTheFieldList()
+    {
+        Page p;
+        p.add({7, u"张%伟"_qs, u"男"_qs, QDate(2004, 1, 1), u"1"_qs});
+        p.add({8, u"弓长_"_qs, u"男"_qs, QDate(2004, 1, 1), u"1"_qs});
+        QVERIFY(p.open());
+        QCOMPARE(p.b->CobBj->itemText(p.b->CobBj->count() - 1), u"包含"_qs);
+        p.query(u"父名"_qs, u"包含"_qs, u"张"_qs);
+        QCOMPARE(p.gridCards(), (QList<qlonglong>{7, 10}));
+        // % and _ are letters in the value, not wildcards.
+        p.query(u"父名"_qs, u"包含"_qs, u"%"_qs);
+        QCOMPARE(p.gridCards(), (QList<qlonglong>{7}));
+        p.query(u"父名"_qs, u"包含"_qs, u"_"_qs);
+        QCOMPARE(p.gridCards(), (QList<qlonglong>{8}));
+        // Only text columns hold words.
+        p.t.dialogs.clear();
+        p.query(u"金卡号"_qs, u"包含"_qs, u"1"_qs);
+        QVERIFY(p.t.dialogs.lastMessage().contains(u"不能用“包含”查询"_qs));
+
+        // A given-date column shows its vaccine; the query still reads the column.
+        const QStringList columns = p.cards().columns;
+        const QString caption = u"接种(7) "_qs + columns.at(2 * 7 + 7);
+        QCOMPARE(p.b->CobFind->itemText(2 * 7 + 8), caption);
+        p.query(caption, u"="_qs, u"2004-3-1"_qs);
+        QCOMPARE(p.gridCards(), QList<qlonglong>{});
+        QCOMPARE(p.b->LabCx->text(), u"查询结果共有0个符合条件的记录。"_qs);
     }
 
     void printTheGrid()

@@ -2,6 +2,7 @@
 // main page computes without a widget.
 
 #include "CardRecord.h"
+#include "CardRules.h"
 #include "DueDates.h"
 #include "ScheduleText.h"
 
@@ -12,6 +13,8 @@ using schedule::Due;
 using schedule::DueDateEngine;
 using schedule::DueList;
 using schedule::ScheduleRow;
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -315,6 +318,89 @@ private slots:
                          qPrintable(e.description()));
             }
         }
+    }
+
+    void givenDateMovesTheDosesCountingFromIt()
+    {
+        // A chain A → B → C, D from the birth, and a circle E ↔ F that must not hang.
+        const QList<ScheduleRow> rows{row(u"A", u"出生时", u"二个月"), row(u"B", u"A", u"一个月"),
+                                      row(u"C", u"B", u"一个月"),      row(u"D", u"出生时", u"四岁"),
+                                      row(u"E", u"F", u"一个月"),      row(u"F", u"E", u"一个月")};
+        QCOMPARE(schedule::dependentRows(rows, {0}), (QList<int>{1, 2}));
+        QCOMPARE(schedule::dependentRows(rows, {4}), (QList<int>{4, 5}));
+
+        const QStringList columns = cardColumns({u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s});
+        QVariantList card(columns.size());
+        card[7] = QDate(2004, 3, 1);
+        card[9] = QDate(2004, 5, 1);   // A due
+        card[11] = QDate(2004, 6, 1);  // B due
+        card[13] = QDate(2004, 7, 1);  // C due
+        card[15] = QDate(2008, 3, 1);  // D due
+        const QList<QDate> recorded{QDate(2004, 5, 22), {}, {}, {}, {}, {}};
+        const store::Values moved =
+            schedule::givenDateUpdate(rows, columns, card, recorded, {}, QDate(2004, 6, 15));
+        const store::Values expected{{u"接种(1)"_s, QDate(2004, 5, 22)},
+                                     {u"B"_s, QDate(2004, 6, 22)},
+                                     {u"C"_s, QDate(2004, 7, 22)}};
+        QCOMPARE(moved, expected);
+
+        // B given already: it keeps its dates, and C counts from B's given date.
+        card[12] = QDate(2004, 6, 5);
+        const store::Values keep = schedule::givenDateUpdate(rows, columns, card, recorded, {}, QDate(2004, 6, 15));
+        QCOMPARE(keep, (store::Values{{u"接种(1)"_s, QDate(2004, 5, 22)}, {u"C"_s, QDate(2004, 7, 5)}}));
+
+        // Recording the date already stored moves nothing; the clinic's days move what does.
+        card[10] = QDate(2004, 5, 22);
+        QCOMPARE(schedule::givenDateUpdate(rows, columns, card, recorded, {}, QDate(2004, 6, 15)).size(), 1);
+        card[10] = QVariant();
+        card[12] = QVariant();
+        const store::Values wednesdays =
+            schedule::givenDateUpdate(rows, columns, card, recorded, clinicDays({3}, {}), QDate(2004, 6, 15));
+        QCOMPARE(wednesdays.at(1).second, QVariant(QDate(2004, 6, 23)));
+    }
+
+    void givenDateProblems_data()
+    {
+        QTest::addColumn<QDate>("a");
+        QTest::addColumn<QDate>("b");
+        QTest::addColumn<QString>("problem");
+        const QDate birth(2004, 3, 1);
+        QTest::newRow("fine") << QDate(2004, 5, 1) << QDate(2004, 6, 1) << QString();
+        QTest::newRow("same day as the dose before") << QDate(2004, 5, 1) << QDate(2004, 5, 1) << QString();
+        QTest::newRow("on the day of birth") << birth << QDate() << QString();
+        QTest::newRow("today") << QDate(2004, 6, 15) << QDate() << QString();
+        QTest::newRow("tomorrow") << QDate(2004, 6, 16) << QDate() << u"A 的接种日期晚于今天。"_s;
+        QTest::newRow("before birth") << QDate(2004, 2, 29) << QDate() << u"A 的接种日期早于出生日期。"_s;
+        QTest::newRow("before its reference")
+            << QDate(2004, 5, 2) << QDate(2004, 5, 1) << u"B 的接种日期早于 A 的接种日期。"_s;
+        QTest::newRow("reference not given") << QDate() << QDate(2004, 4, 1) << QString();
+    }
+
+    void givenDateProblems()
+    {
+        QFETCH(QDate, a);
+        QFETCH(QDate, b);
+        QFETCH(QString, problem);
+        const QList<ScheduleRow> rows{row(u"A", u"出生时", u"二个月"), row(u"B", u"A", u"一个月")};
+        const std::optional<QString> found =
+            schedule::givenDateProblem(rows, QDate(2004, 3, 1), {a, b}, QDate(2004, 6, 15));
+        QCOMPARE(found.value_or(QString()), problem);
+    }
+
+    void gridCardCompleted()
+    {
+        const QList<ScheduleRow> rows{row(u"A", u"出生时", u"二个月"), row(u"B", u"A", u"一个月"),
+                                      row(u"C", u"出生时", u"零个月")};
+        const QStringList columns = cardColumns({u"A"_s, u"B"_s, u"C"_s});
+        const QDate today(2004, 4, 1);
+        // Card date today: C (due at birth) is due today; A given, B counts from it; a typed due date stays.
+        const store::Values typed{{u"金卡号"_s, 1}, {u"出生日期"_s, QDate(2004, 3, 1)},
+                                  {u"接种(1)"_s, QDate(2004, 3, 20)}, {u"C"_s, QDate(2004, 3, 5)}};
+        const store::Values done = schedule::completedCard(rows, columns, typed, {}, today);
+        QCOMPARE(done, (typed + store::Values{{u"A"_s, QDate(2004, 3, 20)}, {u"B"_s, QDate(2004, 4, 20)}}));
+        // Without a birth date nothing is added.
+        const store::Values bare{{u"金卡号"_s, 1}};
+        QCOMPARE(schedule::completedCard(rows, columns, bare, {}, today), bare);
     }
 };
 
