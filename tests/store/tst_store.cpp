@@ -65,7 +65,7 @@ private slots:
 
         Database baobiao(app.folder(), DbFile::Baobiao);
         QCOMPARE(baobiao.first(QStringLiteral("baobiao2yimiao")).value(7).toString(), QStringLiteral("麻腮风1"));
-        QCOMPARE(baobiao.first(QStringLiteral("baobiao3")).value(3).toString(), QStringLiteral("白破"));
+        QCOMPARE(baobiao.first(QStringLiteral("baobiao3")).value(3).toString(), QStringLiteral("百白破5"));
     }
 
     void dataToolNeverOverwrites()
