@@ -463,6 +463,20 @@ private slots:
         QVERIFY(!raw.readAll().contains(QStringLiteral("Abc秘密").toUtf8()));
     }
 
+    // A hashing library that cannot start is the store's own error, which every window's
+    // handler catches; anything else would end the program from inside a slot.
+    void passwordLibraryFailureIsAStoreError()
+    {
+        detail::requireSodium(0);
+        detail::requireSodium(1); // already started
+        try {
+            detail::requireSodium(-1);
+            QFAIL("no error thrown");
+        } catch (const Error& e) {
+            QVERIFY(e.description().contains(QStringLiteral("加密库")));
+        }
+    }
+
     void cardLockExcludesRebuild()
     {
         testsupport::AppFixture app;
