@@ -6,6 +6,7 @@
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Schema.h"
+#include "store/Tables.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,7 +71,7 @@ void writeStart(const QString& path)
     tx.commit();
 }
 
-void writeAdjust(const QString& path)
+void writeAdjust(const QString& path, const QStringList& vaccines)
 {
     using namespace store;
     createDatabaseFile(path, tablesOf(DbFile::Adjust));
@@ -84,7 +85,7 @@ void writeAdjust(const QString& path)
     for (int d = 1; d <= 31; ++d)
         db.append(QStringLiteral("TwoDate"),
                   {{QStringLiteral("TheItem"), QStringLiteral("%1日").arg(d)}, {QStringLiteral("TheCheck"), false}});
-    for (const Column& c : cardTable(defaultScheduleNames()).columns)
+    for (const Column& c : cardTable(vaccines).columns)
         db.append(QStringLiteral("DBview"), {{QStringLiteral("TheItem"), c.name}, {QStringLiteral("TheCheck"), true}});
     db.append(QStringLiteral("printdo"), {{QStringLiteral("ThePaper"), QStringLiteral("9 A4 210 x 297 毫米")},
                                           {QStringLiteral("TheFacan"), QStringLiteral("1-纵向")},
@@ -117,10 +118,12 @@ void writeBaobiao(const QString& path)
                {QStringLiteral("HepB1"), QStringLiteral("乙肝1")},
                {QStringLiteral("HepB2"), QStringLiteral("乙肝2")},
                {QStringLiteral("HepB3"), QStringLiteral("乙肝3")}});
+    // Since 2025 the 6-year diphtheria-tetanus booster is the fifth DTaP dose, so 表3--3's DT
+    // column counts 百白破5.
     db.append(QStringLiteral("baobiao3"), {{QStringLiteral("OPV"), QStringLiteral("脊灰4")},
                                            {QStringLiteral("DPT"), QStringLiteral("百白破4")},
                                            {QStringLiteral("MV"), QStringLiteral("麻腮风2")},
-                                           {QStringLiteral("DT"), QStringLiteral("白破")}});
+                                           {QStringLiteral("DT"), QStringLiteral("百白破5")}});
     tx.commit();
 }
 
@@ -154,6 +157,13 @@ QStringList writeShippedFiles(const QString& dir)
     using store::DbFile;
     store::AppFolder folder(dir);
     QStringList written;
+    // A folder that already has its schedule is a clinic's: a card file or column list made for
+    // it follows that schedule, never the shipped one, or its cards would not fit their columns.
+    QStringList vaccines = defaultScheduleNames();
+    if (folder.exists(DbFile::Start)) {
+        store::Database start(folder, DbFile::Start);
+        vaccines = store::scheduleNames(start);
+    }
     const auto make = [&](DbFile file, auto&& writer) {
         if (folder.exists(file))
             return;
@@ -170,8 +180,8 @@ QStringList writeShippedFiles(const QString& dir)
         written.append(QFileInfo(path).fileName());
     };
     make(DbFile::Start, writeStart);
-    make(DbFile::Adjust, writeAdjust);
-    make(DbFile::New, [](const QString& path) { store::createCardFile(path, defaultScheduleNames()); });
+    make(DbFile::Adjust, [&](const QString& path) { writeAdjust(path, vaccines); });
+    make(DbFile::New, [&](const QString& path) { store::createCardFile(path, vaccines); });
     make(DbFile::Baobiao, writeBaobiao);
     return written;
 }

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 using platform::look::px;
 using platform::look::twips;
 
@@ -117,8 +119,11 @@ void frmLogin1::cmdOK_Click()
     bool match = false;
     try {
         match = m_start && store::checkPassword(*m_start, txtPassword->text());
-    } catch (const store::Error&) {
-        match = false;
+    } catch (const store::Error& e) {
+        // A file that cannot be read says so; it is not a wrong password and costs no try.
+        --m_presses;
+        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+        return;
     }
     if (match) {
         m_start.reset();
@@ -129,6 +134,10 @@ void frmLogin1::cmdOK_Click()
         return;
     }
     LabaPass->setText(platform::wrongPasswordCaption(m_presses));
+    // The twelve-character captions are wider than the room right of the picture: the label
+    // takes its text's width and moves left just enough to stay inside the window.
+    LabaPass->resize(LabaPass->sizeHint().width(), LabaPass->height());
+    LabaPass->move(std::min(px(2520), width() - LabaPass->width() - px(60)), LabaPass->y());
     if (m_presses >= platform::kPasswordTries)
         cmdOK->setEnabled(false);
     txtPassword->setFocus();

@@ -4,16 +4,25 @@
 
 #include <sodium.h>
 
-#include <stdexcept>
-
 namespace store {
+
+namespace detail {
+
+void requireSodium(int initResult)
+{
+    // Thrown as the store's own error, the one every handler of the windows catches.
+    if (initResult < 0)
+        throw Error(Error::Generic,
+                    QStringLiteral("密码检查功能无法启动（加密库初始化失败），请联系维护人员。"));
+}
+
+} // namespace detail
 
 namespace {
 
 void ensureSodium()
 {
-    if (sodium_init() < 0)
-        throw std::runtime_error("libsodium could not be initialised");
+    detail::requireSodium(sodium_init());
 }
 
 } // namespace

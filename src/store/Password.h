@@ -1,6 +1,7 @@
 #pragma once
 // The one password of both programs. Only its Argon2id hash is stored (libsodium's string form);
 // the comparison stays exact, case and every character, and an empty entry matches an empty password.
+// Every failure is thrown as an Error, the one kind the windows catch.
 
 #include <QString>
 
@@ -15,5 +16,10 @@ bool verifyPassword(const QString& plain, const QString& storedHash);
 bool checkPassword(Database& start, const QString& typed);
 /// Stores the hash of a new password in that row.
 void setPassword(Database& start, const QString& plain);
+
+namespace detail {
+/// Turns a failed start of the hashing library (sodium_init() < 0) into an Error.
+void requireSodium(int initResult);
+} // namespace detail
 
 } // namespace store

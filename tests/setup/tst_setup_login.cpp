@@ -71,6 +71,42 @@ private slots:
         QTest::keyClick(&locked, Qt::Key_Escape);
         QVERIFY(!locked.isVisible());
     }
+
+    // Every wrong-password caption is shown whole inside the window.
+    void captionsFitTheWindow()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        frmLogin1 w(app.folder(), dialogs, [] {});
+        w.show();
+        for (int i = 1; i <= 5; ++i) {
+            QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+            const QRect shown = w.LabaPass->geometry();
+            QVERIFY2(shown.width() >= w.LabaPass->sizeHint().width(), qPrintable(w.LabaPass->text()));
+            QVERIFY2(w.rect().contains(shown), qPrintable(w.LabaPass->text()));
+            QVERIFY(!shown.intersects(w.txtPassword->geometry()));
+        }
+    }
+
+    // A password row that cannot be read is told as such: no wrong-password caption, no try spent.
+    void unreadablePasswordIsNoWrongPassword()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        int opened = 0;
+        frmLogin1 w(app.folder(), dialogs, [&] { ++opened; });
+        w.show();
+        {
+            store::Database start(app.folder(), store::DbFile::Start);
+            start.run(QStringLiteral("DROP TABLE \"password\""));
+        }
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages().size(), 5);
+        QCOMPARE(w.LabaPass->text(), QStringLiteral("请输入密码："));
+        QVERIFY(w.cmdOK->isEnabled());
+        QCOMPARE(opened, 0);
+    }
 };
 
 QTEST_MAIN(TestSetupLogin)

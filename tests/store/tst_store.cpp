@@ -65,7 +65,7 @@ private slots:
 
         Database baobiao(app.folder(), DbFile::Baobiao);
         QCOMPARE(baobiao.first(QStringLiteral("baobiao2yimiao")).value(7).toString(), QStringLiteral("麻腮风1"));
-        QCOMPARE(baobiao.first(QStringLiteral("baobiao3")).value(3).toString(), QStringLiteral("白破"));
+        QCOMPARE(baobiao.first(QStringLiteral("baobiao3")).value(3).toString(), QStringLiteral("百白破5"));
     }
 
     void dataToolNeverOverwrites()
@@ -465,6 +465,20 @@ private slots:
         QFile raw(app.path(QStringLiteral("Start.sjk")));
         QVERIFY(raw.open(QIODevice::ReadOnly));
         QVERIFY(!raw.readAll().contains(QStringLiteral("Abc秘密").toUtf8()));
+    }
+
+    // A hashing library that cannot start is the store's own error, which every window's
+    // handler catches; anything else would end the program from inside a slot.
+    void passwordLibraryFailureIsAStoreError()
+    {
+        detail::requireSodium(0);
+        detail::requireSodium(1); // already started
+        try {
+            detail::requireSodium(-1);
+            QFAIL("no error thrown");
+        } catch (const Error& e) {
+            QVERIFY(e.description().contains(QStringLiteral("加密库")));
+        }
     }
 
     void cardLockExcludesRebuild()

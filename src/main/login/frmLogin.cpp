@@ -157,8 +157,11 @@ void frmLogin::cmdOK_Click()
     bool match = false;
     try {
         match = m_start && store::checkPassword(*m_start, txtPassword->text());
-    } catch (const store::Error&) {
-        match = false;
+    } catch (const store::Error& e) {
+        // A file that cannot be read says so; it is not a wrong password and costs no try.
+        --m_presses;
+        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+        return;
     }
     if (!match) {
         LabaPass->setText(platform::wrongPasswordCaption(m_presses));

@@ -323,6 +323,7 @@ void Form2::loadSettings()
             m_savedAddress[i] = value;
         }
     } catch (const store::Error&) {
+        // The boxes stay empty and so does the saved copy: closing writes only what is typed.
     }
 }
 
@@ -335,6 +336,7 @@ void Form2::fillMappingLists()
             for (int k = 1; k <= store::vaccineCount(int(columns.size())); ++k)
                 vaccines.append(columns.at(2 * k + 7));
         } catch (const store::Error&) {
+            // The lists offer nothing; the stored choices stay in their fields and are kept.
         }
     }
     for (int i = 0; i < kMappingLists; ++i) {

@@ -118,6 +118,28 @@ private slots:
         QVERIFY(dialogs.shown().isEmpty());
     }
 
+    // A password row that cannot be read is told as such: no wrong-password caption, no try spent.
+    void unreadablePasswordIsNoWrongPassword()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeDialogs dialogs;
+        testsupport::FakeClock clock;
+        int opened = 0;
+        frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
+        w.show();
+        {
+            store::Database start(app.folder(), store::DbFile::Start);
+            start.run(QStringLiteral("DROP TABLE \"password\""));
+        }
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        QCOMPARE(dialogs.messages().size(), 5);
+        QCOMPARE(w.okPresses(), 0);
+        QCOMPARE(w.LabaPass->text(), QStringLiteral("请输入密码："));
+        QVERIFY(w.cmdOK->isEnabled());
+        QCOMPARE(opened, 0);
+    }
+
     void rightPasswordOnThirdTryOpensChosen_data()
     {
         QTest::addColumn<int>("choice");

@@ -39,7 +39,7 @@ inline QStringList primaryMapping()
 inline QStringList boosterMapping()
 {
     return {QStringLiteral("脊灰4"), QStringLiteral("百白破4"), QStringLiteral("麻腮风2"),
-            QStringLiteral("白破")};
+            QStringLiteral("百白破5")};
 }
 
 /// Appends the cards, numbering them on from the cards already there.

@@ -231,7 +231,7 @@ private slots:
         w.show();
         w.Combo31->setFocus();
         QTest::keyClick(w.Combo31, Qt::Key_Down); // from 脊灰4 to the vaccine after it
-        const QString chosen = QStringLiteral("白破");
+        const QString chosen = QStringLiteral("百白破5");
         QCOMPARE(w.Combo31->currentText(), chosen);
         QCOMPARE(w.Text31->text(), chosen);
         w.Combo1->setCurrentIndex(w.Combo1->findText(QStringLiteral("乙肝1")));
@@ -407,7 +407,7 @@ private slots:
                          march10,
                          {{QStringLiteral("乙肝1"), march10, march10},
                           {QStringLiteral("卡介苗"), march10, QDate(2005, 3, 11)},
-                          {QStringLiteral("白破"), march10, QDate(2005, 4, 2)}}},
+                          {QStringLiteral("百白破5"), march10, QDate(2005, 4, 2)}}},
                         {QStringLiteral("西村"), march10, {{QStringLiteral("脊灰2"), march10, {}}}}});
         }
         const print::PageSetup userSetup{9, 1, 10, 10, 10, 10, 0, 0};

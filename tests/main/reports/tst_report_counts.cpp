@@ -151,7 +151,7 @@ private slots:
         QTest::addColumn<Period>("cumulative");
         QTest::addColumn<Expected>("expected");
 
-        const QString dt = QStringLiteral("白破");
+        const QString dt = QStringLiteral("百白破5");
         const Period march{d(2005, 3, 1), d(2005, 3, 31)};
         QTest::newRow("due and given within both")
             << QList<Card>{{kUnit, d(1999, 3, 10), {{dt, d(2005, 3, 10), d(2005, 3, 12)}}}} << march

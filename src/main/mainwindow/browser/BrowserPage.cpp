@@ -327,7 +327,7 @@ void BrowserPage::fitColumns()
     try {
         columns = m_sjk.columns();
     } catch (const store::Error&) {
-        return;
+        return; // no columns to size; the page said why when it opened the card file
     }
     m_quiet = true;
     for (int i = 0; i < columns.size(); ++i) {
@@ -414,7 +414,7 @@ void BrowserPage::Sjk_RowChange()
         columns = m_sjk.columnNames();
         values = m_sjk.currentValues();
     } catch (const store::Error&) {
-        return;
+        return; // the preview stays as it was: a box on every row change would stop the browsing
     }
     try {
         if (m_start) {

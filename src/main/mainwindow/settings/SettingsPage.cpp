@@ -346,6 +346,7 @@ void SettingsPage::loadBound()
         try {
             size = m_start->first(kPrintSize);
         } catch (const store::Error&) {
+            // As the page setup: the box stays empty and nothing is bound to write over the row.
         }
     }
     if (!size.isNull()) {
@@ -399,10 +400,19 @@ void SettingsPage::fillChecks(QListWidget* list, const QString& table)
         const store::Rows rows = m_adjust->selectColumns(table, {kTheCheck});
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(rows.rows.value(i).value(0).toBool() ? Qt::Checked : Qt::Unchecked);
-    } catch (const store::Error&) {
-        // An unreadable table leaves its list unticked: every day counts.
+    } catch (const store::Error& e) {
+        // The list stays unticked, so every day counts until the file is mended.
+        marksUnread(table, QStringLiteral("特定接种日期"), e);
     }
     list->setCurrentRow(0);
+}
+
+void SettingsPage::marksUnread(const QString& table, const QString& what, const store::Error& error)
+{
+    m_unreadMarks.insert(table);
+    m_context.dialogs.message(QStringLiteral("%1设置读不出来：%2\r\n这次先按默认显示，原来的设置不会被改写。")
+                                  .arg(what, error.description()),
+                              platform::Dialogs::Icon::Warning);
 }
 
 void SettingsPage::load(const QStringList& cardColumns)
@@ -411,12 +421,26 @@ void SettingsPage::load(const QStringList& cardColumns)
     if (m_adjust) {
         fillChecks(ListOne, QStringLiteral("OnlyDate"));
         fillChecks(ListTwo, QStringLiteral("TwoDate"));
+        const QString dbview = QStringLiteral("DBview");
+        std::optional<store::Error> notRepaired;
         try {
             // A rebuilt schedule may have more card columns than DBview has rows; they are shown.
             store::ensureDbviewRows(*m_adjust, cardColumns);
-            for (const store::Row& r : m_adjust->selectColumns(QStringLiteral("DBview"), {kTheCheck}).rows)
+        } catch (const store::Error& e) {
+            notRepaired = e;
+        }
+        try {
+            for (const store::Row& r : m_adjust->selectColumns(dbview, {kTheCheck}).rows)
                 shown.append(r.value(0).toBool());
-        } catch (const store::Error&) {
+            // The rows that are there still hold the clinic's marks; the missing ones show ticked.
+            if (notRepaired) {
+                m_context.dialogs.message(
+                    QStringLiteral("数据库显示设置无法补上新的列：%1").arg(notRepaired->description()),
+                    platform::Dialogs::Icon::Warning);
+            }
+        } catch (const store::Error& e) {
+            shown.clear();
+            marksUnread(dbview, QStringLiteral("数据库显示"), e);
         }
     }
     ListSjkP->clear();
@@ -428,6 +452,7 @@ void SettingsPage::load(const QStringList& cardColumns)
         try {
             m_diZi = std::make_unique<store::RecordSource>(*m_start, kDiZi);
         } catch (const store::Error&) {
+            // The list stays empty; ">>" and "<<" say why the address table cannot be used.
         }
     }
     reloadAddresses();
@@ -626,6 +651,12 @@ void SettingsPage::ListTwo_ItemCheck(QListWidgetItem* item)
 /// Writes the check marks of each list into TheCheck of its table, row i for item i, all or none.
 void SettingsPage::storeChecks(const QList<QPair<QString, QListWidget*>>& lists)
 {
+    for (const auto& list : lists) {
+        if (m_unreadMarks.contains(list.first)) {
+            throw store::Error(store::Error::Generic,
+                               QStringLiteral("原来的设置没有读出来，为了不改写它，这项设置没有保存。"));
+        }
+    }
     store::Database::Transaction transaction(*m_adjust);
     for (const auto& [table, box] : lists) {
         const store::Rows rows = m_adjust->selectColumns(table, {kTheCheck});

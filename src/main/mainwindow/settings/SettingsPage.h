@@ -9,6 +9,7 @@
 #include "AppContext.h"
 #include "store/Database.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -149,6 +150,7 @@ private:
     void reloadAddresses();
     void swapLayouts(int row, int other);
     void storeChecks(const QList<QPair<QString, QListWidget*>>& lists);
+    void marksUnread(const QString& table, const QString& what, const store::Error& error);
     void refused(const store::Error& error);
     bool available(store::Database* db, store::DbFile file);
     static void uncheckAll(QListWidget* list);
@@ -159,5 +161,8 @@ private:
     std::unique_ptr<store::RecordSource> m_tell;
     std::unique_ptr<store::RecordSource> m_diZi;
     std::vector<std::unique_ptr<Bound>> m_bound;
+    // Tables of Adjust.mdb whose marks could not be read: their lists show the defaults, and
+    // "确定" must not store those over the clinic's choices.
+    QSet<QString> m_unreadMarks;
     QString m_startLayout;
 };

@@ -430,6 +430,77 @@ private slots:
         QCOMPARE(SettingsPage::marks(m.s->ListSjkP), after);
     }
 
+    // A DBview that cannot take the rows of new card columns keeps the clinic's marks for the
+    // rows it has: the user is told, and "确定" stores those marks, not every column ticked.
+    void columnDisplayKeptWhenItsRepairFails()
+    {
+        Main m;
+        {
+            store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+            const store::Rows rows = adjust.select(QStringLiteral("DBview"));
+            adjust.update(QStringLiteral("DBview"), rows.rows.at(2).rowid,
+                          {{QStringLiteral("TheCheck"), false}});
+            adjust.remove(QStringLiteral("DBview"), rows.rows.last().rowid);
+            adjust.run(QStringLiteral("CREATE TRIGGER \"full\" BEFORE INSERT ON \"DBview\" "
+                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        }
+        const QList<bool> before = m.stored(QStringLiteral("DBview"));
+        QVERIFY(m.open());
+        const QStringList told = m.t.dialogs.messages();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(u"数据库显示设置无法补上新的列："_qs), qPrintable(told.first()));
+        const QList<bool> shown = SettingsPage::marks(m.s->ListSjkP);
+        QVERIFY(!shown.at(2));
+        QVERIFY(shown.last()); // the column without a row shows
+
+        m.t.dialogs.clear();
+        m.showSettings();
+        QTest::mouseClick(m.s->CmdSjkP, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据库显示调整成功！"_qs});
+        QCOMPARE(m.stored(QStringLiteral("DBview")), before);
+    }
+
+    // Marks that cannot be read show as the defaults, and "确定" refuses to store those defaults
+    // over the clinic's choices, even once the file can be read again.
+    void unreadMarksNeverStored()
+    {
+        Main m;
+        const auto renameCheck = [&](const QString& from, const QString& to) {
+            store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+            for (const QString& table : {u"DBview"_qs, u"OnlyDate"_qs})
+                adjust.run(
+                    QStringLiteral("ALTER TABLE \"%1\" RENAME COLUMN \"%2\" TO \"%3\"").arg(table, from, to));
+        };
+        {
+            store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+            const store::Rows rows = adjust.select(QStringLiteral("DBview"));
+            adjust.update(QStringLiteral("DBview"), rows.rows.at(2).rowid,
+                          {{QStringLiteral("TheCheck"), false}});
+            const store::Rows days = adjust.select(QStringLiteral("OnlyDate"));
+            adjust.update(QStringLiteral("OnlyDate"), days.rows.at(2).rowid,
+                          {{QStringLiteral("TheCheck"), true}});
+        }
+        const QList<bool> columns = m.stored(QStringLiteral("DBview"));
+        const QList<bool> weekdays = m.stored(QStringLiteral("OnlyDate"));
+        renameCheck(u"TheCheck"_qs, u"Hidden"_qs);
+        QVERIFY(m.open());
+        const QStringList told = m.t.dialogs.messages();
+        QCOMPARE(told.size(), 2);
+        QVERIFY2(told.at(0).startsWith(u"特定接种日期设置读不出来："_qs), qPrintable(told.at(0)));
+        QVERIFY2(told.at(1).startsWith(u"数据库显示设置读不出来："_qs), qPrintable(told.at(1)));
+        QVERIFY(SettingsPage::marks(m.s->ListSjkP).at(2));
+
+        renameCheck(u"Hidden"_qs, u"TheCheck"_qs);
+        m.t.dialogs.clear();
+        m.showSettings();
+        QTest::mouseClick(m.s->CmdSjkP, Qt::LeftButton);
+        QTest::mouseClick(m.s->CmdOne, Qt::LeftButton);
+        const QString refusal = u"原来的设置没有读出来，为了不改写它，这项设置没有保存。"_qs;
+        QCOMPARE(m.t.dialogs.messages(), (QStringList{refusal, refusal}));
+        QCOMPARE(m.stored(QStringLiteral("DBview")), columns);
+        QCOMPARE(m.stored(QStringLiteral("OnlyDate")), weekdays);
+    }
+
     void pageSetupShown()
     {
         Main m;
