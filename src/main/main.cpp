@@ -17,6 +17,7 @@
 #include "platform/Shell.h"
 #include "platform/Translations.h"
 #include "print/QtPreviewHost.h"
+#include "store/Backup.h"
 #include "store/DataFolder.h"
 
 #include <QApplication>
@@ -43,6 +44,10 @@ int main(int argc, char** argv)
     }
     if (!data.problem.isEmpty())
         dialogs.message(data.problem, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
+    // Today's copy of the files, before anything is shown; a failure is said and the day goes on.
+    if (const QString problem = store::backupAtStart(store::AppFolder(data.dir), clock.today());
+        !problem.isEmpty())
+        dialogs.message(problem, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
     // The user guide sits beside a copied program, else with the installed shipped files.
     const QString helpDir = QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("help.html")))
                                 ? exeDir
