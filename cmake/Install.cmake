@@ -2,7 +2,7 @@
 # user guide (copied into the data folder on first start, read-only here), a menu entry and icons
 # for each program, and the AppStream description. `scripts/package` turns it into a .deb.
 
-install(TARGETS Pelvarinostrum Start pelv-data RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS Pelvarinostrum Start pelv-data pelv-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(PELV_SHIPPED_FILES Start.sjk Adjust.mdb New.mdb baobiao.mdb)
 list(TRANSFORM PELV_SHIPPED_FILES PREPEND ${PELV_SHARE_DIR}/)
