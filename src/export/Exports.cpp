@@ -2,6 +2,7 @@
 
 #include "DueList.h"
 #include "PeriodCounts.h"
+#include "ReportSheet.h"
 #include "UnitCounts.h"
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -12,20 +13,6 @@ namespace {
 
 const QString kUnitTable = QStringLiteral("baobiao2danwei");
 const QString kUnitColumn = QStringLiteral("DanWei");
-
-QString groupOf(reports::Kind kind, const reports::ColumnDef& def)
-{
-    QString group = def.given ? QStringLiteral("实种人数") : QStringLiteral("应种人数");
-    if (kind == reports::Kind::Booster)
-        group.prepend(def.period == 1 ? QStringLiteral("累计") : QStringLiteral("本期"));
-    return group;
-}
-
-QString itemOf(reports::Kind kind, const reports::ColumnDef& def)
-{
-    const QString item = reports::mappingItems(kind).at(def.mapping);
-    return def.onBirthDay ? item + QStringLiteral("其中及时接种") : item;
-}
 
 QVariant exported(const QVariant& value)
 {
@@ -69,44 +56,6 @@ QStringList reportChoices(const store::AppFolder& folder, reports::Kind kind)
     return choices;
 }
 
-Sheet reportSheet(const QStringList& units, reports::Kind kind, const reports::CountTable& counts)
-{
-    Sheet sheet;
-    sheet.name = kind == reports::Kind::Bimonthly ? QStringLiteral("表3--1")
-                 : kind == reports::Kind::Annual  ? QStringLiteral("表3--2")
-                                                  : QStringLiteral("表3--3");
-    const QList<reports::ColumnDef>& defs = reports::columnsOf(kind);
-    QStringList groups{QStringLiteral("单位")};
-    QStringList items{QString()};
-    sheet.csvHeader << QStringLiteral("单位");
-    for (const reports::ColumnDef& def : defs) {
-        groups << groupOf(kind, def);
-        items << itemOf(kind, def);
-        sheet.csvHeader << groupOf(kind, def) + QLatin1Char(' ') + itemOf(kind, def);
-    }
-    sheet.merges.append({0, 0, 1, 0});
-    for (int c = 1; c < groups.size();) {
-        int end = c;
-        while (end + 1 < groups.size() && groups.at(end + 1) == groups.at(c))
-            ++end;
-        if (end > c)
-            sheet.merges.append({0, c, 0, end});
-        c = end + 1;
-    }
-    sheet.headers = {groups, items};
-    for (int u = 0; u < units.size(); ++u) {
-        QVariantList row{units.at(u)};
-        for (int n : counts.rows.value(u))
-            row << qlonglong(n);
-        sheet.rows << row;
-    }
-    QVariantList totals{QStringLiteral("合计")};
-    for (int n : counts.totals)
-        totals << qlonglong(n);
-    sheet.rows << totals;
-    return sheet;
-}
-
 Sheet reportSheet(const store::AppFolder& folder, reports::Kind kind,
                   const std::array<reports::Period, 2>& periods)
 {
@@ -115,7 +64,7 @@ Sheet reportSheet(const store::AppFolder& folder, reports::Kind kind,
     store::Database cards(folder, store::DbFile::New);
     const reports::ResolvedColumns resolved =
         reports::resolveColumns(kind, choices, cards.columnNames(store::kCardTable), periods);
-    return reportSheet(units, kind, reports::countUnits(cards, units, resolved.columns));
+    return reports::reportSheet(units, kind, reports::countUnits(cards, units, resolved.columns));
 }
 
 Sheet countsSheet(const store::AppFolder& folder, const QDate& from, const QDate& to)

@@ -20,11 +20,8 @@ namespace exporting {
 QStringList reportUnits(const store::AppFolder& folder);
 QStringList reportChoices(const store::AppFolder& folder, reports::Kind kind);
 
-/// Two header rows: the groups (应种人数, 实种人数; 本期 and 累计 for the booster form), merged
-/// over their columns, and under them the items; "单位" spans both. Then a row per unit and
-/// "合计". The CSV has one header row joining group and item.
-Sheet reportSheet(const QStringList& units, reports::Kind kind, const reports::CountTable& counts);
-/// The same for the files of a folder; the booster form's second period is its cumulative one.
+/// The report sheet (see ReportSheet.h) for the files of a folder, with the units and mapping
+/// stored there; the booster form's second period is its cumulative one.
 Sheet reportSheet(const store::AppFolder& folder, reports::Kind kind,
                   const std::array<reports::Period, 2>& periods);
 

@@ -1,8 +1,12 @@
 #include "Sheet.h"
 
+#include "platform/Dialogs.h"
 #include "store/Error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <xlsxwriter.h>
 
@@ -128,6 +132,54 @@ void writeXlsx(const Sheet& sheet, const QString& path)
             store::Error::CantOpen,
             QStringLiteral("无法写入 %1：%2").arg(path, QString::fromUtf8(lxw_strerror(error))));
     }
+}
+
+void save(const Sheet& sheet, const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        writeXlsx(sheet, path);
+        return;
+    }
+    makeOwnerOnlyFile(path);
+    const QByteArray bytes = csv(sheet);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        throw store::Error(store::Error::CantOpen,
+                           QStringLiteral("无法写入 %1：%2").arg(path, file.errorString()));
+}
+
+QString exportWithDialogs(platform::Dialogs& dialogs, const Sheet& sheet, const QString& suggestedName)
+{
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
+    const std::optional<QString> typed =
+        dialogs.input(QStringLiteral("导出到文件（以 .csv 结尾为 CSV，以 .xlsx 结尾为 Excel 工作簿）："),
+                      QStringLiteral("导出"), suggested);
+    if (!typed || typed->trimmed().isEmpty())
+        return {};
+    QString path = QDir::cleanPath(typed->trimmed());
+    if (path.startsWith(QStringLiteral("~/")))
+        path = QDir::home().filePath(path.mid(2));
+    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+        !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
+    if (QFileInfo::exists(path) &&
+        !dialogs.ask(QStringLiteral("文件 %1 已经存在，要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                     platform::Dialogs::Icon::Question, QStringLiteral("导出"))) {
+        return {};
+    }
+    try {
+        save(sheet, path);
+    } catch (const store::Error& e) {
+        dialogs.message(QStringLiteral("导出失败：") + e.description(), platform::Dialogs::Icon::Warning,
+                        platform::Dialogs::Buttons::Ok, QStringLiteral("导出"));
+        return {};
+    }
+    dialogs.message(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)),
+                    platform::Dialogs::Icon::Information, platform::Dialogs::Buttons::Ok,
+                    QStringLiteral("导出"));
+    return path;
 }
 
 } // namespace exporting

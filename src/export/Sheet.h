@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace platform {
+class Dialogs;
+}
+
 namespace exporting {
 
 struct Merge
@@ -37,5 +41,12 @@ void makeOwnerOnlyFile(const QString& path);
 
 /// Writes the workbook to `path`. Throws store::Error when it cannot be written.
 void writeXlsx(const Sheet& sheet, const QString& path);
+
+/// Writes the sheet as XLSX when the path ends in ".xlsx", else as CSV. Throws store::Error.
+void save(const Sheet& sheet, const QString& path);
+
+/// The 导出 button of a window: asks for the file (CSV, or XLSX by its ending), writes it and
+/// says where, or why not. Returns the path written, empty when cancelled or failed.
+QString exportWithDialogs(platform::Dialogs& dialogs, const Sheet& sheet, const QString& suggestedName);
 
 } // namespace exporting
