@@ -232,7 +232,10 @@ QString Backups::busyMessage()
 BackupCopy Backups::make(const QString& name)
 {
     const QDir root(m_root);
-    if (!QDir().mkpath(m_root))
+    // The folder is owner-only whatever the umask: the copies are the clinic's records.
+    if (!QFileInfo(m_root).isDir() &&
+        !(QDir().mkpath(QFileInfo(m_root).absolutePath()) &&
+          QDir().mkdir(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)))
         throw Error(Error::CantOpen, QStringLiteral("无法创建备份文件夹 %1").arg(m_root));
     const QString final = root.filePath(name);
     if (QFileInfo::exists(final))

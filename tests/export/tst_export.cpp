@@ -161,6 +161,22 @@ private slots:
         QCOMPARE(rows.mid(1), expected);
     }
 
+    void reportPdfIsTheReportPrinted()
+    {
+        const QString out = QDir(m_app.dir()).filePath(QStringLiteral("report.pdf"));
+        const Run run =
+            pelvExport({QStringLiteral("--folder"), m_app.dir(), QStringLiteral("report"),
+                        QStringLiteral("annual"), QStringLiteral("--from"), kFrom.toString(Qt::ISODate),
+                        QStringLiteral("--to"), kTo.toString(Qt::ISODate), QStringLiteral("--format"),
+                        QStringLiteral("pdf"), QStringLiteral("--out"), out});
+        QVERIFY2(run.exit == 0, run.err.constData());
+        QFile pdf(out);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        QVERIFY(pdf.size() > 5000);
+        QCOMPARE(QFile::permissions(out) & 0x0077, QFileDevice::Permissions{});
+    }
+
     void cardsWithConditionsKeepAwkwardTexts()
     {
         const Run run = pelvExport({QStringLiteral("--folder"), m_app.dir(), QStringLiteral("cards"),

@@ -84,6 +84,7 @@ private slots:
             QVERIFY2(!QFileInfo::exists(path + QStringLiteral("-wal")), qPrintable(name));
         }
         QCOMPARE(QFile::permissions(day) & 0x0077, QFileDevice::Permissions{});
+        QCOMPARE(QFile::permissions(backups.root()) & 0x0077, QFileDevice::Permissions{});
         QCOMPARE(cardsIn(QDir(day).filePath(QStringLiteral("New.mdb"))),
                  cardsIn(app.path(QStringLiteral("New.mdb"))));
 
