@@ -1,7 +1,10 @@
-// pelv-data <application folder>: writes the shipped database files that are missing there.
+// pelv-data [--folder] DIR: writes the shipped database files that are missing in DIR.
+// pelv-data --folder-in-use: prints the data folder the programs would use, chosen by the same
+// rule as theirs (see store/DataFolder.h).
 
 #include "Shipped.h"
 
+#include "store/DataFolder.h"
 #include "store/Error.h"
 
 #include <QCoreApplication>
@@ -13,9 +16,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     QTextStream out(stdout);
-    const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        err << "usage: pelv-data <application folder>\n";
+    QStringList args = app.arguments();
+    if (args.size() == 2 && args.at(1) == QStringLiteral("--folder-in-use")) {
+        out << store::chooseDataFolder({args.at(0)}, QCoreApplication::applicationDirPath(), false).dir
+            << "\n";
+        return 0;
+    }
+    if (args.size() == 3 && args.at(1) == QStringLiteral("--folder"))
+        args.removeAt(1);
+    if (args.size() != 2 || args.at(1).startsWith(QStringLiteral("--"))) {
+        err << "usage: pelv-data [--folder] <data folder> | pelv-data --folder-in-use\n";
         return 2;
     }
     const QString dir = args.at(1);

@@ -13,12 +13,16 @@
 #include "platform/InputMethods.h"
 #include "platform/Look.h"
 #include "platform/QtDialogs.h"
-#include "platform/Translations.h"
-#include "platform/Shell.h"
 #include "platform/QtTextPrinter.h"
+#include "platform/Shell.h"
+#include "platform/Translations.h"
 #include "print/QtPreviewHost.h"
+#include "store/Backup.h"
+#include "store/DataFolder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 int main(int argc, char** argv)
 {
@@ -32,12 +36,28 @@ int main(int argc, char** argv)
     platform::SystemClock clock;
     platform::Formats formats(clock);
     platform::QtDialogs dialogs(QStringLiteral("Pelvarinostrum"));
-    platform::DesktopShell shell(QCoreApplication::applicationDirPath());
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    const store::DataFolderChoice data = store::chooseDataFolder(app.arguments(), exeDir, true);
+    if (data.dir.isEmpty()) {
+        dialogs.message(data.problem, platform::Dialogs::Icon::Critical, platform::Dialogs::Buttons::Ok, {});
+        return 2;
+    }
+    if (!data.problem.isEmpty())
+        dialogs.message(data.problem, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
+    // Today's copy of the files, before anything is shown; a failure is said and the day goes on.
+    if (const QString problem = store::backupAtStart(store::AppFolder(data.dir), clock.today());
+        !problem.isEmpty())
+        dialogs.message(problem, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
+    // The user guide sits beside a copied program, else with the installed shipped files.
+    const QString helpDir = QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("help.html")))
+                                ? exeDir
+                                : store::shippedFolder(exeDir);
+    platform::DesktopShell shell(helpDir);
     platform::QtTextPrinter printer;
     platform::SystemKeyboardLayouts layouts;
     print::QtPreviewHost preview(dialogs);
-    const AppContext context{store::AppFolder(QCoreApplication::applicationDirPath()), dialogs, clock, formats,
-                             shell, printer, layouts, preview};
+    const AppContext context{
+        store::AppFolder(data.dir), dialogs, clock, formats, shell, printer, layouts, preview};
 
     auto* login = new frmLogin(context.folder, dialogs, clock, [&context](frmLogin::Module module) {
         QWidget* window = nullptr;
@@ -59,6 +79,7 @@ int main(int argc, char** argv)
         delete login;
         return 1;
     }
+    login->setWindowTitle(login->windowTitle() + QStringLiteral(" - ") + QDir::toNativeSeparators(data.dir));
     login->setAttribute(Qt::WA_DeleteOnClose);
     login->show();
     return app.exec();

@@ -1,12 +1,15 @@
 #include "FrmStart.h"
 
 #include "CardRebuild.h"
+#include "FrmBackup.h"
 #include "Schedule.h"
 #include "ScheduleModel.h"
+#include "store/Backup.h"
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Look.h"
+#include "store/Backup.h"
 #include "store/Tables.h"
 
 #include <QCloseEvent>
@@ -159,6 +162,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     CodRen = button(QStringLiteral("CodRen"), QStringLiteral("变更"), 1320);
     CodDel = button(QStringLiteral("CodDel"), QStringLiteral("删除"), 2160);
     CodExit = button(QStringLiteral("CodExit"), QStringLiteral("确定"), 6120);
+    CodBackup = button(QStringLiteral("CodBackup"), QStringLiteral("备份与恢复"), 3000);
 
     Label2 = label(QStringLiteral("Label2"), QStringLiteral("添加在打印文本前："), 150, 5385);
     Label3 = label(QStringLiteral("Label3"), QStringLiteral("添加在打印文本后："), 3360, 5385);
@@ -182,6 +186,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     connect(CodRen, &QPushButton::clicked, this, &FrmStart::CodRen_Click);
     connect(CodDel, &QPushButton::clicked, this, &FrmStart::CodDel_Click);
     connect(CodExit, &QPushButton::clicked, this, &FrmStart::CodExit_Click);
+    connect(CodBackup, &QPushButton::clicked, this, &FrmStart::CodBackup_Click);
     // The texts are kept even when the program is ended without this window being closed.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { savePrintTexts(); });
@@ -592,6 +597,9 @@ bool FrmStart::leave()
         showError(e);
         return false;
     }
+    // The day's copy of all four files, if there is none yet, before the card file is replaced.
+    if (const QString problem = store::backupAtStart(m_folder, m_clock.today()); !problem.isEmpty())
+        m_dialogs.message(problem, platform::Dialogs::Icon::Warning);
     const setup::CardRebuild::Result result = setup::CardRebuild(m_folder).run(names, m_clock.now());
     switch (result.outcome) {
     case setup::CardRebuild::Outcome::Rebuilt:
@@ -606,4 +614,12 @@ bool FrmStart::leave()
         return false;
     }
     return false;
+}
+
+void FrmStart::CodBackup_Click()
+{
+    auto* window = new FrmBackup(m_folder, m_dialogs, m_clock, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::WindowModal);
+    window->show();
 }

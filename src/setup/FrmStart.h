@@ -65,6 +65,7 @@ public:
     QPushButton* CodRen;
     QPushButton* CodDel;
     QPushButton* CodExit;
+    QPushButton* CodBackup;
     QLabel* Label2;
     QPlainTextEdit* THead;
     QLabel* Label3;
@@ -76,6 +77,7 @@ public slots:
     void CodRen_Click();
     void CodDel_Click();
     void CodExit_Click();
+    void CodBackup_Click();
     void DBGrid1_RowColChange(const QModelIndex& current);
     /// Shows the current row of the schedule in the editors.
     void Data1_Reposition();

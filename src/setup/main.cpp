@@ -9,8 +9,10 @@
 #include "platform/Look.h"
 #include "platform/QtDialogs.h"
 #include "platform/Translations.h"
+#include "store/DataFolder.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char** argv)
 {
@@ -23,7 +25,15 @@ int main(int argc, char** argv)
 
     platform::SystemClock clock;
     platform::QtDialogs dialogs(QStringLiteral("Start"));
-    const store::AppFolder folder(QCoreApplication::applicationDirPath());
+    const store::DataFolderChoice data =
+        store::chooseDataFolder(app.arguments(), QCoreApplication::applicationDirPath(), true);
+    if (data.dir.isEmpty()) {
+        dialogs.message(data.problem, platform::Dialogs::Icon::Critical, platform::Dialogs::Buttons::Ok, {});
+        return 2;
+    }
+    if (!data.problem.isEmpty())
+        dialogs.message(data.problem, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
+    const store::AppFolder folder(data.dir);
 
     auto* login = new frmLogin1(folder, dialogs, [&] {
         auto* settings = new FrmStart(folder, dialogs, clock);
@@ -34,6 +44,7 @@ int main(int argc, char** argv)
         delete login;
         return 1;
     }
+    login->setWindowTitle(login->windowTitle() + QStringLiteral(" - ") + QDir::toNativeSeparators(data.dir));
     login->setAttribute(Qt::WA_DeleteOnClose);
     login->show();
     return app.exec();

@@ -1,6 +1,7 @@
 #include "Form2.h"
 
 #include "ReportPages.h"
+#include "ReportSheet.h"
 #include "UnitCounts.h"
 
 #include "platform/Look.h"
@@ -197,6 +198,10 @@ void Form2::buildControls()
     Command1 = button("Command1", QStringLiteral("双月报表"), 4020, 1530, 1320, 450);
     Command4 = button("Command4", QStringLiteral("年报表"), 4020, 2220, 1320, 450);
     Command5 = button("Command5", QStringLiteral("加强报表"), 4020, 6825, 1320, 450);
+    // Each report's counts as a spreadsheet, under the report buttons.
+    CmdExport1 = button("CmdExport1", QStringLiteral("导出双月报表"), 4020, 2910, 1320, 450);
+    CmdExport4 = button("CmdExport4", QStringLiteral("导出年报表"), 4020, 3600, 1320, 450);
+    CmdExport5 = button("CmdExport5", QStringLiteral("导出加强报表"), 4020, 7440, 1320, 450);
 
     // The reporting body and its units (right).
     groupTitle(QStringLiteral("报告单位设定："), 5640, 120);
@@ -235,6 +240,9 @@ void Form2::buildControls()
     connect(Command3, &QPushButton::clicked, this, &Form2::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form2::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &Form2::Command5_Click);
+    connect(CmdExport1, &QPushButton::clicked, this, [this] { exportReport(Kind::Bimonthly); });
+    connect(CmdExport4, &QPushButton::clicked, this, [this] { exportReport(Kind::Annual); });
+    connect(CmdExport5, &QPushButton::clicked, this, [this] { exportReport(Kind::Booster); });
     connect(List1, &QListWidget::itemSelectionChanged, this, &Form2::List1_Click);
 }
 
@@ -543,6 +551,36 @@ void Form2::showReport(Kind kind, print::PrintSurface& surface)
         m_context.dialogs.message(reports::missingMessage(resolved.missing),
                                   platform::Dialogs::Icon::Warning);
     surface.ShowPreview();
+}
+
+void Form2::exportReport(Kind kind)
+{
+    if (List1->count() == 0) {
+        m_context.dialogs.message(QStringLiteral("没有设定报告单位，不能生成报表。"),
+                                  platform::Dialogs::Icon::Warning);
+        return;
+    }
+    if (!openCards())
+        return;
+    QStringList units;
+    for (int i = 0; i < List1->count(); ++i)
+        units.append(List1->item(i)->text());
+    reports::CountTable counts;
+    try {
+        const reports::ResolvedColumns resolved = reports::resolveColumns(
+            kind, choices(kind), m_cards->columnNames(store::kCardTable), periods(kind));
+        counts = reports::countUnits(*m_cards, units, resolved.columns);
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(QStringLiteral("报表不能生成：") + e.description(),
+                                  platform::Dialogs::Icon::Critical);
+        return;
+    }
+    const exporting::Sheet sheet = reports::reportSheet(units, kind, counts);
+    const reports::Period period = periods(kind).at(0);
+    exporting::exportWithDialogs(
+        m_context.dialogs, sheet,
+        QStringLiteral("%1 %2 至 %3.csv")
+            .arg(sheet.name, period.start.toString(Qt::ISODate), period.end.toString(Qt::ISODate)));
 }
 
 void Form2::vbnprn1_RenderPages(int reason)

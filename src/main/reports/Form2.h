@@ -63,6 +63,9 @@ public:
     QPushButton* Command3;
     QPushButton* Command4;
     QPushButton* Command5;
+    QPushButton* CmdExport1;
+    QPushButton* CmdExport4;
+    QPushButton* CmdExport5;
     // One print surface per form; all three draw on the first one's document.
     print::PrintSurface* vbnprn1;
     print::PrintSurface* vbnprn2;
@@ -84,6 +87,7 @@ public slots:
     void Command3_Click();
     void Command4_Click();
     void Command5_Click();
+    void exportReport(reports::Kind kind);
     void List1_Click();
     /// A choice in mapping list i (Combo1 is 0, Combo34 is 14): the name goes into its field.
     void MappingList_Click(int i);

@@ -2,6 +2,7 @@
 
 #include "CountsChart.h"
 #include "NoticeLayout.h"
+#include "Sheet.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Formats.h"
@@ -117,6 +118,10 @@ Form1::Form1(const AppContext& context, QWidget* parent)
     // Beside "统计", in the free room left of it under the count lists.
     CmdChart = button(this, QStringLiteral("CmdChart"), QStringLiteral("图表"), twips(2520, 8235, 855, 345));
     CmdChart->setEnabled(false);
+    // Export of what the lists show: the counts left of "图表", the list under its own list.
+    CmdExportCounts =
+        button(this, QStringLiteral("CmdExportCounts"), QStringLiteral("导出"), twips(1560, 8235, 855, 345));
+    CmdExportCounts->setEnabled(false);
 
     // The appointment and missed lists.
     Option3 = option(this, QStringLiteral("Option3"), QStringLiteral("儿童预约查询:"),
@@ -147,6 +152,8 @@ Form1::Form1(const AppContext& context, QWidget* parent)
                       twips(9960, 8160, 1455, 495));
     Command5 =
         button(this, QStringLiteral("Command5"), QStringLiteral("打印总表"), twips(11520, 8160, 1215, 495));
+    CmdExportList = button(this, QStringLiteral("CmdExportList"), QStringLiteral("导出名单"),
+                           twips(6840, 8160, 1215, 495));
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -162,6 +169,8 @@ Form1::Form1(const AppContext& context, QWidget* parent)
 
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(CmdChart, &QPushButton::clicked, this, &Form1::CmdChart_Click);
+    connect(CmdExportCounts, &QPushButton::clicked, this, &Form1::CmdExportCounts_Click);
+    connect(CmdExportList, &QPushButton::clicked, this, &Form1::CmdExportList_Click);
     connect(Option3, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             Option3_Click();
@@ -255,6 +264,7 @@ void Form1::Command1_Click()
     List1->clear();
     List2->clear();
     CmdChart->setEnabled(false);
+    CmdExportCounts->setEnabled(false);
     if (!openCards())
         return;
     stats::PeriodCounts counts;
@@ -272,6 +282,7 @@ void Form1::Command1_Click()
     m_countFrom = DTPicker1->date();
     m_countTo = DTPicker2->date();
     CmdChart->setEnabled(!m_vaccines.isEmpty());
+    CmdExportCounts->setEnabled(!m_vaccines.isEmpty());
     if (m_chart)
         m_chart->setChart(stats::CountsChart(m_vaccines, m_counts, m_countFrom, m_countTo));
 }
@@ -325,6 +336,31 @@ void Form1::Command2_Click()
     Label4->setText(QStringLiteral("总计：") + platform::Formats::plainNumber(lines.size()) +
                     QStringLiteral("人。"));
     Label4->adjustSize();
+}
+
+void Form1::CmdExportCounts_Click()
+{
+    exporting::Sheet sheet;
+    sheet.name = QStringLiteral("统计");
+    sheet.headers = {{QStringLiteral("疫苗"), QStringLiteral("应种人数"), QStringLiteral("实种人数")}};
+    for (int k = 0; k < m_vaccines.size(); ++k)
+        sheet.rows << QVariantList{m_vaccines.at(k), qlonglong(m_counts.due.value(k)),
+                                   qlonglong(m_counts.given.value(k))};
+    exporting::exportWithDialogs(
+        m_context.dialogs, sheet,
+        QStringLiteral("统计 %1 至 %2.csv")
+            .arg(m_countFrom.toString(Qt::ISODate), m_countTo.toString(Qt::ISODate)));
+}
+
+void Form1::CmdExportList_Click()
+{
+    exporting::Sheet sheet;
+    sheet.name =
+        listKind() == stats::ListKind::Missed ? QStringLiteral("漏种名单") : QStringLiteral("预约名单");
+    sheet.headers = {{sheet.name}};
+    for (const QString& line : m_lines->stringList())
+        sheet.rows << QVariantList{line};
+    exporting::exportWithDialogs(m_context.dialogs, sheet, sheet.name + QStringLiteral(".csv"));
 }
 
 QStringList Form1::list3Lines() const

@@ -55,6 +55,8 @@ public:
     QListWidget* List2;
     QPushButton* Command1;
     QPushButton* CmdChart;
+    QPushButton* CmdExportCounts;
+    QPushButton* CmdExportList;
     QRadioButton* Option3;
     QRadioButton* Option4;
     QDateEdit* DTPicker5;
@@ -74,6 +76,8 @@ public:
 public slots:
     void Command1_Click();
     void CmdChart_Click();
+    void CmdExportCounts_Click();
+    void CmdExportList_Click();
     void Option3_Click();
     void Option4_Click();
     void Command2_Click();

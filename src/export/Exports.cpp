@@ -1,0 +1,136 @@
+#include "Exports.h"
+
+#include "DueList.h"
+#include "PeriodCounts.h"
+#include "ReportSheet.h"
+#include "UnitCounts.h"
+#include "store/Database.h"
+#include "store/Schema.h"
+
+namespace exporting {
+
+namespace {
+
+const QString kUnitTable = QStringLiteral("baobiao2danwei");
+const QString kUnitColumn = QStringLiteral("DanWei");
+
+QVariant exported(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return value;
+    case QMetaType::Bool:
+        return qlonglong(value.toBool() ? 1 : 0);
+    default:
+        return value.toString();
+    }
+}
+
+} // namespace
+
+QStringList reportUnits(const store::AppFolder& folder)
+{
+    store::Database baobiao(folder, store::DbFile::Baobiao);
+    QStringList units;
+    for (const store::Row& r : baobiao.selectColumns(kUnitTable, {kUnitColumn}).rows)
+        units.append(r.value(0).toString());
+    return units;
+}
+
+QStringList reportChoices(const store::AppFolder& folder, reports::Kind kind)
+{
+    store::Database baobiao(folder, store::DbFile::Baobiao);
+    const QString table =
+        kind == reports::Kind::Booster ? QStringLiteral("baobiao3") : QStringLiteral("baobiao2yimiao");
+    const store::Row row = baobiao.first(table);
+    const QStringList columns = baobiao.columnNames(table);
+    QStringList choices;
+    for (const QString& item : reports::mappingItems(kind))
+        choices.append(row.value(int(columns.indexOf(item))).toString());
+    return choices;
+}
+
+Sheet reportSheet(const store::AppFolder& folder, reports::Kind kind,
+                  const std::array<reports::Period, 2>& periods)
+{
+    const QStringList units = reportUnits(folder);
+    const QStringList choices = reportChoices(folder, kind);
+    store::Database cards(folder, store::DbFile::New);
+    const reports::ResolvedColumns resolved =
+        reports::resolveColumns(kind, choices, cards.columnNames(store::kCardTable), periods);
+    return reports::reportSheet(units, kind, reports::countUnits(cards, units, resolved.columns));
+}
+
+Sheet countsSheet(const store::AppFolder& folder, const QDate& from, const QDate& to)
+{
+    store::Database cards(folder, store::DbFile::New);
+    const QStringList vaccines = stats::vaccineNames(cards);
+    const stats::PeriodCounts counts = stats::countPeriod(cards, vaccines, from, to);
+    Sheet sheet;
+    sheet.name = QStringLiteral("统计");
+    sheet.headers = {{QStringLiteral("疫苗"), QStringLiteral("应种人数"), QStringLiteral("实种人数")}};
+    for (int k = 0; k < vaccines.size(); ++k)
+        sheet.rows << QVariantList{vaccines.at(k), qlonglong(counts.due.value(k)),
+                                   qlonglong(counts.given.value(k))};
+    return sheet;
+}
+
+Sheet listSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, bool missed)
+{
+    store::Database cards(folder, store::DbFile::New);
+    const QStringList lines =
+        stats::dueLines(cards, stats::vaccineNames(cards), from, to,
+                        missed ? stats::ListKind::Missed : stats::ListKind::Appointment);
+    Sheet sheet;
+    sheet.name = missed ? QStringLiteral("漏种名单") : QStringLiteral("预约名单");
+    sheet.headers = {{sheet.name}};
+    for (const QString& line : lines)
+        sheet.rows << QVariantList{line};
+    return sheet;
+}
+
+QStringList displayedColumns(const store::AppFolder& folder)
+{
+    store::Database cards(folder, store::DbFile::New);
+    const QStringList all = cards.columnNames(store::kCardTable);
+    QList<bool> checks;
+    try {
+        store::Database adjust(folder, store::DbFile::Adjust);
+        for (const store::Row& r :
+             adjust.selectColumns(QStringLiteral("DBview"), {QStringLiteral("TheCheck")}).rows)
+            checks.append(r.value(0).toBool());
+    } catch (const store::Error&) {
+        checks.clear(); // without the settings every column is shown
+    }
+    QStringList shown;
+    for (int i = 0; i < all.size(); ++i) {
+        if (i >= checks.size() || checks.at(i))
+            shown.append(all.at(i));
+    }
+    return shown;
+}
+
+Sheet cardsSheet(const store::AppFolder& folder, const store::Filter& filter)
+{
+    const QStringList columns = displayedColumns(folder);
+    store::Database cards(folder, store::DbFile::New);
+    Sheet sheet;
+    sheet.name = QStringLiteral("儿童建卡数据库");
+    sheet.headers = {columns};
+    const store::Rows rows = cards.selectColumns(store::kCardTable, columns, filter);
+    for (const store::Row& r : rows.rows) {
+        QVariantList row;
+        for (int c = 0; c < columns.size(); ++c)
+            row << exported(r.value(c));
+        sheet.rows << row;
+    }
+    return sheet;
+}
+
+} // namespace exporting

@@ -1,0 +1,38 @@
+#pragma once
+// The tables the windows show, as sheets to export: a report form's counts per unit, the
+// statistics window's counts and its two lists, and the database page's query result. Each is
+// computed by the windows' own count and list code, so an export shows the window's numbers.
+
+#include "Sheet.h"
+
+#include "ReportColumns.h"
+#include "store/AppFolder.h"
+#include "store/Filter.h"
+
+#include <QDate>
+
+#include <array>
+
+namespace exporting {
+
+/// The reporting units in the order of baobiao2danwei (a unit listed twice appears twice) and
+/// the vaccines chosen for the form's mapping lists, as stored in baobiao.mdb.
+QStringList reportUnits(const store::AppFolder& folder);
+QStringList reportChoices(const store::AppFolder& folder, reports::Kind kind);
+
+/// The report sheet (see ReportSheet.h) for the files of a folder, with the units and mapping
+/// stored there; the booster form's second period is its cumulative one.
+Sheet reportSheet(const store::AppFolder& folder, reports::Kind kind,
+                  const std::array<reports::Period, 2>& periods);
+
+/// 疫苗, 应种人数, 实种人数: one row per vaccine of the card table, for the period.
+Sheet countsSheet(const store::AppFolder& folder, const QDate& from, const QDate& to);
+/// The appointment or missed lines of the period, one a row, as the statistics window lists them.
+Sheet listSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, bool missed);
+
+/// The cards the filter finds, in stored order, in the columns the database page shows.
+Sheet cardsSheet(const store::AppFolder& folder, const store::Filter& filter);
+/// The card columns the database page shows (DBview in Adjust.mdb; every column without it).
+QStringList displayedColumns(const store::AppFolder& folder);
+
+} // namespace exporting

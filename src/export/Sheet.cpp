@@ -1,0 +1,185 @@
+#include "Sheet.h"
+
+#include "platform/Dialogs.h"
+#include "store/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace exporting {
+
+namespace {
+
+QByteArray csvField(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int ||
+        value.typeId() == QMetaType::Double)
+        return value.toString().toUtf8();
+    const QString text = value.toString();
+    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+                       text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
+                       (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
+    if (!quote)
+        return text.toUtf8();
+    QString doubled = text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return '"' + doubled.toUtf8() + '"';
+}
+
+void appendRow(QByteArray& out, const QVariantList& row)
+{
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += csvField(row.at(i));
+    }
+    out += "\r\n";
+}
+
+QVariantList asRow(const QStringList& texts)
+{
+    QVariantList row;
+    for (const QString& t : texts)
+        row << t;
+    return row;
+}
+
+} // namespace
+
+void makeOwnerOnlyFile(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw store::Error(
+            store::Error::CantOpen,
+            QStringLiteral("无法写入 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+QByteArray csv(const Sheet& sheet)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    const QStringList header = !sheet.csvHeader.isEmpty() ? sheet.csvHeader
+                               : sheet.headers.isEmpty()  ? QStringList()
+                                                          : sheet.headers.last();
+    if (!header.isEmpty())
+        appendRow(out, asRow(header));
+    for (const QVariantList& row : sheet.rows)
+        appendRow(out, row);
+    return out;
+}
+
+void writeXlsx(const Sheet& sheet, const QString& path)
+{
+    // The workbook may hold children's records: the file is made owner-only before it is written.
+    makeOwnerOnlyFile(path);
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* book = workbook_new(file.constData());
+    if (!book)
+        throw store::Error(store::Error::CantOpen, QStringLiteral("无法写入 %1").arg(path));
+    const QByteArray name = sheet.name.left(31).toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(book, name.isEmpty() ? nullptr : name.constData());
+    lxw_format* head = workbook_add_format(book);
+    format_set_bold(head);
+    format_set_align(head, LXW_ALIGN_CENTER);
+    format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(head, LXW_BORDER_THIN);
+
+    for (int r = 0; r < sheet.headers.size(); ++r) {
+        const QStringList& cells = sheet.headers.at(r);
+        for (int c = 0; c < cells.size(); ++c) {
+            const QByteArray text = cells.at(c).toUtf8();
+            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.constData(), head);
+        }
+    }
+    for (const Merge& m : sheet.merges) {
+        const QByteArray text = sheet.headers.value(m.firstRow).value(m.firstColumn).toUtf8();
+        worksheet_merge_range(ws, lxw_row_t(m.firstRow), lxw_col_t(m.firstColumn), lxw_row_t(m.lastRow),
+                              lxw_col_t(m.lastColumn), text.constData(), head);
+    }
+    const int first = int(sheet.headers.size());
+    for (int r = 0; r < sheet.rows.size(); ++r) {
+        const QVariantList& row = sheet.rows.at(r);
+        for (int c = 0; c < row.size(); ++c) {
+            const QVariant& v = row.at(c);
+            if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
+                v.typeId() == QMetaType::Double) {
+                worksheet_write_number(ws, lxw_row_t(first + r), lxw_col_t(c), v.toDouble(), nullptr);
+            } else {
+                const QByteArray text = v.toString().toUtf8();
+                worksheet_write_string(ws, lxw_row_t(first + r), lxw_col_t(c), text.constData(), nullptr);
+            }
+        }
+    }
+    if (first > 0)
+        worksheet_freeze_panes(ws, lxw_row_t(first), 0);
+    const lxw_error error = workbook_close(book);
+    if (error != LXW_NO_ERROR) {
+        QFile::remove(path);
+        throw store::Error(
+            store::Error::CantOpen,
+            QStringLiteral("无法写入 %1：%2").arg(path, QString::fromUtf8(lxw_strerror(error))));
+    }
+}
+
+void save(const Sheet& sheet, const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        writeXlsx(sheet, path);
+        return;
+    }
+    makeOwnerOnlyFile(path);
+    const QByteArray bytes = csv(sheet);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        throw store::Error(store::Error::CantOpen,
+                           QStringLiteral("无法写入 %1：%2").arg(path, file.errorString()));
+}
+
+QString exportWithDialogs(platform::Dialogs& dialogs, const Sheet& sheet, const QString& suggestedName)
+{
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
+    const std::optional<QString> typed =
+        dialogs.input(QStringLiteral("导出到文件（以 .csv 结尾为 CSV，以 .xlsx 结尾为 Excel 工作簿）："),
+                      QStringLiteral("导出"), suggested);
+    if (!typed || typed->trimmed().isEmpty())
+        return {};
+    QString path = QDir::cleanPath(typed->trimmed());
+    if (path.startsWith(QStringLiteral("~/")))
+        path = QDir::home().filePath(path.mid(2));
+    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+        !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".csv");
+    if (QFileInfo::exists(path) &&
+        !dialogs.ask(QStringLiteral("文件 %1 已经存在，要替换它吗？").arg(QDir::toNativeSeparators(path)),
+                     platform::Dialogs::Icon::Question, QStringLiteral("导出"))) {
+        return {};
+    }
+    try {
+        save(sheet, path);
+    } catch (const store::Error& e) {
+        dialogs.message(QStringLiteral("导出失败：") + e.description(), platform::Dialogs::Icon::Warning,
+                        platform::Dialogs::Buttons::Ok, QStringLiteral("导出"));
+        return {};
+    }
+    dialogs.message(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)),
+                    platform::Dialogs::Icon::Information, platform::Dialogs::Buttons::Ok,
+                    QStringLiteral("导出"));
+    return path;
+}
+
+} // namespace exporting

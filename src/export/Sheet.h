@@ -1,0 +1,52 @@
+#pragma once
+// A table as it is exported: header rows (with merged cells for the report forms), then rows
+// of texts and numbers. The same sheet is written as CSV or XLSX, so both carry the same values.
+
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace platform {
+class Dialogs;
+}
+
+namespace exporting {
+
+struct Merge
+{
+    int firstRow = 0;
+    int firstColumn = 0;
+    int lastRow = 0;
+    int lastColumn = 0;
+};
+
+struct Sheet
+{
+    QString name;               ///< the worksheet's name (at most 31 characters)
+    QList<QStringList> headers; ///< the header rows; the CSV takes only the last, made whole
+    QList<Merge> merges;        ///< merged header cells, rows counted from the first header row
+    QStringList csvHeader;      ///< the one header row of the CSV; the last header row when empty
+    QList<QVariantList> rows;   ///< texts (QString) and numbers (integers)
+};
+
+/// UTF-8 with a byte order mark, CRLF line ends, every field quoted when it holds a comma, a
+/// quote, a line break or leading or trailing blanks; a quote inside is doubled.
+QByteArray csv(const Sheet& sheet);
+
+/// Makes `path` an empty owner-only file (or empties it and makes it owner-only), so that what is
+/// written there next is never readable by others. Throws store::Error.
+void makeOwnerOnlyFile(const QString& path);
+
+/// Writes the workbook to `path`. Throws store::Error when it cannot be written.
+void writeXlsx(const Sheet& sheet, const QString& path);
+
+/// Writes the sheet as XLSX when the path ends in ".xlsx", else as CSV. Throws store::Error.
+void save(const Sheet& sheet, const QString& path);
+
+/// The 导出 button of a window: asks for the file (CSV, or XLSX by its ending), writes it and
+/// says where, or why not. Returns the path written, empty when cancelled or failed.
+QString exportWithDialogs(platform::Dialogs& dialogs, const Sheet& sheet, const QString& suggestedName);
+
+} // namespace exporting

@@ -1,0 +1,254 @@
+// pelv-export: the exports of the windows, for scripts.
+//   pelv-export [--folder DIR] report bimonthly|annual|booster --from D --to D
+//               [--cumulative-from D --cumulative-to D] [--format csv|xlsx|pdf] [--out FILE]
+//   pelv-export [--folder DIR] counts|appointments|missed --from D --to D [--format csv|xlsx] [--out FILE]
+//   pelv-export [--folder DIR] cards [--where COLUMN OPERATOR VALUE]... [--format csv|xlsx] [--out FILE]
+// Exit 0 on success; 2 with one line in Chinese on stderr for a bad argument, a missing file or a
+// database error. Without --out the export goes to stdout.
+
+#include "Exports.h"
+
+#include "Query.h"
+#include "ReportPages.h"
+#include "platform/Clock.h"
+#include "platform/Formats.h"
+#include "print/Painter.h"
+#include "print/PreviewHost.h"
+#include "print/PrintSurface.h"
+#include "store/DataFolder.h"
+#include "store/Database.h"
+#include "store/Error.h"
+#include "store/Schema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct Usage
+{
+    QString message;
+};
+
+QDate dateArg(const QString& option, const QString& text)
+{
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid() || text.size() != 10)
+        throw Usage{QStringLiteral("%1 的日期“%2”不对，应写成 YYYY-MM-DD").arg(option, text)};
+    return date;
+}
+
+void writeOut(const QByteArray& bytes, const QString& out)
+{
+    if (out.isEmpty()) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.flush())
+        throw store::Error(store::Error::CantOpen,
+                           QStringLiteral("无法写入 %1：%2").arg(out, file.errorString()));
+}
+
+int run(const QStringList& arguments)
+{
+    const store::DataFolderChoice data =
+        store::chooseDataFolder(arguments, QCoreApplication::applicationDirPath(), false);
+    if (data.dir.isEmpty())
+        throw Usage{data.problem};
+    const store::AppFolder folder(data.dir);
+    QStringList args = data.rest.mid(1);
+    if (args.isEmpty())
+        throw Usage{QStringLiteral("缺少要导出的内容：report、counts、appointments、missed 或 cards")};
+    const QString what = args.takeFirst();
+
+    std::optional<reports::Kind> kind;
+    if (what == QStringLiteral("report")) {
+        if (args.isEmpty())
+            throw Usage{QStringLiteral("report 后面缺少报表：bimonthly、annual 或 booster")};
+        const QString name = args.takeFirst();
+        if (name == QStringLiteral("bimonthly"))
+            kind = reports::Kind::Bimonthly;
+        else if (name == QStringLiteral("annual"))
+            kind = reports::Kind::Annual;
+        else if (name == QStringLiteral("booster"))
+            kind = reports::Kind::Booster;
+        else
+            throw Usage{QStringLiteral("没有报表“%1”，只有 bimonthly、annual 和 booster").arg(name)};
+    } else if (what != QStringLiteral("counts") && what != QStringLiteral("appointments") &&
+               what != QStringLiteral("missed") && what != QStringLiteral("cards")) {
+        throw Usage{
+            QStringLiteral("不能导出“%1”，只能导出 report、counts、appointments、missed 或 cards").arg(what)};
+    }
+
+    std::optional<QDate> from, to, cumulativeFrom, cumulativeTo;
+    QString format = QStringLiteral("csv");
+    QString out;
+    QList<browser::QueryRow> wheres;
+    const auto value = [&](const QString& option) {
+        if (args.isEmpty())
+            throw Usage{QStringLiteral("%1 后面缺少值").arg(option)};
+        return args.takeFirst();
+    };
+    while (!args.isEmpty()) {
+        const QString option = args.takeFirst();
+        if (option == QStringLiteral("--from") && what != QStringLiteral("cards"))
+            from = dateArg(option, value(option));
+        else if (option == QStringLiteral("--to") && what != QStringLiteral("cards"))
+            to = dateArg(option, value(option));
+        else if (option == QStringLiteral("--cumulative-from") && kind)
+            cumulativeFrom = dateArg(option, value(option));
+        else if (option == QStringLiteral("--cumulative-to") && kind)
+            cumulativeTo = dateArg(option, value(option));
+        else if (option == QStringLiteral("--format"))
+            format = value(option);
+        else if (option == QStringLiteral("--out"))
+            out = value(option);
+        else if (option == QStringLiteral("--where") && what == QStringLiteral("cards")) {
+            if (args.size() < 3)
+                throw Usage{QStringLiteral("--where 后面应有列名、比较符和值三项")};
+            wheres.append({args.at(0), args.at(1), args.at(2)});
+            args.remove(0, 3);
+        } else
+            throw Usage{QStringLiteral("不认识的参数“%1”").arg(option)};
+    }
+    const QStringList formats =
+        kind ? QStringList{QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}
+             : QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")};
+    if (!formats.contains(format))
+        throw Usage{
+            QStringLiteral("不支持的格式“%1”，可用：%2").arg(format, formats.join(QStringLiteral("、")))};
+    if (what != QStringLiteral("cards") && (!from || !to))
+        throw Usage{QStringLiteral("缺少 --from 或 --to")};
+    if (from && to && *from > *to)
+        throw Usage{QStringLiteral("--from 不能晚于 --to")};
+    if (kind == reports::Kind::Booster && (!cumulativeFrom || !cumulativeTo))
+        throw Usage{QStringLiteral("booster 报表还需要 --cumulative-from 和 --cumulative-to")};
+    if (kind != reports::Kind::Booster && (cumulativeFrom || cumulativeTo))
+        throw Usage{QStringLiteral("只有 booster 报表有累计期间")};
+    for (store::DbFile file :
+         {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+        if (!folder.exists(file))
+            throw store::Error(
+                store::Error::MissingFile,
+                QStringLiteral("数据文件夹 %1 中找不到 %2").arg(folder.dir(), store::fileName(file)));
+    }
+
+    exporting::Sheet sheet;
+    if (kind) {
+        const reports::Period period{*from, *to};
+        const std::array<reports::Period, 2> periods{
+            period,
+            kind == reports::Kind::Booster ? reports::Period{*cumulativeFrom, *cumulativeTo} : period};
+        if (format == QStringLiteral("pdf")) {
+            platform::SystemClock clock;
+            print::HeadlessPreviewHost host;
+            print::PrintSurface surface(host);
+            surface.SetupPage(9, 2, 25, 25, 25, 25, 0, 10);
+            surface.StartDocument();
+            const QStringList units = exporting::reportUnits(folder);
+            store::Database cards(folder, store::DbFile::New);
+            const reports::ResolvedColumns resolved =
+                reports::resolveColumns(*kind, exporting::reportChoices(folder, *kind),
+                                        cards.columnNames(store::kCardTable), periods);
+            const reports::CountTable counts = reports::countUnits(cards, units, resolved.columns);
+            std::array<QString, 4> address;
+            {
+                store::Database baobiao(folder, store::DbFile::Baobiao);
+                const store::Row row = baobiao.first(QStringLiteral("baobiao2dizhi"));
+                for (int i = 0; i < 4; ++i)
+                    address[size_t(i)] = row.value(i).toString();
+            }
+            reports::ReportPages(*kind).drawPages(surface, {period, address, clock.today()}, units, counts);
+            QTemporaryDir temp;
+            const QString pdf = out.isEmpty() ? temp.filePath(QStringLiteral("report.pdf")) : out;
+            exporting::makeOwnerOnlyFile(pdf);
+            QPdfWriter writer(pdf);
+            writer.setCreator(QStringLiteral("Pelvarinostrum"));
+            if (!print::paintDocument(surface.document(), writer))
+                throw store::Error(store::Error::CantOpen, QStringLiteral("无法写入 %1").arg(pdf));
+            if (out.isEmpty()) {
+                QFile f(pdf);
+                if (!f.open(QIODevice::ReadOnly))
+                    throw store::Error(store::Error::CantOpen, QStringLiteral("无法读取 %1").arg(pdf));
+                writeOut(f.readAll(), {});
+            }
+            return 0;
+        }
+        sheet = exporting::reportSheet(folder, *kind, periods);
+    } else if (what == QStringLiteral("counts")) {
+        sheet = exporting::countsSheet(folder, *from, *to);
+    } else if (what == QStringLiteral("appointments") || what == QStringLiteral("missed")) {
+        sheet = exporting::listSheet(folder, *from, *to, what == QStringLiteral("missed"));
+    } else {
+        platform::SystemClock clock;
+        const platform::Formats formats(clock);
+        store::Database cards(folder, store::DbFile::New);
+        const QList<store::Column> columns = cards.columns(store::kCardTable);
+        store::Filter filter;
+        for (const browser::QueryRow& row : wheres) {
+            const store::Filter one = browser::queryFilter(columns, row, QString(), {}, formats);
+            for (const store::Condition& c : one.terms())
+                filter.add(store::Conj::And, c);
+        }
+        sheet = exporting::cardsSheet(folder, filter);
+    }
+
+    if (format == QStringLiteral("csv")) {
+        writeOut(exporting::csv(sheet), out);
+    } else if (!out.isEmpty()) {
+        exporting::writeXlsx(sheet, out);
+    } else {
+        QTemporaryDir temp;
+        const QString path = temp.filePath(QStringLiteral("export.xlsx"));
+        exporting::writeXlsx(sheet, path);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw store::Error(store::Error::CantOpen, QStringLiteral("无法读取 %1").arg(path));
+        writeOut(f.readAll(), {});
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // stderr carries only the one line of a failure: Qt's own notes are not for scripts.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // Only the PDF of a report needs fonts, and so a GUI application (offscreen: no display).
+    bool pdf = false;
+    for (int i = 1; i + 1 < argc; ++i)
+        pdf = pdf || (qstrcmp(argv[i], "--format") == 0 && qstrcmp(argv[i + 1], "pdf") == 0);
+    if (pdf && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    const auto fail = [](const QString& message) {
+        const QByteArray line =
+            (QStringLiteral("pelv-export：") + QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')) +
+             QLatin1Char('\n'))
+                .toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        return 2;
+    };
+    try {
+        return run(QCoreApplication::arguments());
+    } catch (const Usage& u) {
+        return fail(u.message);
+    } catch (const store::Error& e) {
+        return fail(e.description());
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+}

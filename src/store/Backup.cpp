@@ -1,0 +1,398 @@
+#include "Backup.h"
+
+#include "CardLock.h"
+#include "Error.h"
+#include "Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace store {
+
+namespace {
+
+const QList<DbFile> kFiles{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::Baobiao};
+constexpr int kDailyKept = 30;
+constexpr int kMonthsKept = 24;
+
+QString dayName(const QDate& day)
+{
+    return day.toString(Qt::ISODate);
+}
+
+// One SQLite connection, closed on every path.
+class Connection
+{
+public:
+    Connection(const QString& path, int flags)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+        if (m_db)
+            sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~Connection() { sqlite3_close_v2(m_db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool ok() const { return m_rc == SQLITE_OK; }
+    sqlite3* db() const { return m_db; }
+    int rc() const { return m_rc; }
+
+    bool exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    /// The first column of the first row as text; empty on failure.
+    QString text(const QByteArray& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        QString value;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+        return value;
+    }
+
+    qlonglong cards()
+    {
+        const QByteArray sql = "SELECT count(*) FROM " + quoteIdent(kCardTable).toUtf8();
+        bool ok = false;
+        const qlonglong n = text(sql).toLongLong(&ok);
+        return ok ? n : -1;
+    }
+
+    QString message() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+QString reason(int rc, const QString& detail)
+{
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开文件");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("没有写入权限");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写出错（%1）").arg(detail);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("文件已损坏");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("文件正被占用");
+    default:
+        return detail;
+    }
+}
+
+// Copies one database through SQLite's online backup into `to`, which must not exist yet; the
+// new file is owner-only. Returns the card count of the copy when `countCards`.
+qlonglong copyDatabase(const QString& from, const QString& to, bool countCards)
+{
+    const QString shown = QFileInfo(from).fileName();
+    Connection src(from, SQLITE_OPEN_READONLY);
+    if (!src.ok())
+        throw Error(Error::CantOpen,
+                    QStringLiteral("无法备份 %1：%2").arg(shown, reason(src.rc(), src.message())));
+    // SQLite makes new files with 0644 less the umask; the copy is made first, owner-only.
+    const QByteArray target = QFile::encodeName(to);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        throw Error(error == ENOSPC ? Error::Full : Error::CantOpen,
+                    QStringLiteral("无法备份 %1：%2")
+                        .arg(shown, error == ENOSPC ? QStringLiteral("磁盘已满")
+                                                    : QString::fromLocal8Bit(std::strerror(error))));
+    }
+    ::close(fd);
+    qlonglong copied = -1;
+    {
+        Connection dst(to, SQLITE_OPEN_READWRITE);
+        if (!dst.ok())
+            throw Error(Error::CantOpen,
+                        QStringLiteral("无法备份 %1：%2").arg(shown, reason(dst.rc(), dst.message())));
+        // The copy is synced once, when it is complete, instead of at every step of making it.
+        dst.exec("PRAGMA synchronous=OFF");
+
+        // One read transaction on the source covers both the count and the copy: the same snapshot.
+        src.exec("BEGIN");
+        const qlonglong sourceCards = countCards ? src.cards() : -1;
+        sqlite3_backup* backup = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
+        if (!backup)
+            throw Error(Error::Generic, QStringLiteral("无法备份 %1：%2").arg(shown, dst.message()));
+        const int rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        src.exec("COMMIT");
+        if (rc != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(dst.db());
+            throw Error(
+                (code & 0xff) == SQLITE_FULL || rc == SQLITE_FULL ? Error::Full : Error::Generic,
+                QStringLiteral("无法备份 %1：%2").arg(shown, reason(code ? code : rc, dst.message())));
+        }
+        // A copy is one file of its own, whatever journal its source keeps.
+        if (!dst.exec("PRAGMA journal_mode=DELETE")) {
+            const int code = sqlite3_extended_errcode(dst.db());
+            throw Error(Error::Generic,
+                        QStringLiteral("无法备份 %1：%2").arg(shown, reason(code, dst.message())));
+        }
+        if (dst.text("PRAGMA integrity_check") != QStringLiteral("ok"))
+            throw Error(Error::Corrupt, QStringLiteral("%1 的备份未通过完整性检查").arg(shown));
+        if (countCards) {
+            copied = dst.cards();
+            if (copied != sourceCards)
+                throw Error(Error::Corrupt, QStringLiteral("%1 的备份卡片数 %2 与原文件 %3 不同")
+                                                .arg(shown)
+                                                .arg(copied)
+                                                .arg(sourceCards));
+        }
+    }
+    // SQLite has closed the copy, so this descriptor cannot drop any of its locks.
+    const int sync = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = sync >= 0 && ::fsync(sync) == 0;
+    const int error = errno;
+    if (sync >= 0)
+        ::close(sync);
+    if (!synced)
+        throw Error(error == ENOSPC ? Error::Full : Error::Generic,
+                    QStringLiteral("无法备份 %1：%2")
+                        .arg(shown, error == ENOSPC ? QStringLiteral("磁盘已满")
+                                                    : QString::fromLocal8Bit(std::strerror(error))));
+    return copied;
+}
+
+// Puts the copy `from` into the live file `to` through the online backup, so that a program
+// with the file open sees the change and the file's own journal keeps it whole on failure.
+void restoreDatabase(const QString& from, const QString& to)
+{
+    const QString shown = QFileInfo(to).fileName();
+    Connection src(from, SQLITE_OPEN_READONLY);
+    if (!src.ok())
+        throw Error(Error::CantOpen,
+                    QStringLiteral("无法读取备份的 %1：%2").arg(shown, reason(src.rc(), src.message())));
+    if (!QFileInfo::exists(to)) {
+        const QByteArray target = QFile::encodeName(to);
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Connection dst(to, SQLITE_OPEN_READWRITE);
+    if (!dst.ok())
+        throw Error(Error::CantOpen,
+                    QStringLiteral("无法恢复 %1：%2").arg(shown, reason(dst.rc(), dst.message())));
+    sqlite3_backup* backup = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
+    if (!backup)
+        throw Error(Error::Generic, QStringLiteral("无法恢复 %1：%2").arg(shown, dst.message()));
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(dst.db());
+        throw Error(Error::Generic,
+                    QStringLiteral("无法恢复 %1：%2").arg(shown, reason(code ? code : rc, dst.message())));
+    }
+}
+
+qint64 folderBytes(const QString& dir)
+{
+    qint64 total = 0;
+    for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::Files))
+        total += info.size();
+    return total;
+}
+
+} // namespace
+
+Backups::Backups(AppFolder folder, QString root) : m_folder(std::move(folder)), m_root(std::move(root))
+{
+    if (m_root.isEmpty())
+        m_root = QDir(m_folder.dir()).filePath(QStringLiteral("备份"));
+}
+
+QString Backups::busyMessage()
+{
+    return QStringLiteral("主程序正在使用卡片数据库，不能恢复。请先关闭主程序，再恢复备份。");
+}
+
+BackupCopy Backups::make(const QString& name)
+{
+    const QDir root(m_root);
+    // The folder is owner-only whatever the umask: the copies are the clinic's records.
+    if (!QFileInfo(m_root).isDir() &&
+        !(QDir().mkpath(QFileInfo(m_root).absolutePath()) &&
+          QDir().mkdir(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)))
+        throw Error(Error::CantOpen, QStringLiteral("无法创建备份文件夹 %1").arg(m_root));
+    const QString final = root.filePath(name);
+    if (QFileInfo::exists(final))
+        throw Error(Error::Generic, QStringLiteral("备份 %1 已经存在").arg(name));
+    // Built under a hidden name and renamed when complete: a listed copy is always a whole one.
+    const QString temp = root.filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
+    QDir(temp).removeRecursively();
+    if (!QDir().mkdir(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        throw Error(Error::CantOpen, QStringLiteral("无法创建备份文件夹 %1").arg(temp));
+    BackupCopy copy;
+    try {
+        for (DbFile file : kFiles) {
+            if (!m_folder.exists(file))
+                throw Error(Error::MissingFile, QStringLiteral("找不到 %1，无法备份").arg(fileName(file)));
+            const qlonglong cards =
+                copyDatabase(m_folder.path(file), QDir(temp).filePath(fileName(file)), file == DbFile::New);
+            if (file == DbFile::New)
+                copy.cards = cards;
+        }
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(final).constData()) != 0)
+            throw Error(Error::CantOpen, QStringLiteral("无法完成备份 %1：%2")
+                                             .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        const int rootFd = ::open(QFile::encodeName(m_root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd >= 0) {
+            ::fsync(rootFd);
+            ::close(rootFd);
+        }
+    } catch (...) {
+        QDir(temp).removeRecursively();
+        throw;
+    }
+    copy.name = name;
+    copy.date = QDate::fromString(name.left(10), Qt::ISODate);
+    copy.dir = final;
+    copy.bytes = folderBytes(final);
+    return copy;
+}
+
+bool Backups::makeDaily(const QDate& today)
+{
+    const QString name = dayName(today);
+    if (QFileInfo::exists(QDir(m_root).filePath(name)))
+        return false;
+    make(name);
+    prune(today);
+    return true;
+}
+
+QList<BackupCopy> Backups::list() const
+{
+    QList<BackupCopy> copies;
+    const QDir root(m_root);
+    for (const QString& name :
+         root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
+        const QDate date = QDate::fromString(name.left(10), Qt::ISODate);
+        if (!date.isValid())
+            continue;
+        BackupCopy copy;
+        copy.name = name;
+        copy.date = date;
+        copy.dir = root.filePath(name);
+        copy.bytes = folderBytes(copy.dir);
+        const AppFolder folder(copy.dir);
+        if (folder.exists(DbFile::New)) {
+            Connection db(folder.path(DbFile::New), SQLITE_OPEN_READONLY);
+            if (db.ok())
+                copy.cards = db.cards();
+        }
+        copies << copy;
+    }
+    return copies;
+}
+
+QList<QDate> Backups::keptDays(QList<QDate> days, const QDate& today)
+{
+    std::sort(days.begin(), days.end(), std::greater<>());
+    QSet<QDate> kept;
+    for (qsizetype i = 0; i < days.size() && i < kDailyKept; ++i)
+        kept.insert(days.at(i));
+    // The first copy of each of the last 24 months, this month included.
+    const QDate firstMonth = QDate(today.year(), today.month(), 1).addMonths(-(kMonthsKept - 1));
+    for (auto it = days.crbegin(); it != days.crend(); ++it) {
+        if (*it < firstMonth)
+            continue;
+        const bool firstOfMonth = std::none_of(days.cbegin(), days.cend(), [&](const QDate& d) {
+            return d < *it && d.year() == it->year() && d.month() == it->month();
+        });
+        if (firstOfMonth)
+            kept.insert(*it);
+    }
+    // A copy dated after today (the clock was put back) is never pruned.
+    for (const QDate& d : days) {
+        if (d > today)
+            kept.insert(d);
+    }
+    QList<QDate> result(kept.cbegin(), kept.cend());
+    std::sort(result.begin(), result.end(), std::greater<>());
+    return result;
+}
+
+QStringList Backups::prune(const QDate& today)
+{
+    const QDir root(m_root);
+    QList<QDate> days;
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDate date = QDate::fromString(name, Qt::ISODate);
+        if (date.isValid() && name == dayName(date))
+            days << date;
+    }
+    const QList<QDate> kept = keptDays(days, today);
+    QStringList removed;
+    for (const QDate& day : days) {
+        if (kept.contains(day))
+            continue;
+        if (QDir(root.filePath(dayName(day))).removeRecursively())
+            removed << dayName(day);
+    }
+    return removed;
+}
+
+QString Backups::restore(const QString& name, const QDateTime& now)
+{
+    const QString from = QDir(m_root).filePath(name);
+    const AppFolder chosen(from);
+    for (DbFile file : kFiles) {
+        if (!chosen.exists(file))
+            throw Error(Error::MissingFile,
+                        QStringLiteral("备份 %1 中缺少 %2，不能恢复").arg(name, fileName(file)));
+        Connection db(chosen.path(file), SQLITE_OPEN_READONLY);
+        if (!db.ok() || db.text("PRAGMA integrity_check") != QStringLiteral("ok"))
+            throw Error(Error::Corrupt,
+                        QStringLiteral("备份 %1 中的 %2 已损坏，不能恢复").arg(name, fileName(file)));
+    }
+    QString why;
+    const std::unique_ptr<CardLock> lock = CardLock::tryAcquire(m_folder, CardLock::Mode::Exclusive, &why);
+    if (!lock)
+        throw Error(Error::Busy, why.isEmpty() ? busyMessage() : why);
+
+    QString aside = now.toString(QStringLiteral("yyyy-MM-dd 恢复前 HHmmss"));
+    for (int n = 2; QFileInfo::exists(QDir(m_root).filePath(aside)); ++n)
+        aside = now.toString(QStringLiteral("yyyy-MM-dd 恢复前 HHmmss")) + QStringLiteral(" (%1)").arg(n);
+    make(aside);
+    for (DbFile file : kFiles)
+        restoreDatabase(chosen.path(file), m_folder.path(file));
+    return aside;
+}
+
+QString backupAtStart(const AppFolder& folder, const QDate& today)
+{
+    try {
+        Backups(folder).makeDaily(today);
+    } catch (const Error& e) {
+        return QStringLiteral("今天的备份未能完成：%1。程序照常运行。").arg(e.description());
+    } catch (const std::exception& e) {
+        return QStringLiteral("今天的备份未能完成：%1。程序照常运行。").arg(QString::fromLocal8Bit(e.what()));
+    }
+    return {};
+}
+
+} // namespace store

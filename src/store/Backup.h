@@ -1,0 +1,67 @@
+#pragma once
+// Daily copies of the four files, made by SQLite's online backup so that each copy is complete
+// and consistent even while a program has the files open, and checked before it counts. Copies
+// live in dated folders under "备份" of the data folder; a copy is never written over, and old
+// ones are pruned to the last 30 copies and the first copy of each of the last 24 months.
+
+#include "AppFolder.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace store {
+
+struct BackupCopy
+{
+    QString name; ///< the folder's name: "YYYY-MM-DD", or a dated name with a note after it
+    QDate date;
+    QString dir;
+    qlonglong cards = -1; ///< the cards in its card file; -1 when it cannot be read
+    qint64 bytes = 0;
+};
+
+class Backups
+{
+public:
+    /// `root` empty: the "备份" folder of the data folder.
+    explicit Backups(AppFolder folder, QString root = {});
+
+    const QString& root() const { return m_root; }
+
+    /// Today's copy unless there is one; then prunes. Returns whether a copy was made.
+    /// Throws store::Error, having left no half copy behind.
+    bool makeDaily(const QDate& today);
+
+    /// A verified copy of the four files into a new folder of this name. Throws store::Error.
+    BackupCopy make(const QString& name);
+
+    /// The copies, newest first.
+    QList<BackupCopy> list() const;
+
+    /// Removes the dated daily copies outside the kept set; returns the names removed. Copies
+    /// with a note in their name (those set aside by a restore) are kept.
+    QStringList prune(const QDate& today);
+
+    /// Of these days with a copy, the ones kept on `today`.
+    static QList<QDate> keptDays(QList<QDate> days, const QDate& today);
+
+    /// Puts the copy `name` in place of the four files, after setting the current ones aside as
+    /// a copy of their own, whose name is returned. Refused (Error::Busy) while the main program
+    /// holds the card lock. Throws store::Error; the current files are unchanged when the aside
+    /// copy or the check of the chosen one fails.
+    QString restore(const QString& name, const QDateTime& now);
+
+    static QString busyMessage();
+
+private:
+    AppFolder m_folder;
+    QString m_root;
+};
+
+/// The start of a program: today's copy when there is none yet. Returns what to tell the user
+/// when it could not be made (one line with the reason), else an empty text. Never throws.
+QString backupAtStart(const AppFolder& folder, const QDate& today);
+
+} // namespace store

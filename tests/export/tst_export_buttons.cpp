@@ -1,0 +1,114 @@
+// The 导出 buttons of the statistics and report windows write what the windows show.
+
+#include "ExportClinic.h"
+#include "TestContext.h"
+
+#include "Form1.h"
+#include "Form2.h"
+#include "PeriodCounts.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace exporttest;
+
+class TestExportButtons : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportButtonsWriteTheWindowsCounts_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("bimonthly") << "CmdExport1" << int(reports::Kind::Bimonthly);
+        QTest::newRow("annual") << "CmdExport4" << int(reports::Kind::Annual);
+        QTest::newRow("booster") << "CmdExport5" << int(reports::Kind::Booster);
+    }
+    void reportButtonsWriteTheWindowsCounts()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, kind);
+        testsupport::TestContext t;
+        fillClinic(t.app.folder());
+        Form2 w(t.context());
+        for (QDateEdit* from : {w.DTPicker1, w.DTPicker3})
+            from->setDate(kFrom);
+        for (QDateEdit* to : {w.DTPicker2, w.DTPicker4, w.DTPicker6})
+            to->setDate(kTo);
+        w.DTPicker5->setDate(QDate(2024, 1, 1));
+        const auto k = reports::Kind(kind);
+        const std::array<reports::Period, 2> periods{
+            reports::Period{kFrom, kTo}, k == reports::Kind::Booster ? reports::Period{QDate(2024, 1, 1), kTo}
+                                                                     : reports::Period{kFrom, kTo}};
+
+        const QString path = QDir(t.app.dir()).filePath(QStringLiteral("r.xlsx"));
+        t.dialogs.typeNext(path);
+        w.findChild<QPushButton*>(button)->click();
+        QCOMPARE(t.dialogs.lastMessage(), QStringLiteral("已导出到 %1").arg(path));
+        int merges = 0;
+        QCOMPARE(readXlsx(path, &merges).mid(2), expectedReport(t.app.folder(), k, periods));
+        QVERIFY(merges >= 3);
+    }
+
+    void statisticsButtonsWriteTheLists()
+    {
+        testsupport::TestContext t;
+        fillClinic(t.app.folder());
+        Form1 w(t.context());
+        QVERIFY(!w.CmdExportCounts->isEnabled());
+        w.DTPicker1->setDate(kFrom);
+        w.DTPicker2->setDate(kTo);
+        w.Command1->click();
+        QVERIFY(w.CmdExportCounts->isEnabled());
+        const QString counts = QDir(t.app.dir()).filePath(QStringLiteral("counts.csv"));
+        t.dialogs.typeNext(counts);
+        w.CmdExportCounts->click();
+        QFile f(counts);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = parseCsv(f.readAll());
+        store::Database cards(t.app.folder(), store::DbFile::New);
+        const QStringList vaccines = stats::vaccineNames(cards);
+        const stats::PeriodCounts expected = stats::countPeriod(cards, vaccines, kFrom, kTo);
+        QCOMPARE(rows.size(), vaccines.size() + 1);
+        for (int k = 0; k < vaccines.size(); ++k)
+            QCOMPARE(rows.at(k + 1), (QStringList{vaccines.at(k), QString::number(expected.due.at(k)),
+                                                  QString::number(expected.given.at(k))}));
+
+        w.DTPicker5->setDate(kFrom);
+        w.DTPicker6->setDate(kTo);
+        w.Option4->click();
+        w.Command2->click();
+        QVERIFY(w.list3Lines().size() > 3);
+        const QString list = QDir(t.app.dir()).filePath(QStringLiteral("missed")); // no ending: CSV
+        t.dialogs.typeNext(list);
+        w.CmdExportList->click();
+        QFile g(list + QStringLiteral(".csv"));
+        QVERIFY(g.open(QIODevice::ReadOnly));
+        const QList<QStringList> lines = parseCsv(g.readAll());
+        QCOMPARE(lines.value(0), QStringList{QStringLiteral("漏种名单")});
+        QStringList texts;
+        for (const QStringList& row : lines.mid(1))
+            texts << row.value(0);
+        QCOMPARE(texts, w.list3Lines());
+
+        // An existing file is replaced only when the user says so.
+        const QByteArray before = [&] {
+            QFile h(counts);
+            h.open(QIODevice::ReadOnly);
+            return h.readAll();
+        }();
+        t.dialogs.typeNext(counts);
+        t.dialogs.answerNext(platform::Dialogs::Answer::No);
+        w.CmdExportList->click();
+        QFile h(counts);
+        QVERIFY(h.open(QIODevice::ReadOnly));
+        QCOMPARE(h.readAll(), before);
+    }
+};
+
+QTEST_MAIN(TestExportButtons)
+#include "tst_export_buttons.moc"

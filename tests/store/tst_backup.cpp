@@ -1,0 +1,231 @@
+// Daily copies of the four files: once a day, complete while the main program works, pruned to
+// the kept set, said and survived when they cannot be made, and restored exactly.
+
+#include "AppFixture.h"
+#include "FakeClock.h"
+
+#include "store/Backup.h"
+#include "store/CardLock.h"
+#include "store/Database.h"
+#include "store/Tables.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QtTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace store;
+
+namespace {
+
+const QStringList kNames{QStringLiteral("Start.sjk"), QStringLiteral("Adjust.mdb"), QStringLiteral("New.mdb"),
+                         QStringLiteral("baobiao.mdb")};
+
+Values card(qlonglong gold, const QString& father = QStringLiteral("张三"))
+{
+    return {{QStringLiteral("金卡号"), gold},
+            {QStringLiteral("编号"), 20040000 + gold},
+            {QStringLiteral("父名"), father}};
+}
+
+QStringList cardsIn(const QString& path)
+{
+    Database db(path);
+    QStringList out;
+    const Rows rows = db.select(kCardTable);
+    for (int i = 0; i < rows.rows.size(); ++i)
+        out << rows.value(i, QStringLiteral("金卡号")).toString() + QLatin1Char('/') +
+                   rows.value(i, QStringLiteral("父名")).toString();
+    return out;
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList dayNames(const QString& root)
+{
+    return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onceADayCompleteWhileTheCardsAreOpen()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeClock clock(QDateTime(QDate(2026, 3, 9), QTime(8, 0)));
+        // The main program at work: card lock held, cards saved and still in the open file's journal.
+        const auto lock = CardLock::tryAcquire(app.folder(), CardLock::Mode::Shared);
+        QVERIFY(lock);
+        Database cards(app.folder(), DbFile::New);
+        for (int i = 1; i <= 5; ++i)
+            cards.append(kCardTable, card(i, QStringLiteral("O'N,\"甲\"")));
+
+        QCOMPARE(backupAtStart(app.folder(), clock.today()), QString());
+        const Backups backups(app.folder());
+        const QString day = QDir(backups.root()).filePath(QStringLiteral("2026-03-09"));
+        for (const QString& name : kNames) {
+            const QString path = QDir(day).filePath(name);
+            QVERIFY2(QFileInfo::exists(path), qPrintable(name));
+            QCOMPARE(QFile::permissions(path) & 0x0077, QFileDevice::Permissions{});
+            QVERIFY2(!QFileInfo::exists(path + QStringLiteral("-wal")), qPrintable(name));
+        }
+        QCOMPARE(QFile::permissions(day) & 0x0077, QFileDevice::Permissions{});
+        QCOMPARE(QFile::permissions(backups.root()) & 0x0077, QFileDevice::Permissions{});
+        QCOMPARE(cardsIn(QDir(day).filePath(QStringLiteral("New.mdb"))),
+                 cardsIn(app.path(QStringLiteral("New.mdb"))));
+
+        // A second start the same day copies nothing; the next day gets its own copy.
+        cards.append(kCardTable, card(6));
+        const QByteArray before = digest(QDir(day).filePath(QStringLiteral("New.mdb")));
+        QCOMPARE(backupAtStart(app.folder(), clock.today()), QString());
+        QCOMPARE(digest(QDir(day).filePath(QStringLiteral("New.mdb"))), before);
+        clock.setToday(clock.today().addDays(1));
+        QCOMPARE(backupAtStart(app.folder(), clock.today()), QString());
+        QCOMPARE(dayNames(backups.root()),
+                 (QStringList{QStringLiteral("2026-03-09"), QStringLiteral("2026-03-10")}));
+        const QList<BackupCopy> list = Backups(app.folder()).list();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).date, QDate(2026, 3, 10));
+        QCOMPARE(list.at(0).cards, 6);
+        QCOMPARE(list.at(1).cards, 5);
+        QVERIFY(list.at(1).bytes > 0);
+    }
+
+    void prunedToTheKeptSetOver400Days()
+    {
+        testsupport::AppFixture app;
+        const QDate first(2025, 1, 15);
+        testsupport::FakeClock clock(QDateTime(first, QTime(8, 0)));
+        const Backups backups(app.folder());
+        for (int day = 0; day < 400; ++day) {
+            QCOMPARE(backupAtStart(app.folder(), clock.today()), QString());
+            clock.setToday(clock.today().addDays(1));
+        }
+        const QDate last = first.addDays(399);
+        QStringList expected;
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            if (d > last.addDays(-30) || d.day() == 1 || d == first)
+                expected << d.toString(Qt::ISODate);
+        }
+        QCOMPARE(dayNames(backups.root()), expected);
+
+        // Past two years only the monthly copies of the last 24 months remain besides the dailies.
+        QList<QDate> days;
+        for (int i = 0; i < 1000; ++i)
+            days << first.addDays(i);
+        const QDate today = first.addDays(999);
+        const QList<QDate> kept = Backups::keptDays(days, today);
+        QCOMPARE(kept.size(), 30 + 23); // this month's first copy is among the last 30 days
+        for (const QDate& d : kept)
+            QVERIFY(d > today.addDays(-30) ||
+                    (d.day() == 1 && d >= QDate(today.year(), today.month(), 1).addMonths(-23)));
+    }
+
+    void aFailedBackupIsSaidAndChangesNothing_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("backup folder gone") << false;
+        QTest::newRow("full disk") << true;
+    }
+    void aFailedBackupIsSaidAndChangesNothing()
+    {
+        QFETCH(bool, fullDisk);
+        testsupport::AppFixture app;
+        QTemporaryDir disk;
+        QString dir = app.dir();
+        bool mounted = false;
+        if (fullDisk) {
+            if (geteuid() != 0)
+                QSKIP("a full disk needs a small disk of its own, and mounting one needs root: skipped");
+            // Room for the clinic's files and not for a second copy of them.
+            qint64 size = 0;
+            for (const QString& name : kNames)
+                size += QFileInfo(app.path(name)).size();
+            const QByteArray options = "size=" + QByteArray::number(size + 256 * 1024) + ",mode=0700";
+            mounted = ::mount("tmpfs", QFile::encodeName(disk.path()).constData(), "tmpfs",
+                              MS_NOSUID | MS_NODEV, options.constData()) == 0;
+            if (!mounted)
+                QSKIP("the small disk could not be mounted: skipped");
+            for (const QString& name : kNames)
+                QVERIFY(QFile::copy(app.path(name), QDir(disk.path()).filePath(name)));
+            dir = disk.path();
+        } else {
+            QFile blocker(QDir(dir).filePath(QStringLiteral("备份")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QMap<QString, QByteArray> before;
+        for (const QString& name : kNames)
+            before[name] = digest(QDir(dir).filePath(name));
+
+        const QString said = backupAtStart(AppFolder(dir), QDate(2026, 3, 9));
+        QVERIFY(said.startsWith(QStringLiteral("今天的备份未能完成：")));
+        QVERIFY2(said.contains(fullDisk ? QStringLiteral("磁盘已满") : QStringLiteral("无法创建备份文件夹")),
+                 qPrintable(said));
+        QVERIFY(!said.contains(QLatin1Char('\n')));
+        for (const QString& name : kNames)
+            QCOMPARE(digest(QDir(dir).filePath(name)), before[name]);
+        if (fullDisk) {
+            QCOMPARE(dayNames(QDir(dir).filePath(QStringLiteral("备份"))), QStringList{});
+            ::umount2(QFile::encodeName(disk.path()).constData(), MNT_DETACH);
+        }
+    }
+
+    void restoreGivesBackThatDayAndKeepsTheReplacedFiles()
+    {
+        testsupport::AppFixture app;
+        Backups backups(app.folder());
+        {
+            Database cards(app.folder(), DbFile::New);
+            cards.append(kCardTable, card(1, QStringLiteral("李,四")));
+            cards.append(kCardTable, card(2));
+        }
+        QCOMPARE(backupAtStart(app.folder(), QDate(2026, 3, 9)), QString());
+        const QStringList thatDay = cardsIn(app.path(QStringLiteral("New.mdb")));
+        Database cards(app.folder(), DbFile::New); // left open, as the setup program keeps its files
+        cards.append(kCardTable, card(3));
+        cards.remove(kCardTable, 1);
+        const QStringList later = cardsIn(app.path(QStringLiteral("New.mdb")));
+
+        {
+            const auto mainProgram = CardLock::tryAcquire(app.folder(), CardLock::Mode::Shared);
+            QVERIFY(mainProgram);
+            try {
+                backups.restore(QStringLiteral("2026-03-09"), QDateTime(QDate(2026, 3, 10), QTime(14, 5, 6)));
+                QFAIL("restored under the main program");
+            } catch (const Error& e) {
+                QCOMPARE(e.description(), Backups::busyMessage());
+            }
+            QCOMPARE(cardsIn(app.path(QStringLiteral("New.mdb"))), later);
+            QCOMPARE(dayNames(backups.root()), QStringList{QStringLiteral("2026-03-09")});
+        }
+
+        const QString aside =
+            backups.restore(QStringLiteral("2026-03-09"), QDateTime(QDate(2026, 3, 10), QTime(14, 5, 6)));
+        QCOMPARE(aside, QStringLiteral("2026-03-10 恢复前 140506"));
+        QCOMPARE(cardsIn(app.path(QStringLiteral("New.mdb"))), thatDay);
+        QCOMPARE(cards.count(kCardTable), thatDay.size()); // an open connection sees the restored file
+        QCOMPARE(cardsIn(QDir(backups.root()).filePath(aside + QStringLiteral("/New.mdb"))), later);
+        QCOMPARE(backups.list().size(), 2);
+        // The aside copies are not daily copies: pruning leaves them.
+        QVERIFY(backups.prune(QDate(2030, 1, 1)).isEmpty() ||
+                QFileInfo::exists(QDir(backups.root()).filePath(aside)));
+        QVERIFY(QFileInfo::exists(QDir(backups.root()).filePath(aside)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"
