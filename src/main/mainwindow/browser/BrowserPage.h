@@ -135,5 +135,6 @@ private:
     std::function<browser::GridPrintSettings()> m_printSettings;
     QHash<QString, int> m_widths; // column widths the clerk set, by column name
     QList<browser::GridColumn> m_printColumns;
+    browser::WideTable m_printWide = browser::WideTable::Continue;
     bool m_quiet = false;
 };
