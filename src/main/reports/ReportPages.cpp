@@ -250,8 +250,16 @@ void ReportPages::drawFrame(print::PrintSurface& s, const PageInput& input) cons
 
 void ReportPages::drawCounts(print::PrintSurface& s, int y, const QList<int>& counts) const
 {
-    for (int i = 0; i < counts.size() && i < m_layout.countX.size(); ++i)
-        s.PrintText(m_layout.countX.at(i), y, kKeepFace, 10, 0, 0, 0, 0, 0, QString::number(counts.at(i)));
+    for (int i = 0; i < counts.size() && i < m_layout.countX.size(); ++i) {
+        // A count too long for its column (a large total) is set smaller, never over the next one.
+        const int x = m_layout.countX.at(i);
+        const int room = (i + 1 < m_layout.countX.size() ? m_layout.countX.at(i + 1) : kRight) - x - 40;
+        const QString text = QString::number(counts.at(i));
+        double points = 10;
+        if (print::twipsWide(text, points) > room && room > 0)
+            points = std::floor(points * room / print::twipsWide(text, points) * 10) / 10;
+        s.PrintText(x, y, kKeepFace, points, 0, 0, 0, 0, 0, text);
+    }
 }
 
 void ReportPages::drawUnit(print::PrintSurface& s, int y, const QString& unit) const

@@ -36,6 +36,19 @@ bool hasText(const print::Page& page, const QString& text, int x, int y, double 
     return false;
 }
 
+/// A count at its place: in 10 points, or smaller when its digits would pass the column's next
+/// neighbour.
+bool hasCount(const print::Page& page, const QString& text, int x, int y, int nextX)
+{
+    for (const print::Text& t : page.texts()) {
+        if (t.text == text && t.x == x && t.y == y)
+            return print::twipsWide(text, 10) <= nextX - x - 40
+                       ? t.points == 10
+                       : t.points < 10 && x + print::twipsWide(text, t.points) <= nextX - 20;
+    }
+    return false;
+}
+
 bool hasRule(const print::Page& page, int x1, int y1, int x2, int y2)
 {
     for (const print::Line& l : page.lines()) {
@@ -329,7 +342,8 @@ private slots:
                                    const QString& unit) {
             QStringList expected;
             for (int c = 0; c < columns; ++c) {
-                QVERIFY(hasText(page, QString::number(counts.at(c)), countX.at(c), y, 10));
+                QVERIFY(hasCount(page, QString::number(counts.at(c)), countX.at(c), y,
+                                 c + 1 < columns ? countX.at(c + 1) : 15740));
                 expected.append(QString::number(counts.at(c)));
             }
             if (!unit.isEmpty()) {
