@@ -128,9 +128,13 @@ void NoticeLayout::drawSummary(print::PrintSurface& surface, ListKind kind, cons
     const int right = printableRight(surface);
     int onSheet = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QStringList rows = print::wrapToCells(lines.at(i), int((right - 500) / 120));
+        const QString line = lines.at(i).trimmed();
+        QStringList rows = print::wrapToCells(line, int((right - 500) / 120));
         if (rows.size() > 1) {
-            const QString rest = rows.mid(1).join(u' ');
+            // The first row is the start of the line; the rest goes on in the narrower rows.
+            QString rest = line.mid(rows.at(0).size());
+            while (rest.startsWith(u' '))
+                rest.remove(0, 1);
             rows = rows.mid(0, 1) + print::wrapToCells(rest, int((right - 500 - kSummaryIndent) / 120));
         }
         if (onSheet > 0 && onSheet + rows.size() > kSummaryLinesPerSheet) {
