@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Pelvarinostrum"));
     platform::look::installFontSubstitutions();
     platform::installChineseTranslations(app);
+    platform::look::widenDroppedLists(app);
     QApplication::setFont(platform::look::song(10.5));
     pictures::init();
 

@@ -9,11 +9,20 @@
 class QPainter;
 class QWidget;
 
+class QApplication;
+class QComboBox;
+
 namespace platform::look {
 
 /// 15 twips to a pixel at 96 dots per inch.
-constexpr int px(int twips) { return (twips * 2 + 15) / 30; }
-inline QRect twips(int x, int y, int w, int h) { return QRect(px(x), px(y), px(w), px(h)); }
+constexpr int px(int twips)
+{
+    return (twips * 2 + 15) / 30;
+}
+inline QRect twips(int x, int y, int w, int h)
+{
+    return QRect(px(x), px(y), px(w), px(h));
+}
 
 /// Row i of an area h pixels high: (c, c, 255) with c = 60 + 132 * i / h.
 QColor gradientColor(int row, int height);
@@ -38,5 +47,12 @@ void styleButton(QWidget* button, const QColor& background = kButton);
 void styleInput(QWidget* input, const QColor& background = kInput);
 /// A label drawn straight onto the gradient, in a colour of its own.
 void styleLabel(QWidget* label, const QColor& text, const QFont& font);
+
+/// Makes the dropped list of every combo box of the application at least as wide as its widest
+/// item, however narrow the box: the boxes keep their fixed widths, the lists show whole items.
+void widenDroppedLists(QApplication& app);
+
+/// The dropped list of one box as wide as its widest item; it follows later changes of the items.
+void widenDroppedList(QComboBox* box);
 
 } // namespace platform::look

@@ -1,11 +1,13 @@
 #pragma once
-// Qt's own dialogs (print, page setup, file choosers) in Chinese, like the rest of the programs.
+// Qt's own dialogs (print, page setup, file choosers) and the calendars of the date pickers in
+// Chinese, like the rest of the programs.
 
 class QCoreApplication;
 
 namespace platform {
 
-/// Loads Qt's Chinese translations into the application when they are installed.
+/// Makes Chinese the default locale (calendars, Qt's own texts) and loads Qt's Chinese
+/// translations into the application when they are installed.
 void installChineseTranslations(QCoreApplication& app);
 
 } // namespace platform

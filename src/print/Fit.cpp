@@ -87,4 +87,67 @@ QString fitCentre(QStringView text, int n)
     return blanks(pad / 2) + cut + blanks(pad - pad / 2);
 }
 
+double twipsWide(QStringView text, double points)
+{
+    return cellWidth(text) * points * 10;
+}
+
+QStringList wrapToCells(QStringView text, int n)
+{
+    QStringList lines;
+    QString rest = text.toString();
+    n = std::max(n, 2);
+    while (cellWidth(rest) > n) {
+        QString head = cutToCells(rest, n);
+        if (head.isEmpty())
+            head = rest.left(rest.at(0).isHighSurrogate() ? 2 : 1);
+        const qsizetype blank = head.lastIndexOf(u' ');
+        if (blank > 0 && cellWidth(QStringView(head).left(blank)) * 2 >= n && blank + 1 < rest.size())
+            head = head.left(blank + 1);
+        rest = rest.mid(head.size());
+        lines.append(head.trimmed());
+        while (rest.startsWith(u' '))
+            rest.remove(0, 1);
+    }
+    if (!rest.isEmpty() || lines.isEmpty())
+        lines.append(rest);
+    return lines;
+}
+
+FittedText fitIntoBox(QStringView text, int width, int height, double points, double minPoints, int maxLines)
+{
+    maxLines = std::max(maxLines, 1);
+    const auto fits = [&](double p, int lines, QStringList* out) {
+        if (lines * p * 20 > height)
+            return false;
+        const QStringList wrapped = wrapToCells(text, int(width / (p * 10)));
+        if (wrapped.size() > lines)
+            return false;
+        for (const QString& line : wrapped) {
+            if (twipsWide(line, p) > width)
+                return false;
+        }
+        *out = wrapped;
+        return true;
+    };
+    FittedText fitted;
+    for (int lines = 1; lines <= maxLines; ++lines) {
+        for (double p = points; p >= minPoints; p -= 0.5) {
+            if (fits(p, lines, &fitted.lines)) {
+                fitted.points = p;
+                return fitted;
+            }
+        }
+    }
+    for (double p = std::min(minPoints, points); p > 0.5; p -= 0.25) {
+        if (fits(p, maxLines, &fitted.lines)) {
+            fitted.points = p;
+            return fitted;
+        }
+    }
+    fitted.points = 0.5;
+    fitted.lines = wrapToCells(text, int(width / 5));
+    return fitted;
+}
+
 } // namespace print

@@ -2,6 +2,7 @@
 
 #include "Fit.h"
 #include "Paper.h"
+#include "PrintFaces.h"
 
 #include <QFontMetricsF>
 #include <QList>
@@ -102,7 +103,9 @@ void paintText(QPainter& painter, const Text& text)
     const double em = text.points * kTwipsPerPoint;
     const double cell = em / 2;
     const double baseline = text.y + kBaseline * em;
-    const QFont wideFont = fontFor(text.face, text);
+    // Wide characters in the print face, so that a PDF's text names the very characters drawn.
+    QFont wideFont = fontFor(text.face, text);
+    wideFont.setFamily(printFamily(wideFont));
     const QFont narrowFont = fontFor(narrowFace(), text);
     painter.setPen(Qt::black);
 

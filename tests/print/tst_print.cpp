@@ -13,6 +13,7 @@
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
 
+#include <QFile>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
 #include <QTemporaryDir>
@@ -353,6 +354,70 @@ private slots:
                      qPrintable(text));
             QCOMPARE(text.count(QStringLiteral("页 张三")), 1);
         }
+    }
+
+    void pdfTextIsWhatWasPrinted_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("bold");
+        QTest::newRow("宋体") << QStringLiteral("宋体") << 0;
+        QTest::newRow("黑体") << QStringLiteral("黑体") << 0;
+        QTest::newRow("宋体 bold") << QStringLiteral("宋体") << 1;
+    }
+
+    // Every Chinese character the programs print (the shipped schedule and print texts, the
+    // report forms, the notices), the ideographs whose glyph a radical shares, and common names
+    // and places must come back from the PDF as they were printed, not as look-alike radicals.
+    void pdfTextIsWhatWasPrinted()
+    {
+        QFETCH(QString, face);
+        QFETCH(int, bold);
+        QString all = testsupport::ideographsSharingRadicalGlyphs();
+        QVERIFY2(all.contains(QStringLiteral("月")) && all.contains(QStringLiteral("黄")), qPrintable(all));
+        all += QStringLiteral("王秀英李明张伟刘洋陈静杨帆黄丽赵敏周月吴风徐门孙龙马飞朱青胡长郭齐何高林鹿罗黑"
+                              "河北省会石家庄市黑龙江省齐齐哈尔长春龙门黄山风门月湖广东省广州市西藏自治区"
+                              "内蒙古呼和浩特新疆维吾尔乌鲁木齐县镇乡村街道门牌号楼单元");
+        const QString root = QStringLiteral(PELV_SOURCE_DIR);
+        for (const QString& file :
+             {QStringLiteral("/data/defaults/schedule.txt"), QStringLiteral("/data/defaults/header.txt"),
+              QStringLiteral("/data/defaults/footer.txt"),
+              QStringLiteral("/src/main/reports/ReportPages.cpp"),
+              QStringLiteral("/src/main/reports/ReportColumns.cpp"),
+              QStringLiteral("/src/main/stats/NoticeLayout.cpp"),
+              QStringLiteral("/src/main/mainwindow/browser/GridTable.cpp")}) {
+            QFile f(root + file);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            all += QString::fromUtf8(f.readAll());
+        }
+        QList<char32_t> chars;
+        for (char32_t c : all.toUcs4()) {
+            if (c >= 0x3400 && c <= 0x9FFF && !chars.contains(c))
+                chars.append(c);
+        }
+        QVERIFY(chars.size() > 500);
+
+        print::HeadlessPreviewHost host;
+        PrintSurface surface(host);
+        surface.SetupPage(9, 1, 0, 0, 0, 0, 0, 0);
+        surface.StartDocument();
+        QStringList lines;
+        for (qsizetype i = 0; i < chars.size(); i += 30)
+            lines.append(QString::fromUcs4(chars.constData() + i, std::min<qsizetype>(30, chars.size() - i)));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i % 40 == 0)
+                surface.NewPage();
+            surface.PrintText(500, 500 + int(i % 40) * 400, face, 12, bold, 0, 0, 0, 0, lines[i]);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("字.pdf"));
+        QPdfWriter writer(path);
+        QVERIFY(print::paintDocument(surface.document(), writer));
+        QStringList read;
+        for (const QString& line : testsupport::pdfText(path).split(u'\n')) {
+            if (!line.trimmed().isEmpty())
+                read.append(line.trimmed());
+        }
+        QCOMPARE(read, lines);
     }
 
     void emptyDocumentGivesOneBlankSheet()

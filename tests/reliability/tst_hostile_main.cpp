@@ -5,9 +5,9 @@
 // a clear message; a refusal changes nothing in any file, no SQL text ever carries the value, and
 // every file passes SQLite's integrity check afterwards.
 
-#include "MainWindow.h"
 #include "FileChecks.h"
 #include "HostileValues.h"
+#include "MainWindow.h"
 #include "SqlTrace.h"
 #include "TestContext.h"
 
@@ -532,14 +532,20 @@ private slots:
             QCOMPARE(db.first(QString::fromLatin1(b.table)).value(b.column).toString(), b.box->text());
         }
 
-        // The grid print and the schedule print read them as numbers.
+        // The grid print takes an empty margin as 0 and refuses, naming the box, one that is no
+        // number, negative or wider than the sheet; nothing is printed then. The schedule print
+        // reads the size as a number.
         QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
         m.t.dialogs.clear();
         m.t.dialogs.answerNext(Dialogs::Answer::Yes);
         m.t.dialogs.answerNext(Dialogs::Answer::Yes);
         m.t.dialogs.typeNext(u"标题"_qs);
         m.b->popPrint->trigger();
-        QCOMPARE(m.t.preview.previewCount(), 1);
+        const bool usable = value.trimmed().isEmpty() || value == u"2.5"_qs;
+        QCOMPARE(m.t.preview.previewCount(), usable ? 1 : 0);
+        if (!usable)
+            QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"上边距(mm)"_qs),
+                     qPrintable(m.t.dialogs.lastMessage()));
 
         QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
         m.preview(QStringLiteral("04-3-1"));

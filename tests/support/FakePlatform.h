@@ -16,9 +16,10 @@ public:
     bool open(const QString& fileOrAddress) override
     {
         opened.append(fileOrAddress);
-        return true;
+        return accepts;
     }
     QStringList opened;
+    bool accepts = true; ///< false: as on a machine without a browser
 };
 
 class FakeTextPrinter : public platform::TextPrinter

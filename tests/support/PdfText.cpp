@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -21,45 +24,32 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Radical → ideograph for every radical whose glyph in one of the faces is an ideograph's.
-QHash<char32_t, char32_t> radicalMap()
+} // namespace
+
+QString ideographsSharingRadicalGlyphs()
 {
-    QHash<char32_t, char32_t> map;
+    QSet<char32_t> found;
     for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK SC", "Noto Sans Mono CJK SC"}) {
         QFont font(QString::fromLatin1(family));
         font.setPixelSize(100);
         const QRawFont raw = QRawFont::fromFont(font);
         if (!raw.isValid())
             continue;
-        QHash<quint32, char32_t> ideographOfGlyph;
-        for (char32_t c = 0x3400; c <= 0x9FFF; ++c) {
-            if (c > 0x4DBF && c < 0x4E00)
-                continue;
-            const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
-            if (glyphs.size() == 1 && glyphs.first() != 0 && !ideographOfGlyph.contains(glyphs.first()))
-                ideographOfGlyph.insert(glyphs.first(), c);
-        }
+        QSet<quint32> radicalGlyphs;
         for (char32_t c = 0x2E80; c <= 0x2FDF; ++c) {
             const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
-            if (glyphs.size() == 1 && ideographOfGlyph.contains(glyphs.first()) && !map.contains(c))
-                map.insert(c, ideographOfGlyph.value(glyphs.first()));
+            if (glyphs.size() == 1 && glyphs.first() != 0)
+                radicalGlyphs.insert(glyphs.first());
+        }
+        for (char32_t c = 0x4E00; c <= 0x9FFF; ++c) {
+            const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&c, 1));
+            if (glyphs.size() == 1 && radicalGlyphs.contains(glyphs.first()))
+                found.insert(c);
         }
     }
-    return map;
-}
-
-} // namespace
-
-QString withIdeographs(const QString& text)
-{
-    static const QHash<char32_t, char32_t> map = radicalMap();
-    QString out;
-    out.reserve(text.size());
-    for (char32_t c : text.toUcs4()) {
-        const char32_t mapped = map.value(c, c);
-        out += QString::fromUcs4(&mapped, 1);
-    }
-    return out;
+    QList<char32_t> sorted(found.begin(), found.end());
+    std::sort(sorted.begin(), sorted.end());
+    return QString::fromUcs4(sorted.constData(), sorted.size());
 }
 
 QString pdfText(const QString& pdfPath, int page)
@@ -69,7 +59,7 @@ QString pdfText(const QString& pdfPath, int page)
         arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
                   << QString::number(page);
     arguments << pdfPath << QStringLiteral("-");
-    return withIdeographs(run(QStringLiteral("pdftotext"), arguments));
+    return run(QStringLiteral("pdftotext"), arguments);
 }
 
 int pdfPageCount(const QString& pdfPath)

@@ -1,8 +1,7 @@
 #pragma once
 // Reads a PDF back as text with poppler's pdftotext, for tests that check a printed document.
-// The Noto CJK faces draw some ideographs with the glyph of a CJK radical (儿 and ⼉, 页 and ⻚),
-// and a PDF's text map names the radical for such a glyph; the text is given back with the
-// ideographs, as it was printed.
+// The text comes back exactly as the file holds it, so a test sees what a user searching or
+// copying from the file would get.
 
 #include <QSizeF>
 #include <QString>
@@ -19,8 +18,8 @@ int pdfPageCount(const QString& pdfPath);
 /// The first page's size in points (72 to the inch); invalid when unreadable.
 QSizeF pdfPageSize(const QString& pdfPath);
 
-/// The text with every CJK radical that shares its glyph with an ideograph in the Noto CJK faces
-/// replaced by that ideograph.
-QString withIdeographs(const QString& text);
+/// Every ideograph whose glyph in one of the Noto CJK faces also stands for a CJK radical
+/// (月 and ⽉, 黄 and ⻩): the characters a PDF writer may name wrongly.
+QString ideographsSharingRadicalGlyphs();
 
 } // namespace testsupport

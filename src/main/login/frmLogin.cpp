@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -25,7 +26,8 @@ using platform::look::twips;
 
 namespace {
 
-QLabel* titleLabel(QWidget* parent, const QString& name, const QString& text, const QColor& colour, const QFont& font)
+QLabel* titleLabel(QWidget* parent, const QString& name, const QString& text, const QColor& colour,
+                   const QFont& font)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -36,8 +38,8 @@ QLabel* titleLabel(QWidget* parent, const QString& name, const QString& text, co
 
 } // namespace
 
-frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, const platform::Clock& clock, Opener open,
-                   QWidget* parent)
+frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, const platform::Clock& clock,
+                   Opener open, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_folder(folder), m_dialogs(dialogs), m_clock(clock), m_open(std::move(open))
 {
@@ -54,14 +56,18 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
 
     // The grey line is the shadow: made first, so the orange line stands on it.
     const QFont big = platform::look::hei(26.25, true);
-    Label2[1] = titleLabel(this, QStringLiteral("Label2(1)"), QStringLiteral("Pelvar"), platform::look::kDarkGrey, big);
+    Label2[1] = titleLabel(this, QStringLiteral("Label2(1)"), QStringLiteral("Pelvar"),
+                           platform::look::kDarkGrey, big);
     Label2[1]->move(px(1500), px(240));
-    Label2[0] = titleLabel(this, QStringLiteral("Label2(0)"), QStringLiteral("Pelvar"), platform::look::kOrange, big);
+    Label2[0] =
+        titleLabel(this, QStringLiteral("Label2(0)"), QStringLiteral("Pelvar"), platform::look::kOrange, big);
     Label2[0]->move(px(1440), px(180));
     const QFont second = platform::look::hei(18, true);
-    Label1[0] = titleLabel(this, QStringLiteral("Label1(0)"), QStringLiteral("inostrum"), platform::look::kDarkGrey, second);
+    Label1[0] = titleLabel(this, QStringLiteral("Label1(0)"), QStringLiteral("inostrum"),
+                           platform::look::kDarkGrey, second);
     Label1[0]->move(px(2100), px(1020));
-    Label1[1] = titleLabel(this, QStringLiteral("Label1(1)"), QStringLiteral("inostrum"), platform::look::kOrange, second);
+    Label1[1] = titleLabel(this, QStringLiteral("Label1(1)"), QStringLiteral("inostrum"),
+                           platform::look::kOrange, second);
     Label1[1]->move(px(2040), px(960));
     for (QLabel* l : {Label1[0], Label1[1]})
         l->setAlignment(Qt::AlignCenter);
@@ -103,6 +109,14 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     LabTell->setObjectName(QStringLiteral("LabTell"));
     platform::look::styleLabel(LabTell, platform::look::kBlue, platform::look::song(12, true));
     LabTell->move(px(120), px(1320));
+    // A light ground of its own, so that the scrolling text reads over the picture.
+    LabTell->setAttribute(Qt::WA_TranslucentBackground, false);
+    LabTell->setAttribute(Qt::WA_NoSystemBackground, false);
+    LabTell->setAutoFillBackground(true);
+    QPalette ground = LabTell->palette();
+    ground.setColor(QPalette::Window, QColor(255, 255, 255, 215));
+    LabTell->setPalette(ground);
+    LabTell->setMargin(px(45));
     LabTell->hide();
 
     Timer1 = new QTimer(this);
@@ -121,7 +135,8 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
     } catch (const store::Error& e) {
-        m_dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_folder.dir(),
+        m_dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
+                              m_folder.dir(),
                           platform::Dialogs::Icon::Critical);
         cmdOK->setEnabled(false);
     }
@@ -187,8 +202,9 @@ QString frmLogin::scanReminders()
     try {
         const store::Rows rows = m_adjust->select(QStringLiteral("TellMeThings"));
         for (const store::Row& r : rows.rows) {
-            reminders.append(login::Reminder{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                                             r.value(3).toString(), r.value(4).toString()});
+            reminders.append(login::Reminder{r.value(0).toString(), r.value(1).toString(),
+                                             r.value(2).toString(), r.value(3).toString(),
+                                             r.value(4).toString()});
         }
     } catch (const store::Error&) {
         // The reminders are a courtesy: a table that cannot be read must not keep anyone out.
@@ -210,6 +226,8 @@ void frmLogin::showReminders(const QString& text)
     cmdOK->hide();
     LabaPass->hide();
     txtPassword->hide();
+    // The window to open is chosen already; its chooser would stand in the text's way.
+    Combo1->hide();
     CmdInGen->show();
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

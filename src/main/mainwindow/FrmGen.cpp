@@ -12,6 +12,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QScreen>
+#include <QTextBrowser>
 #include <QTimer>
 
 using platform::look::px;
@@ -244,10 +247,37 @@ void FrmGen::setNormal(int tab)
     setTabLook(tab, kNormalBack, kNormalText);
 }
 
+void FrmGen::showGuide()
+{
+    // Without a browser to hand the guide to, it opens in a window of the program's own.
+    const QString path = m_context.folder.resolve(QStringLiteral("help.html"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_context.dialogs.message(QStringLiteral("找不到说明书文件：help.html\r\n请把它放回程序文件夹：") +
+                                  QDir::toNativeSeparators(m_context.folder.dir()));
+        return;
+    }
+    if (!m_guide) {
+        m_guide = new QTextBrowser(this);
+        m_guide->setObjectName(QStringLiteral("helpWindow"));
+        m_guide->setWindowFlag(Qt::Window);
+        m_guide->setWindowTitle(QStringLiteral("说明书"));
+        m_guide->setAttribute(Qt::WA_DeleteOnClose);
+        m_guide->setOpenExternalLinks(false);
+        m_guide->resize(800, 600);
+    }
+    m_guide->setSearchPaths({m_context.folder.dir()});
+    m_guide->setHtml(QString::fromUtf8(file.readAll()));
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
+}
+
 void FrmGen::LabSel_Click(int tab)
 {
     if (tab == 3) {
-        m_context.shell.open(QStringLiteral("help.html"));
+        if (!m_context.shell.open(QStringLiteral("help.html")))
+            showGuide();
         return;
     }
     if (tab == 4) {

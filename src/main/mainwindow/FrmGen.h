@@ -7,12 +7,14 @@
 
 #include "AppContext.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class BrowserPage;
 class QLabel;
+class QTextBrowser;
 class QTimer;
 class SchedulePage;
 class SettingsPage;
@@ -67,6 +69,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The shipped guide in a window of the program's own, when no browser takes it.
+    void showGuide();
+    QPointer<QTextBrowser> m_guide;
     void openFiles();
     void setTabLook(int tab, const QColor& background, const QColor& text);
     void setNormal(int tab);

@@ -1,9 +1,12 @@
 #include "ReportPages.h"
 
 #include "platform/Formats.h"
+#include "print/Fit.h"
 #include "print/PrintSurface.h"
 
 #include <QColor>
+
+#include <cmath>
 
 namespace reports {
 
@@ -113,6 +116,7 @@ FrameLayout bimonthly()
         {1200, 10550, 10, QStringLiteral("2.") + kOddMonthsNote},
         {1200, 10800, 10, QStringLiteral("3.") + kTimelyNote}};
     l.signatureY = 11050;
+    l.unitRight = 1790;
     l.countX = {4390,  5030,  5460,  5890,  6320,  6750,  7180,  7610,  8250,  8680,  9110, 9540,
                 10180, 10610, 11040, 11470, 11900, 12330, 12760, 13400, 13830, 14900, 15330};
     return l;
@@ -148,6 +152,7 @@ FrameLayout annual()
 
     l.notes = {{700, 10050, 10, kFillIn}, {1200, 10300, 10, QStringLiteral("1.") + kTimelyNote}};
     l.signatureY = 10550;
+    l.unitRight = 1790;
     l.countX = {1810, 2597, 3122, 3647,  4172,  4697,  5222,  5747,  6534,  7059,  7584, 8109,
                 8896, 9421, 9946, 10471, 10996, 11521, 12046, 12833, 13358, 14710, 15235};
     return l;
@@ -183,6 +188,7 @@ FrameLayout booster()
     l.signatureY = 10550;
     for (int i = 0; i < 16; ++i)
         l.countX.append(1950 + 865 * i);
+    l.unitRight = 1900;
     return l;
 }
 
@@ -244,8 +250,37 @@ void ReportPages::drawFrame(print::PrintSurface& s, const PageInput& input) cons
 
 void ReportPages::drawCounts(print::PrintSurface& s, int y, const QList<int>& counts) const
 {
-    for (int i = 0; i < counts.size() && i < m_layout.countX.size(); ++i)
-        s.PrintText(m_layout.countX.at(i), y, kKeepFace, 10, 0, 0, 0, 0, 0, QString::number(counts.at(i)));
+    for (int i = 0; i < counts.size() && i < m_layout.countX.size(); ++i) {
+        // A count too long for its column (a large total) is set smaller, never over the next one.
+        const int x = m_layout.countX.at(i);
+        const int room = (i + 1 < m_layout.countX.size() ? m_layout.countX.at(i + 1) : kRight) - x - 40;
+        const QString text = QString::number(counts.at(i));
+        double points = 10;
+        if (print::twipsWide(text, points) > room && room > 0)
+            points = std::floor(points * room / print::twipsWide(text, points) * 10) / 10;
+        s.PrintText(x, y, kKeepFace, points, 0, 0, 0, 0, 0, text);
+    }
+}
+
+void ReportPages::drawUnit(print::PrintSurface& s, int y, const QString& unit) const
+{
+    // A row's rules lie 100 above its text line and 300 below it; keep clear of them and of the
+    // table's left edge.
+    constexpr int kClear = 40;
+    const int right = m_layout.unitRight - kClear;
+    if (kUnitX + print::twipsWide(unit, 10) <= right) {
+        s.PrintText(kUnitX, y, kKeepFace, 10, 0, 0, 0, 0, 0, unit);
+        return;
+    }
+    const int left = kLeft + kClear;
+    const int height = kRowHeight - 2 * kClear;
+    const print::FittedText fitted = print::fitIntoBox(unit, right - left, height, 10, kUnitMinPoints, 2);
+    const double block = fitted.pitch() * fitted.lines.size();
+    double top = y - 100 + kClear + (height - block) / 2;
+    for (const QString& line : fitted.lines) {
+        s.PrintText(left, int(std::floor(top)), kKeepFace, fitted.points, 0, 0, 0, 0, 0, line);
+        top += fitted.pitch();
+    }
 }
 
 void ReportPages::drawPages(print::PrintSurface& s, const PageInput& input, const QStringList& units,
@@ -258,7 +293,7 @@ void ReportPages::drawPages(print::PrintSurface& s, const PageInput& input, cons
         }
         const int y = kFirstRowY + kRowHeight * (i % kUnitsPerPage);
         drawCounts(s, y, counts.rows.value(i));
-        s.PrintText(kUnitX, y, kKeepFace, 10, 0, 0, 0, 0, 0, units.at(i));
+        drawUnit(s, y, units.at(i));
     }
     if (!units.isEmpty())
         drawCounts(s, kTotalsY, counts.totals);

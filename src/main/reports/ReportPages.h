@@ -47,6 +47,7 @@ struct FrameLayout
     QList<FrameText> notes; ///< "填表说明:" and the notes under it
     int signatureY = 0;
     QList<int> countX; ///< where each column's count stands
+    int unitRight = 0; ///< the rule at the right of the unit name's cell
 };
 
 const FrameLayout& layoutOf(Kind kind);
@@ -67,6 +68,8 @@ public:
     static constexpr int kRowHeight = 400;
     static constexpr int kTotalsY = 9700;
     static constexpr int kUnitX = 800;
+    /// The smallest size a long unit name is set in before it takes a second line.
+    static constexpr double kUnitMinPoints = 6;
 
     explicit ReportPages(Kind kind) : m_layout(layoutOf(kind)) {}
 
@@ -84,6 +87,9 @@ public:
 
 private:
     void drawCounts(print::PrintSurface& surface, int y, const QList<int>& counts) const;
+    /// The unit's name in its cell of the row whose text line is y: at kUnitX in 10 points when it
+    /// fits there, else across the whole cell, smaller and then on two lines, never past the cell.
+    void drawUnit(print::PrintSurface& surface, int y, const QString& unit) const;
 
     const FrameLayout& m_layout;
 };

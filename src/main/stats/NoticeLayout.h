@@ -3,7 +3,8 @@
 // fixed positions in twips. A single notice sits at the top of its sheet; notices for every line
 // go four to a sheet, 4000 twips apart, each ending in its cut line; the summary table holds 37
 // list lines to a sheet. The notices for every line close with the appointment sentence whatever
-// the list, only the single missed notice asks for the make-up dose.
+// the list, only the single missed notice asks for the make-up dose. Nothing passes the sheet's
+// printable width: a notice's text is set smaller, a summary line goes on in indented rows.
 
 #include "DueList.h"
 
@@ -23,6 +24,12 @@ public:
     static constexpr int kSummaryTop = 1700;
     static constexpr int kSummaryStep = 400;
     static constexpr int kSummaryLinesPerSheet = 37;
+    /// Where the further rows of a summary line too long for the sheet start, right of its first.
+    static constexpr int kSummaryIndent = 480;
+    /// The room of a notice's list line, down to the closing sentence.
+    static constexpr int kListLineRoom = 440;
+    /// The smallest size a long list line on a notice is set in.
+    static constexpr double kMinPoints = 8;
 
     /// signature: the print header text; date: the day printed under it, in the long form.
     NoticeLayout(ListKind kind, QString signature, QString date);

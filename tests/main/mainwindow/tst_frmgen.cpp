@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {
@@ -844,6 +845,31 @@ private slots:
         QTest::mouseClick(m.w->LabSel[3], Qt::LeftButton);
         QCOMPARE(m.t.shell.opened, QStringList{QStringLiteral("help.html")});
         QCOMPARE(m.w->selectedTab(), 1);
+    }
+
+    // Without a browser the guide opens in a window of the program's own; without the guide's
+    // file the user is told where it belongs.
+    void guideWithoutABrowser()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.t.shell.accepts = false;
+        QTest::mouseClick(m.w->LabSel[3], Qt::LeftButton);
+        QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"找不到说明书文件：help.html"_qs),
+                 qPrintable(m.t.dialogs.lastMessage()));
+        QVERIFY(!m.w->findChild<QTextBrowser*>(u"helpWindow"_qs));
+
+        QFile guide(m.t.app.folder().dir() + u"/help.html"_qs);
+        QVERIFY(guide.open(QIODevice::WriteOnly));
+        guide.write(u"<html><body><h1>使用说明</h1><p>建卡、打印、统计。</p></body></html>"_qs.toUtf8());
+        guide.close();
+        QTest::mouseClick(m.w->LabSel[3], Qt::LeftButton);
+        QTest::mouseClick(m.w->LabSel[3], Qt::LeftButton); // the same window again, not a second one
+        const QList<QTextBrowser*> windows = m.w->findChildren<QTextBrowser*>(u"helpWindow"_qs);
+        QCOMPARE(windows.size(), 1);
+        QVERIFY(windows.front()->isVisible() && windows.front()->isWindow());
+        QVERIFY(windows.front()->toPlainText().contains(u"建卡、打印、统计。"_qs));
+        QCOMPARE(m.w->selectedTab(), 0);
     }
 
     void quitStoresThePrintSize()

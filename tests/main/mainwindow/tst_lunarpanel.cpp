@@ -20,7 +20,7 @@ const QString kBlank4 = QStringLiteral("\r\n\r\n\r\n\r\n");
 const QString kHelp = kBlank4 + u" 阳历换阴历：输入如“02-4-3”的格式；\r\n"
                                 u" 阴历换阳历：输入如“02-3-21”的格式；\r\n"
                                 u" 阴历为闰月：输入如“01-闰4-3”格式。\r\n"
-                                u" 阳历从51-1-1到50-12-31有效。\r\n"
+                                u" 阳历从1951年1月1日到2050年12月31日有效。\r\n"
                                 u" 阴历从50-11-24到50-11-18有效。"_qs;
 const QString kError = kBlank4 + u" 日期输入出错或日期超出查询范围。"_qs;
 
@@ -129,7 +129,9 @@ private slots:
         QTest::newRow("leap month typed without 闰: the ordinary month")
             << ctoe << false << u"20-4-1"_qs
             << kBlank4 + u" 阳历为：2020年4月23日\r\n 阴历为：20年4月1号\r\n 星期四"_qs;
-        QTest::newRow("four-digit year") << etoc << false << u"2002-4-3"_qs << kError;
+        QTest::newRow("four-digit year")
+            << etoc << false << u"2002-4-3"_qs
+            << kBlank4 + u" 阳历为：2002年4月3日\r\n 阴历为：02年2月21号\r\n 星期三"_qs;
         QTest::newRow("cancelled solar box") << etoc << true << QString() << kError;
         QTest::newRow("cancelled lunar box") << ctoe << true << QString() << kError;
         QTest::newRow("lunar date before the range") << ctoe << false << u"50-11-23"_qs << kError;

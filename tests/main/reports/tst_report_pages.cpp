@@ -4,6 +4,7 @@
 
 #include "ReportPages.h"
 
+#include "print/Fit.h"
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
 
@@ -31,6 +32,19 @@ bool hasText(const print::Page& page, const QString& text, int x, int y, double 
     for (const print::Text& t : page.texts()) {
         if (t.text == text && t.x == x && t.y == y && t.points == points)
             return true;
+    }
+    return false;
+}
+
+/// A count at its place: in 10 points, or smaller when its digits would pass the column's next
+/// neighbour.
+bool hasCount(const print::Page& page, const QString& text, int x, int y, int nextX)
+{
+    for (const print::Text& t : page.texts()) {
+        if (t.text == text && t.x == x && t.y == y)
+            return print::twipsWide(text, 10) <= nextX - x - 40
+                       ? t.points == 10
+                       : t.points < 10 && x + print::twipsWide(text, t.points) <= nextX - 20;
     }
     return false;
 }
@@ -328,7 +342,8 @@ private slots:
                                    const QString& unit) {
             QStringList expected;
             for (int c = 0; c < columns; ++c) {
-                QVERIFY(hasText(page, QString::number(counts.at(c)), countX.at(c), y, 10));
+                QVERIFY(hasCount(page, QString::number(counts.at(c)), countX.at(c), y,
+                                 c + 1 < columns ? countX.at(c + 1) : 15740));
                 expected.append(QString::number(counts.at(c)));
             }
             if (!unit.isEmpty()) {
@@ -349,6 +364,59 @@ private slots:
         QVERIFY(rowAt(second, 4100).isEmpty());
         expectRow(second, 9700, t.totals, QString());
         QVERIFY(second.findText(QStringLiteral("表3--") + QString::number(kind + 1)));
+    }
+
+    void longUnitNamesStayInTheirCell_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("cellRight");
+        QTest::addColumn<QString>("unit");
+        const QString twenty = QStringLiteral("河北省石家庄市长安区建设北大街道第十二居委会");
+        const struct
+        {
+            const char* name;
+            Kind kind;
+            int right;
+        } forms[] = {{"bimonthly", Kind::Bimonthly, 1790},
+                     {"annual", Kind::Annual, 1790},
+                     {"booster", Kind::Booster, 1900}};
+        for (const auto& f : forms) {
+            for (int length : {4, 6, 9, 14, 20}) {
+                QTest::addRow("%s, %d characters", f.name, length)
+                    << int(f.kind) << f.right << twenty.left(length);
+            }
+            QTest::addRow("%s, digits and letters", f.name)
+                << int(f.kind) << f.right << QStringLiteral("第12村民小组 (A区) 东3号");
+        }
+    }
+
+    // A unit name of up to 20 characters is printed whole inside its cell, at 6 points or more,
+    // and nothing of it reaches the count cells or the rules above and below its row.
+    void longUnitNamesStayInTheirCell()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, cellRight);
+        QFETCH(QString, unit);
+        const int columns = columnCount(Kind(kind));
+        reports::CountTable t;
+        t.rows = {QList<int>(columns, 88888), QList<int>(columns, 7)};
+        t.totals = QList<int>(columns, 88895);
+        Drawn d;
+        draw(d, Kind(kind), {QStringLiteral("东村"), unit}, t);
+        const print::Page& page = d.surface.document().pages.at(0);
+        const int rowTop = 4000; // the second row: text line 4100
+        QString printed;
+        for (const print::Text& text : page.texts()) {
+            if (text.y < rowTop || text.y >= rowTop + 400 || text.x >= cellRight)
+                continue;
+            printed += text.text;
+            QVERIFY2(text.x >= 500 && text.x + print::twipsWide(text.text, text.points) <= cellRight,
+                     qPrintable(text.text));
+            QVERIFY2(text.y + text.points * 20 <= rowTop + 400, qPrintable(text.text));
+            QVERIFY(text.points >= reports::ReportPages::kUnitMinPoints);
+        }
+        QCOMPARE(printed.remove(u' '), QString(unit).remove(u' '));
+        QCOMPARE(rowAt(page, 4100).count(QStringLiteral("7")), columns);
     }
 
     void noUnitsNoPages()

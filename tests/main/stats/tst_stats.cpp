@@ -7,6 +7,7 @@
 #include "DueList.h"
 #include "NoticeLayout.h"
 #include "PeriodCounts.h"
+#include "print/Fit.h"
 
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
@@ -278,8 +279,10 @@ private slots:
         QCOMPARE(texts.at(0).face, QStringLiteral("黑体"));
         QCOMPARE(texts.at(0).points, 20.0);
         QCOMPARE(texts.at(5).points, 16.0);
-        for (int i : {1, 2, 3, 4, 6, 7})
+        for (int i : {1, 2, 3, 4, 6})
             QCOMPARE(texts.at(i).points, 12.0);
+        // The cut line keeps its 95 dashes, set smaller to end within the right margin.
+        QVERIFY(texts.at(7).points < 12 && texts.at(7).points >= 10);
         for (const print::Text& t : texts)
             QCOMPARE(t.switches, (std::array<int, 5>{}));
     }
@@ -370,6 +373,66 @@ private slots:
         NoticeLayout::begin(surface, 0);
         NoticeLayout::drawSummary(surface, ListKind::Missed, period, list);
         QCOMPARE(surface.document().pages[0].strings().first(), QStringLiteral("儿童疫苗漏种通知总表"));
+    }
+
+    // The longest lines a list holds stay inside the printable width of A4 portrait with 25 mm
+    // margins: on a notice the list line is set smaller and on up to three lines above the closing
+    // sentence; in the summary it goes on in indented rows, 37 rows to a sheet; nothing is lost.
+    void longLinesStayOnTheSheet()
+    {
+        const QString longLine = QStringLiteral("1234567890123456 父名:欧阳建国 儿童:欧阳小明明 "
+                                                "地址:河北省石家庄市长安区建设北大街道第十二居委会"
+                                                "(电话:13912345678)--百白破加强:04-5-3 漏种");
+        const int right = 11906 - 1418;
+        const auto insideSheet = [&](const print::Page& page) {
+            for (const print::Text& t : page.texts()) {
+                if (t.x + print::twipsWide(t.text, t.points) > right)
+                    return t.text;
+            }
+            return QString();
+        };
+        print::HeadlessPreviewHost host;
+        print::PrintSurface surface(host);
+        NoticeLayout::begin(surface, 0);
+        NoticeLayout(ListKind::Missed, QStringLiteral("河北省石家庄市长安区预防接种门诊"),
+                     QStringLiteral("2004年12月30日"))
+            .drawSingle(surface, longLine);
+        const print::Page& notice = surface.document().pages[0];
+        QCOMPARE(insideSheet(notice), QString());
+        QString listed;
+        for (const print::Text& t : notice.texts()) {
+            if (t.y >= 2300 && t.y < 2750) {
+                listed += t.text;
+                QVERIFY(t.y + t.points * 20 <= 2300 + NoticeLayout::kListLineRoom);
+                QVERIFY(t.points >= NoticeLayout::kMinPoints);
+            }
+        }
+        QCOMPARE(listed.remove(u' '), QString(longLine).remove(u' '));
+
+        QStringList list;
+        for (int i = 0; i < 40; ++i)
+            list.append(i % 2 == 0 ? longLine : QStringLiteral("短行%1").arg(i));
+        NoticeLayout::begin(surface, 0);
+        NoticeLayout::drawSummary(surface, ListKind::Missed,
+                                  NoticeLayout::periodLine(QDate(2004, 12, 1), QDate(2004, 12, 31),
+                                                           QStringLiteral("共有漏种儿童：12345人次")),
+                                  list);
+        QString all;
+        for (const print::Page& page : surface.document().pages) {
+            QCOMPARE(insideSheet(page), QString());
+            int rows = 0;
+            for (const print::Text& t : page.texts()) {
+                if (t.y >= NoticeLayout::kSummaryTop) {
+                    ++rows;
+                    QVERIFY(t.x == 500 || t.x == 500 + NoticeLayout::kSummaryIndent);
+                    QCOMPARE(t.points, 12.0);
+                    all += t.text;
+                }
+            }
+            QVERIFY(rows <= NoticeLayout::kSummaryLinesPerSheet);
+        }
+        QCOMPARE(all.remove(u' '), list.join(QString()).remove(u' '));
+        QVERIFY(surface.pageCount() >= 2); // 40 lines, half of them taking several rows
     }
 
     void pageSetupOnFirstRenderingOnly()

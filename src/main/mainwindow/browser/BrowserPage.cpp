@@ -608,6 +608,21 @@ void BrowserPage::popPrint_Click()
     if (!m_context.dialogs.ask(QStringLiteral("确实要打印以上记录吗？")))
         return;
     m_printColumns = gridColumns();
+    if (m_printSettings) {
+        if (const QString problem = browser::marginProblem(m_printSettings()); !problem.isEmpty()) {
+            m_context.dialogs.message(problem, platform::Dialogs::Icon::Warning,
+                                      platform::Dialogs::Buttons::Ok, QStringLiteral("警告！"));
+            return;
+        }
+    }
+    // The sheet and width questions come before the preview, so that 否 opens nothing.
+    browser::GridTableJob job;
+    job.columns = m_printColumns;
+    job.storedSetup = m_printSettings ? browser::storedPageSetup(m_printSettings()) : print::PageSetup{};
+    const std::optional<browser::WideTable> wide = browser::askGridTable(job, m_context.dialogs);
+    if (!wide)
+        return;
+    m_printWide = *wide;
     vbnprn1->ShowPreview();
     vbnprn1->StartDocument();
 }
@@ -620,5 +635,6 @@ void BrowserPage::vbnprn1_RenderPages(int reason)
     job.records = m_sjk.recordCount();
     job.row = [this](int i) { return m_sjk.values(i); };
     job.today = m_context.clock.today();
+    job.wide = m_printWide;
     browser::renderGridTable(*vbnprn1, reason, job, m_context.dialogs);
 }

@@ -150,5 +150,6 @@ private:
     NewCardRules m_rules;
     QHash<QString, int> m_widths; // column widths the clerk set, by column name
     QList<browser::GridColumn> m_printColumns;
+    browser::WideTable m_printWide = browser::WideTable::Continue;
     bool m_quiet = false;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Formats.h"
+#include "print/Fit.h"
 #include "print/Paper.h"
 #include "print/PrintSurface.h"
 #include "store/Error.h"
@@ -45,7 +46,8 @@ QString cformat(const QString& mmxxch, int mmxxchnum, int mmxxchalig)
     }
 }
 
-GridTableLayout::GridTableLayout(QList<GridColumn> columns) : m_columns(std::move(columns))
+GridTableLayout::GridTableLayout(QList<GridColumn> columns, double scale)
+    : m_columns(std::move(columns)), m_scale(scale)
 {
     for (int j = 0; j < m_columns.size(); ++j) {
         m_x.append(m_width);
@@ -56,7 +58,8 @@ GridTableLayout::GridTableLayout(QList<GridColumn> columns) : m_columns(std::mov
 int GridTableLayout::printedWidth(int j) const
 {
     const GridColumn& c = m_columns.at(j);
-    return c.shown ? c.width / kCellTwips * kPrintTwips : 0;
+    const int width = c.shown ? c.width / kCellTwips * kPrintTwips : 0;
+    return m_scale == 1 ? width : int(std::floor(width * m_scale));
 }
 
 int GridTableLayout::cells(int j) const
@@ -104,97 +107,249 @@ print::PageSetup storedPageSetup(const GridPrintSettings& s)
                             0};
 }
 
+QList<QList<int>> columnBands(const QList<GridColumn>& columns, int width)
+{
+    const GridTableLayout all(columns);
+    QList<int> keys;
+    QList<int> rest;
+    for (int j = 0; j < columns.size(); ++j) {
+        if (!columns.at(j).shown)
+            continue;
+        rest.append(j);
+        const QString caption = columns.at(j).caption.trimmed();
+        if (caption == QStringLiteral("金卡号") || caption == QStringLiteral("姓名"))
+            keys.append(j);
+    }
+    QList<QList<int>> bands;
+    while (!rest.isEmpty()) {
+        QList<int> band;
+        int used = 0;
+        // Key columns already printed open every further band, in their order.
+        if (!bands.isEmpty()) {
+            for (int k : keys) {
+                if (!rest.contains(k) && used + all.printedWidth(k) <= width) {
+                    band.append(k);
+                    used += all.printedWidth(k);
+                }
+            }
+        }
+        const qsizetype keysInBand = band.size();
+        while (!rest.isEmpty() &&
+               (band.size() == keysInBand || used + all.printedWidth(rest.first()) <= width)) {
+            used += all.printedWidth(rest.first());
+            band.append(rest.takeFirst());
+        }
+        std::sort(band.begin(), band.end());
+        bands.append(band);
+    }
+    if (bands.isEmpty())
+        bands.append(QList<int>());
+    return bands;
+}
+
+namespace {
+
+struct Sheet
+{
+    int width = 0;
+    int height = 0;
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+
+    int printableWidth() const { return width - left - right; }
+    bool tooLow() const { return height - top - bottom <= 5000; }
+};
+
+Sheet sheetOf(const print::PageSetup& s)
+{
+    const QSize size = print::paperSizeTwips(s.paper, s.orientation);
+    return {size.width(),
+            size.height(),
+            GridTableLayout::marginTwips(s.top),
+            GridTableLayout::marginTwips(s.bottom),
+            GridTableLayout::marginTwips(s.left),
+            GridTableLayout::marginTwips(s.right)};
+}
+
+void refuseTooLow(platform::Dialogs& dialogs)
+{
+    dialogs.message(QStringLiteral("没有足够的尺寸按排此表格！"), platform::Dialogs::Icon::Warning,
+                    platform::Dialogs::Buttons::Ok, QStringLiteral("警告！"));
+}
+
+} // namespace
+
+QString marginProblem(const GridPrintSettings& settings)
+{
+    const QString boxes[4] = {QStringLiteral("上边距(mm)"), QStringLiteral("下边距(mm)"),
+                              QStringLiteral("左边距(mm)"), QStringLiteral("右边距(mm)")};
+    const QString texts[4] = {settings.top, settings.bottom, settings.left, settings.right};
+    double mm[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const QString text = texts[i].trimmed();
+        if (text.isEmpty())
+            continue;
+        const std::optional<double> n = platform::Formats::number(text);
+        if (!n || !std::isfinite(*n))
+            return boxes[i] + QStringLiteral("“") + text + QStringLiteral("”不是数字，请在设置项中改正！");
+        if (*n < 0)
+            return boxes[i] + QStringLiteral("不能小于0，请在设置项中改正！");
+        mm[i] = *n;
+    }
+    const print::PageSetup setup = storedPageSetup(settings);
+    const QSize sheet = print::paperSizeTwips(setup.paper, setup.orientation);
+    if ((mm[0] + mm[1]) * print::kTwipsPerMm >= sheet.height())
+        return boxes[0] + QStringLiteral("与") + boxes[1] +
+               QStringLiteral("之和超出了纸张的高度，请在设置项中改正！");
+    if ((mm[2] + mm[3]) * print::kTwipsPerMm >= sheet.width())
+        return boxes[2] + QStringLiteral("与") + boxes[3] +
+               QStringLiteral("之和超出了纸张的宽度，请在设置项中改正！");
+    return {};
+}
+
+std::optional<WideTable> askGridTable(const GridTableJob& job, platform::Dialogs& dialogs)
+{
+    using Icon = platform::Dialogs::Icon;
+    const Sheet sheet = sheetOf(job.storedSetup);
+    if (sheet.tooLow()) {
+        refuseTooLow(dialogs);
+        return std::nullopt;
+    }
+    if (sheet.printableWidth() >= GridTableLayout(job.columns).tableWidth())
+        return WideTable::Continue;
+    if (!dialogs.ask(QStringLiteral("可用宽度不足，是否继续生成表格？"), Icon::Question,
+                     QStringLiteral("警告！")))
+        return std::nullopt;
+    return dialogs.ask(QStringLiteral("是否将表格缩小到纸张的可用宽度？\r\n"
+                                      "选“否”则放不下的列接续打印在后面的页上，每页重复金卡号和姓名。"),
+                       Icon::Question, QStringLiteral("警告！"))
+               ? WideTable::FitToWidth
+               : WideTable::Continue;
+}
+
 void renderGridTable(print::PrintSurface& surface, int reason, const GridTableJob& job,
                      platform::Dialogs& dialogs)
 {
-    using Icon = platform::Dialogs::Icon;
-    const GridTableLayout layout(job.columns);
-    const int n = job.records;
-    const int w = layout.tableWidth();
-
     if (reason == 0) {
         const print::PageSetup& s = job.storedSetup;
         surface.SetupPage(s.paper, s.orientation, s.top, s.bottom, s.left, s.right, 0, 0);
     }
-    const int pageWidth = surface.pageWidth();
-    const int pageHeight = surface.pageHeight();
-    const int top = GridTableLayout::marginTwips(surface.PageSetting(2));
-    const int bottom = GridTableLayout::marginTwips(surface.PageSetting(3));
-    const int left = GridTableLayout::marginTwips(surface.PageSetting(4));
-    const int right = GridTableLayout::marginTwips(surface.PageSetting(5));
-
-    if (pageHeight - top - bottom <= 5000) {
-        dialogs.message(QStringLiteral("没有足够的尺寸按排此表格！"), Icon::Warning,
-                        platform::Dialogs::Buttons::Ok, QStringLiteral("警告！"));
+    const Sheet sheet = sheetOf(surface.pageSetup());
+    const int pageHeight = sheet.height;
+    const int top = sheet.top, bottom = sheet.bottom, left = sheet.left;
+    if (sheet.tooLow()) {
+        surface.StartDocument();
+        refuseTooLow(dialogs);
         return;
     }
-    if (pageWidth - left - right < w && !dialogs.ask(QStringLiteral("可用宽度不足，是否继续生成表格？"),
-                                                     Icon::Question, QStringLiteral("警告！")))
-        return;
+
+    // The sheets across: one band of columns each, or the whole table narrowed to the width.
+    const int room = std::max(sheet.printableWidth(), 1);
+    const int fullWidth = GridTableLayout(job.columns).tableWidth();
+    const bool narrow = job.wide == WideTable::FitToWidth && fullWidth > room;
+    QList<QList<int>> bands;
+    QList<GridTableLayout> layouts;
+    QList<double> sizes; // the text size of each band
+    if (fullWidth <= room) {
+        // The table as the grid has it, hidden columns and all.
+        QList<int> all;
+        for (int j = 0; j < job.columns.size(); ++j)
+            all.append(j);
+        bands.append(all);
+        layouts.append(GridTableLayout(job.columns));
+        sizes.append(10);
+    } else {
+        bands = columnBands(job.columns, narrow ? fullWidth : room);
+        for (const QList<int>& band : bands) {
+            QList<GridColumn> columns;
+            for (int j : band)
+                columns.append(job.columns.at(j));
+            // A band still wider than the sheet (one very wide column) is narrowed to it.
+            const int width = GridTableLayout(columns).tableWidth();
+            const double scale = width > room ? double(room) / width : 1;
+            layouts.append(GridTableLayout(columns, scale));
+            sizes.append(10 * scale);
+        }
+    }
 
     surface.StartDocument();
+    const int n = job.records;
     const int rows = GridTableLayout::rowsPerPage(pageHeight, top, bottom);
-    const int pages = GridTableLayout::pageCount(n, rows);
+    const int chunks = GridTableLayout::pageCount(n, rows);
+    const int pages = chunks * int(bands.size());
     const QString face = QStringLiteral(" ");
-    int next = 0; // the next card to print
+    int first = 0; // the first card of the sheets being drawn
+    int p = 0;
 
-    for (int p = 1; p <= pages; ++p) {
-        surface.NewPage();
-        surface.PrintText(2300, 1100, face, 40, 0, 1, 0, 0, 0, QStringLiteral(" "));
-
-        int y0 = top;
-        if (p == 1) {
-            const QString title = dialogs
-                                      .input(QStringLiteral("请输入打印标题："), {},
-                                             QString::number(job.today.year()) + QStringLiteral("年") +
-                                                 QStringLiteral("儿童建卡数据库"))
-                                      .value_or(QString());
-            surface.PrintText(left + w / 2 - 1400, top + 20, face, 24, 0, 0, 0, 0, 0, title);
-            y0 = top + 800;
-        }
-
-        const int r = GridTableLayout::rowsOnPage(pageHeight, bottom, y0, n - next);
-        surface.DrawBox(left, y0, left + w, y0 + GridTableLayout::kRowHeight * r, kBlack, 20, 0, 13, 1,
-                        kBlack);
-
-        for (int j = 0; j < layout.columnCount(); ++j) {
-            const QString heading =
-                print::PrintSurface::FitCentre(layout.column(j).caption.trimmed(), layout.cells(j));
-            if (!heading.trimmed().isEmpty())
-                surface.PrintText(layout.x(j, left), y0 + 100, face, 10, 0, 0, 0, 0, 0, heading);
-        }
-        surface.DrawLine(left, y0 + 400, left + w, y0 + 400, kBlack, 20, 0, 13);
-
-        int y = y0;
-        for (int i = 1; i < r; ++i, ++next) {
-            y += GridTableLayout::kRowHeight;
-            QVariantList values;
-            try {
-                values = job.row ? job.row(next) : QVariantList();
-            } catch (const store::Error&) {
-                // A card that cannot be read prints as an empty row; the table goes on.
+    for (int chunk = 1; chunk <= chunks; ++chunk) {
+        const int y0 = chunk == 1 ? top + 800 : top;
+        const int r = GridTableLayout::rowsOnPage(pageHeight, bottom, y0, n - first);
+        for (qsizetype b = 0; b < bands.size(); ++b) {
+            const GridTableLayout& layout = layouts.at(b);
+            const QList<int>& band = bands.at(b);
+            const int w = layout.tableWidth();
+            const double points = sizes.at(b);
+            ++p;
+            surface.NewPage();
+            surface.PrintText(2300, 1100, face, 40, 0, 1, 0, 0, 0, QStringLiteral(" "));
+            if (p == 1) {
+                const QString title = dialogs
+                                          .input(QStringLiteral("请输入打印标题："), {},
+                                                 QString::number(job.today.year()) + QStringLiteral("年") +
+                                                     QStringLiteral("儿童建卡数据库"))
+                                          .value_or(QString());
+                // Centred on the sheet, set smaller when wider than the printable width.
+                double size = 24;
+                if (print::twipsWide(title, size) > room)
+                    size = std::floor(size * room / print::twipsWide(title, size) * 10) / 10;
+                const int x = int((sheet.width - print::twipsWide(title, size)) / 2);
+                surface.PrintText(x, top + 20, face, size, 0, 0, 0, 0, 0, title);
             }
+
+            surface.DrawBox(left, y0, left + w, y0 + GridTableLayout::kRowHeight * r, kBlack, 20, 0, 13, 1,
+                            kBlack);
             for (int j = 0; j < layout.columnCount(); ++j) {
-                const QString cell =
-                    cformat(valueText(values.value(j)), layout.cells(j), layout.column(j).alignment);
-                if (!cell.trimmed().isEmpty())
-                    surface.PrintText(layout.x(j, left), y + 100, face, 10, 0, 0, 0, 0, 0, cell);
+                const QString heading =
+                    print::PrintSurface::FitCentre(layout.column(j).caption.trimmed(), layout.cells(j));
+                if (!heading.trimmed().isEmpty())
+                    surface.PrintText(layout.x(j, left), y0 + 100, face, points, 0, 0, 0, 0, 0, heading);
             }
-            surface.DrawLine(left, y + 400, left + w, y + 400, kBlack, 10, 0, 13);
-        }
+            surface.DrawLine(left, y0 + 400, left + w, y0 + 400, kBlack, 20, 0, 13);
 
-        const int footer = y0 + GridTableLayout::kRowHeight * (r - 1) + 500;
-        surface.PrintText(left + 1000, footer, face, 10, 0, 0, 0, 0, 0,
-                          QStringLiteral("打印日期：") + platform::Formats::isoDate(job.today));
-        surface.PrintText(left + 5000, footer, face, 10, 0, 0, 0, 0, 0,
-                          QStringLiteral("第：") + platform::Formats::blankNumber(p) +
-                              QStringLiteral(" 页 / 共：") + platform::Formats::blankNumber(pages) +
-                              QStringLiteral(" 页  "));
+            int y = y0;
+            for (int i = 1; i < r; ++i) {
+                y += GridTableLayout::kRowHeight;
+                QVariantList values;
+                try {
+                    values = job.row ? job.row(first + i - 1) : QVariantList();
+                } catch (const store::Error&) {
+                    // A card that cannot be read prints as an empty row; the table goes on.
+                }
+                for (int j = 0; j < layout.columnCount(); ++j) {
+                    const QString cell = cformat(valueText(values.value(band.at(j))), layout.cells(j),
+                                                 layout.column(j).alignment);
+                    if (!cell.trimmed().isEmpty())
+                        surface.PrintText(layout.x(j, left), y + 100, face, points, 0, 0, 0, 0, 0, cell);
+                }
+                surface.DrawLine(left, y + 400, left + w, y + 400, kBlack, 10, 0, 13);
+            }
 
-        for (int j = 1; j < layout.columnCount(); ++j) {
-            const int x = layout.x(j, left) - 30;
-            surface.DrawLine(x, y0, x, y0 + GridTableLayout::kRowHeight * r, kBlack, 10, 0, 13);
+            const int footer = y0 + GridTableLayout::kRowHeight * (r - 1) + 500;
+            surface.PrintText(left + 1000, footer, face, 10, 0, 0, 0, 0, 0,
+                              QStringLiteral("打印日期：") + platform::Formats::isoDate(job.today));
+            surface.PrintText(left + 5000, footer, face, 10, 0, 0, 0, 0, 0,
+                              QStringLiteral("第：") + platform::Formats::blankNumber(p) +
+                                  QStringLiteral(" 页 / 共：") + platform::Formats::blankNumber(pages) +
+                                  QStringLiteral(" 页  "));
+
+            for (int j = 1; j < layout.columnCount(); ++j) {
+                const int x = layout.x(j, left) - 30;
+                surface.DrawLine(x, y0, x, y0 + GridTableLayout::kRowHeight * r, kBlack, 10, 0, 13);
+            }
         }
+        first += std::max(r - 1, 0);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <optional>
 
 namespace platform {
 class Dialogs;
@@ -44,7 +45,8 @@ class GridTableLayout
 public:
     static constexpr int kRowHeight = 400;
 
-    explicit GridTableLayout(QList<GridColumn> columns);
+    /// scale < 1 narrows every printed width (a table fitted to the sheet's width).
+    explicit GridTableLayout(QList<GridColumn> columns, double scale = 1);
 
     int columnCount() const { return int(m_columns.size()); }
     const GridColumn& column(int j) const { return m_columns.at(j); }
@@ -69,6 +71,7 @@ private:
     QList<GridColumn> m_columns;
     QList<int> m_x; // offsets from the left margin
     int m_width = 0;
+    double m_scale = 1;
 };
 
 /// The page setup typed on the settings page: the chosen paper and orientation items and the four
@@ -87,9 +90,24 @@ struct GridPrintSettings
 /// items, each margin's number (0 when it is none), and 0, 0.
 print::PageSetup storedPageSetup(const GridPrintSettings& settings);
 
+/// How a table wider than the printable width prints: the columns that do not fit go on
+/// following sheets, each beginning with the 金卡号 and 姓名 columns again; or the whole table is
+/// narrowed, its text with it, to the width.
+enum class WideTable { Continue, FitToWidth };
+
+/// The shown columns of the table split into the bands that each fit the width (every column of a
+/// band that is not a repeated key column is new); a single band when the table fits.
+QList<QList<int>> columnBands(const QList<GridColumn>& columns, int width);
+
+/// Why the typed margins cannot be printed with, naming the box, or empty when they can: a margin
+/// that is not a number, a negative one, or two opposite margins that leave nothing of the sheet.
+/// An empty box counts as 0.
+QString marginProblem(const GridPrintSettings& settings);
+
 /// What one rendering of the table needs.
 struct GridTableJob
 {
+    WideTable wide = WideTable::Continue;
     QList<GridColumn> columns;
     print::PageSetup storedSetup;
     int records = 0;
@@ -99,9 +117,14 @@ struct GridTableJob
     QDate today;
 };
 
+/// Asked before the preview opens, on the stored setup: refuses a sheet too low for the table;
+/// before a table wider than the printable width asks whether to go on and, if so, whether to
+/// narrow it to the width. Empty: nothing is printed and no preview opens.
+std::optional<WideTable> askGridTable(const GridTableJob& job, platform::Dialogs& dialogs);
+
 /// The RenderPages handler of the table: with reason 0 it first puts the stored setup on the
-/// surface. It refuses a sheet too low for the table, asks before a table wider than the sheet,
-/// asks for the title, and draws every page.
+/// surface. It refuses a sheet too low for the table, asks for the title, centres it on the sheet
+/// and draws every sheet, a table wider than the printable width as the job says.
 void renderGridTable(print::PrintSurface& surface, int reason, const GridTableJob& job,
                      platform::Dialogs& dialogs);
 

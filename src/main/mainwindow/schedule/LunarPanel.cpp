@@ -7,6 +7,7 @@
 #include "store/Error.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHideEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -100,10 +101,16 @@ void LunarPanel::paintEvent(QPaintEvent*)
     painter.setPen(platform::look::kBlue);
     for (const QLabel* label : {LabCtoE, LabEtoC})
         painter.drawRect(label->geometry().adjusted(-3, -3, 2, 2));
-    painter.setFont(font());
-    for (int i = 0; i < m_lines.size(); ++i)
+    for (int i = 0; i < m_lines.size(); ++i) {
+        // A line wider than the panel (the range with four-digit years) is set smaller, not cut.
+        QFont f = font();
+        const int wide = QFontMetrics(f).horizontalAdvance(m_lines.at(i));
+        if (wide > width() - 2 && wide > 0)
+            f.setPointSizeF(f.pointSizeF() * (width() - 2) / wide);
+        painter.setFont(f);
         painter.drawText(QRect(0, i * kLineStep, width(), kLineStep), Qt::AlignLeft | Qt::AlignVCenter,
                          m_lines.at(i));
+    }
 }
 
 void LunarPanel::print(const QString& text)

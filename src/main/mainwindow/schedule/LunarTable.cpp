@@ -64,6 +64,11 @@ std::optional<CalendarDay> LunarTable::bySolarText(const QString& text)
     // The short form drops the century: every date of the table's centuries that is written
     // exactly as the text is a candidate, and the first of them in stored order is the one.
     static const QRegularExpression shortForm(QStringLiteral("^([0-9]{2})-([0-9]{1,2})-([0-9]{1,2})$"));
+    // A four-digit year names its century: the date itself.
+    static const QRegularExpression fullYear(QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})$"));
+    if (const QRegularExpressionMatch full = fullYear.match(text); full.hasMatch())
+        return bySolarDate(
+            QDate(full.captured(1).toInt(), full.captured(2).toInt(), full.captured(3).toInt()));
     const QRegularExpressionMatch m = shortForm.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -40,8 +40,9 @@ QString lunarHelpText(const std::optional<CalendarDay>& first, const std::option
                       QStringLiteral(" 阴历为闰月：输入如“01-闰4-3”格式。")};
     if (first && last) {
         using platform::Formats;
-        lines << QStringLiteral(" 阳历从") + Formats::shortDate(first->solar) + QStringLiteral("到") +
-                     Formats::shortDate(last->solar) + QStringLiteral("有效。");
+        // The solar range with its centuries: in the short form it read backwards (51-1-1 到 50-12-31).
+        lines << QStringLiteral(" 阳历从") + Formats::longDate(first->solar) + QStringLiteral("到") +
+                     Formats::longDate(last->solar) + QStringLiteral("有效。");
         lines << QStringLiteral(" 阴历从") + first->lunar + QStringLiteral("到") + last->lunar +
                      QStringLiteral("有效。");
     }

@@ -213,6 +213,17 @@ void SettingsPage::buildDisplay()
     ListSjkP = list(this, QStringLiteral("ListSjkP"), twips(4800, 2640, 2775, 1530));
     CmdSjkP = button(this, QStringLiteral("CmdSjkP"), QStringLiteral("确定"), twips(6480, 4200, 1095, 495));
     connect(CmdSjkP, &QPushButton::clicked, this, &SettingsPage::CmdSjkP_Click);
+    // Marking many of the 53 columns at once; like single checks they change only the list.
+    CmdSjkAll =
+        button(this, QStringLiteral("CmdSjkAll"), QStringLiteral("全选"), twips(4800, 4200, 795, 495));
+    CmdSjkNone =
+        button(this, QStringLiteral("CmdSjkNone"), QStringLiteral("全不选"), twips(5640, 4200, 795, 495));
+    const auto markAll = [this](Qt::CheckState state) {
+        for (int i = 0; i < ListSjkP->count(); ++i)
+            ListSjkP->item(i)->setCheckState(state);
+    };
+    connect(CmdSjkAll, &QPushButton::clicked, this, [markAll] { markAll(Qt::Checked); });
+    connect(CmdSjkNone, &QPushButton::clicked, this, [markAll] { markAll(Qt::Unchecked); });
 }
 
 void SettingsPage::buildDays()

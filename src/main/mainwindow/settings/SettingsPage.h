@@ -73,6 +73,8 @@ public:
     QLabel* LabSjkP[13] = {};
     QListWidget* ListSjkP;
     QPushButton* CmdSjkP;
+    QPushButton* CmdSjkAll;  ///< "全选": checks every column of the display list
+    QPushButton* CmdSjkNone; ///< "全不选": unchecks every column
     QComboBox* Combpsize;
     QComboBox* Combpfanx;
     QLineEdit* TxtTop;

@@ -155,7 +155,9 @@ private slots:
         QVERIFY(opener.italic() && !opener.bold());
         const print::Text* title = page.findText(u"全镇儿童"_qs);
         QVERIFY(title);
-        QCOMPARE(QPoint(title->x, title->y), QPoint(left + w / 2 - 1400, top + 20));
+        // Centred on the sheet, whatever the table's width.
+        QCOMPARE(QPoint(title->x, title->y),
+                 QPoint(int((11906 - print::twipsWide(u"全镇儿童"_qs, 24)) / 2), top + 20));
         QCOMPARE(title->points, 24.0);
 
         // The heading row alone: the box one row high, captions trimmed and centred in their cells.
@@ -252,27 +254,133 @@ private slots:
 
     void tooWide_data()
     {
-        QTest::addColumn<bool>("goOn");
-        QTest::newRow("No") << false;
-        QTest::newRow("Yes") << true;
+        QTest::addColumn<QList<platform::Dialogs::Answer>>("answers");
+        QTest::addColumn<int>("sheets");
+        using A = platform::Dialogs::Answer;
+        QTest::newRow("No: nothing opens") << QList<A>{A::No} << 0;
+        QTest::newRow("Yes, narrowed to the width") << QList<A>{A::Yes, A::Yes} << 1;
+        QTest::newRow("Yes, columns on following sheets") << QList<A>{A::Yes, A::No} << 2;
     }
 
+    // The questions come before the preview; after 是 the table is either narrowed to the width or
+    // continued on following sheets, and nothing passes the right margin either way.
     void tooWide()
     {
-        QFETCH(bool, goOn);
+        QFETCH(QList<platform::Dialogs::Answer>, answers);
+        QFETCH(int, sheets);
         Printing p;
         p.setRecords(2);
         p.job.columns.append({QStringLiteral("住址"), 9000, true, browser::AlignGeneral});
-        p.dialogs.answerNext(goOn ? platform::Dialogs::Answer::Yes : platform::Dialogs::Answer::No);
-        const print::Document& doc = p.print();
+        for (platform::Dialogs::Answer a : answers)
+            p.dialogs.answerNext(a);
+        const std::optional<browser::WideTable> wide = browser::askGridTable(p.job, p.dialogs);
         const testsupport::FakeDialogs::Shown& question = p.dialogs.shown().at(0);
         QCOMPARE(question.text, u"可用宽度不足，是否继续生成表格？"_qs);
         QCOMPARE(question.icon, Icon::Question);
         QCOMPARE(question.buttons, platform::Dialogs::Buttons::YesNo);
         QCOMPARE(question.title, u"警告！"_qs);
-        QCOMPARE(doc.pages.size(), goOn ? std::size_t(1) : std::size_t(0));
-        if (goOn) // past the right margin
-            QVERIFY(doc.pages.front().boxes().at(0).x2 > 11906 - 1134);
+        QCOMPARE(p.dialogs.shown().size(), answers.size());
+        QCOMPARE(wide.has_value(), sheets > 0);
+        if (!wide)
+            return;
+        p.job.wide = *wide;
+        const print::Document& doc = p.print();
+        QCOMPARE(int(doc.pages.size()), sheets);
+        for (const print::Page& page : doc.pages)
+            QVERIFY(page.boxes().at(0).x2 <= 11906 - 1134);
+        if (sheets == 1)
+            QVERIFY(doc.pages.front().findText(print::fitCentre(u"住址"_qs, 101))->points < 10);
+        else // the address on the second sheet, after the card number again
+            QCOMPARE(doc.pages.at(1).strings().mid(1, 2),
+                     (QStringList{print::fitCentre(u"金卡号"_qs, 10), print::fitCentre(u"住址"_qs, 101)}));
+    }
+
+    // The shipped column setting: all 53 columns shown. Continued on following sheets, every
+    // column is on some sheet, every sheet starts with 金卡号 and 姓名 and stays inside the
+    // margins, and the title stands on the first sheet.
+    void fiftyThreeColumns()
+    {
+        Printing p;
+        p.job.columns.clear();
+        const QStringList fixed{u"金卡号"_qs, u"编号"_qs, u"父名"_qs,     u"母名"_qs, u"姓名"_qs,
+                                u"住址"_qs,   u"性别"_qs, u"出生日期"_qs, u"电话"_qs};
+        for (const QString& c : fixed)
+            p.job.columns.append({c, c == u"住址"_qs ? 3000 : 1200, true, browser::AlignGeneral});
+        for (int k = 1; k <= 22; ++k) {
+            p.job.columns.append({u"疫苗%1"_qs.arg(k), 1100, true, browser::AlignGeneral});
+            p.job.columns.append({u"接种(%1)"_qs.arg(k), 1100, true, browser::AlignGeneral});
+        }
+        QCOMPARE(p.job.columns.size(), 53);
+        p.job.records = 80;
+        p.job.row = [](int i) {
+            QVariantList v;
+            for (int j = 0; j < 53; ++j)
+                v.append(j == 0 ? QVariant(qlonglong(5000 + i)) : QVariant(u"值%1"_qs.arg(j)));
+            return v;
+        };
+        p.dialogs.answerNext(platform::Dialogs::Answer::Yes);
+        p.dialogs.answerNext(platform::Dialogs::Answer::No);
+        p.job.wide = *browser::askGridTable(p.job, p.dialogs);
+        p.dialogs.typeNext(u"2004年儿童建卡数据库"_qs);
+        const print::Document& doc = p.print();
+        const QList<QList<int>> bands = browser::columnBands(p.job.columns, 11906 - 2 * 1134);
+        QVERIFY(bands.size() > 3);
+        QCOMPARE(int(doc.pages.size()) % bands.size(), 0);
+        const print::Text* title = doc.pages.front().findText(u"2004年儿童建卡数据库"_qs);
+        QVERIFY(title && title->x > 1134 &&
+                title->x + print::twipsWide(title->text, title->points) < 11906 - 1134);
+        QSet<QString> headings;
+        for (const print::Page& page : doc.pages) {
+            QVERIFY(page.boxes().at(0).x2 <= 11906 - 1134);
+            for (const print::Text& t : page.texts()) {
+                QVERIFY(t.x + print::twipsWide(t.text, t.points) <= 11906 - 1134 + 50);
+                if (t.y == page.boxes().at(0).y1 + 100)
+                    headings.insert(t.text.trimmed());
+            }
+            const QStringList strings = page.strings();
+            QVERIFY(strings.contains(print::fitCentre(u"金卡号"_qs, 12)));
+            QVERIFY(strings.contains(print::fitCentre(u"姓名"_qs, 12)));
+        }
+        for (const browser::GridColumn& c : p.job.columns)
+            QVERIFY2(headings.contains(c.caption), qPrintable(c.caption));
+        // The first sheets across hold cards 5000 to 5025, the next ones go on from 5026.
+        QVERIFY(doc.pages.at(bands.size()).findText(print::fitCentre(u"5026"_qs, 12)));
+        QVERIFY(doc.pages.at(1).findText(print::fitCentre(u"5000"_qs, 12)));
+    }
+
+    void marginProblems_data()
+    {
+        QTest::addColumn<QStringList>("margins"); // top, bottom, left, right
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("all fine") << QStringList{u"25"_qs, u"25"_qs, u"20.5"_qs, u" 20 "_qs} << QString();
+        QTest::newRow("empty counts as 0")
+            << QStringList{QString(), u"0"_qs, QString(), QString()} << QString();
+        QTest::newRow("letters") << QStringList{u"abc"_qs, u"25"_qs, u"25"_qs, u"25"_qs}
+                                 << u"上边距(mm)“abc”不是数字，请在设置项中改正！"_qs;
+        QTest::newRow("number then letters") << QStringList{u"25"_qs, u"25"_qs, u"25"_qs, u"2五"_qs}
+                                             << u"右边距(mm)“2五”不是数字，请在设置项中改正！"_qs;
+        QTest::newRow("negative") << QStringList{u"25"_qs, u"25"_qs, u"-5"_qs, u"25"_qs}
+                                  << u"左边距(mm)不能小于0，请在设置项中改正！"_qs;
+        QTest::newRow("higher than the sheet")
+            << QStringList{u"200"_qs, u"100"_qs, u"25"_qs, u"25"_qs}
+            << u"上边距(mm)与下边距(mm)之和超出了纸张的高度，请在设置项中改正！"_qs;
+        QTest::newRow("wider than the sheet")
+            << QStringList{u"25"_qs, u"25"_qs, u"1e9"_qs, u"0"_qs}
+            << u"左边距(mm)与右边距(mm)之和超出了纸张的宽度，请在设置项中改正！"_qs;
+    }
+
+    // A margin that cannot be printed with is refused before anything is printed, naming its box.
+    void marginProblems()
+    {
+        QFETCH(QStringList, margins);
+        QFETCH(QString, problem);
+        const browser::GridPrintSettings settings{u"9 A4 210 x 297 毫米"_qs,
+                                                  u"1-纵向"_qs,
+                                                  margins.at(0),
+                                                  margins.at(1),
+                                                  margins.at(2),
+                                                  margins.at(3)};
+        QCOMPARE(browser::marginProblem(settings), problem);
     }
 
     void unreadableCardPrintsEmpty()

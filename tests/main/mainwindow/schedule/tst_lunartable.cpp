@@ -56,7 +56,9 @@ private slots:
         QTest::newRow("first day, of the earlier century") << u"51-1-1"_qs << u"1951-01-01 50-11-24"_qs;
         QTest::newRow("last day, of the later century") << u"50-12-31"_qs << u"2050-12-31 50-11-18"_qs;
         QTest::newRow("leap day") << u"04-2-29"_qs << u"2004-02-29 04-2-10"_qs;
-        QTest::newRow("four-digit year") << u"2002-4-3"_qs << u"none"_qs;
+        QTest::newRow("four-digit year") << u"2002-4-3"_qs << u"2002-04-03 02-2-21"_qs;
+        QTest::newRow("four-digit year, leading zeros") << u"1951-01-01"_qs << u"1951-01-01 50-11-24"_qs;
+        QTest::newRow("four-digit year past the range") << u"2051-1-1"_qs << u"none"_qs;
         QTest::newRow("leading zeros") << u"02-04-03"_qs << u"none"_qs;
         QTest::newRow("one-digit year") << u"2-4-3"_qs << u"none"_qs;
         QTest::newRow("blank around") << u" 02-4-3"_qs << u"none"_qs;
@@ -175,7 +177,8 @@ private slots:
         const CalendarDay first{QDate(1951, 1, 1), u"50-11-24"_qs};
         const CalendarDay last{QDate(2050, 12, 31), u"50-11-18"_qs};
         QCOMPARE(schedule::lunarHelpText(first, last),
-                 help + u"\r\n 阳历从51-1-1到50-12-31有效。\r\n 阴历从50-11-24到50-11-18有效。"_qs);
+                 help +
+                     u"\r\n 阳历从1951年1月1日到2050年12月31日有效。\r\n 阴历从50-11-24到50-11-18有效。"_qs);
         QCOMPARE(schedule::lunarHelpText(std::nullopt, std::nullopt), help);
 
         QCOMPARE(schedule::outDateText({QDate(2002, 4, 3), u"02-2-21"_qs}),

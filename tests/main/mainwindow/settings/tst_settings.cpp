@@ -428,6 +428,16 @@ private slots:
         m.w.reset();
         QVERIFY(m.open());
         QCOMPARE(SettingsPage::marks(m.s->ListSjkP), after);
+
+        // 全不选 and 全选 mark the whole list at once and store nothing by themselves.
+        m.showSettings();
+        const int n = m.s->ListSjkP->count();
+        QTest::mouseClick(m.s->CmdSjkNone, Qt::LeftButton);
+        QCOMPARE(SettingsPage::marks(m.s->ListSjkP), QList<bool>(n, false));
+        QCOMPARE(m.stored(QStringLiteral("DBview")), after);
+        QTest::mouseClick(m.s->CmdSjkAll, Qt::LeftButton);
+        QCOMPARE(SettingsPage::marks(m.s->ListSjkP), QList<bool>(n, true));
+        QCOMPARE(m.stored(QStringLiteral("DBview")), after);
     }
 
     // A DBview that cannot take the rows of new card columns keeps the clinic's marks for the
