@@ -1,16 +1,27 @@
 #include "Database.h"
 
+#include "CardLock.h"
+
 #include <QDate>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStorageInfo>
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <optional>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace store {
 
@@ -20,6 +31,38 @@ QString nextConnectionName()
 {
     static std::atomic<quint64> counter{0};
     return QStringLiteral("pelv-db-%1").arg(++counter);
+}
+
+struct FileId
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+/// The files this process has open, by absolute path, so that a file put back at a path where
+/// another file is still open is never given that file's journal.
+QHash<QString, QList<FileId>>& openFiles()
+{
+    static QHash<QString, QList<FileId>> files;
+    return files;
+}
+
+std::optional<FileId> fileIdOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+/// The copies already written for a file found gone, so that the windows of one program make one.
+QSet<QString>& rescuedFiles()
+{
+    static QSet<QString> rescued;
+    return rescued;
 }
 
 int codePoints(const QString& s)
@@ -76,6 +119,14 @@ Database::Database(const QString& path) : m_path(path)
 
 Database::~Database()
 {
+    if (m_registered) {
+        auto it = openFiles().find(QFileInfo(m_path).absoluteFilePath());
+        if (it != openFiles().end()) {
+            it->removeOne(FileId{m_device, m_inode});
+            if (it->isEmpty())
+                openFiles().erase(it);
+        }
+    }
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
@@ -134,6 +185,24 @@ void Database::open()
         throw Error(Error::CantOpen,
                     QStringLiteral("无法读取数据库文件：%1。请检查文件的权限。").arg(info.fileName()));
 
+    const QString key = info.absoluteFilePath();
+    const std::optional<FileId> before = fileIdOf(m_path);
+    if (!before)
+        throw Error(Error::MissingFile, QStringLiteral("找不到数据库文件：%1").arg(info.fileName()));
+    // SQLite finds a file's journal (-wal, -shm) by its name alone. When the file at this path is
+    // not the one whose journal it is, the journal would be written into it and ruin it.
+    const QString journal =
+        QStringLiteral("数据库文件 %1 旁边的临时文件（%1-wal、%1-shm）属于一个已被移走或替换、"
+                       "却还开着的旧文件，不能用在这个文件上。")
+            .arg(info.fileName());
+    if (const auto open = openFiles().constFind(key); open != openFiles().constEnd() && !open->isEmpty()) {
+        if (!open->contains(*before))
+            throw Error(Error::ForeignJournal, journal + QStringLiteral("请退出程序，再重新打开。"));
+    } else if (journalInUseElsewhere(m_path) && !fileOpenElsewhere(m_path)) {
+        throw Error(Error::ForeignJournal,
+                    journal + QStringLiteral("请退出所有打开过这个文件的程序，再重新打开。"));
+    }
+
     m_connectionName = nextConnectionName();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     // mode=rw: a file that vanished between the check and the open is reported, never created empty.
@@ -149,6 +218,121 @@ void Database::open()
         throw openFailure(q.lastError(), info);
     q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // The file that was opened is the one that was looked at: nothing replaced it in between.
+    if (fileIdOf(m_path) != before)
+        throw Error(
+            Error::Moved,
+            QStringLiteral("数据库文件 %1 在打开时被移走或替换了。请再试一次。").arg(info.fileName()));
+    m_device = before->device;
+    m_inode = before->inode;
+    openFiles()[key].append(*before);
+    m_registered = true;
+}
+
+namespace {
+
+sqlite3* sqliteHandle(QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.data());
+}
+
+} // namespace
+
+QString Database::headerDamage()
+{
+    // Read through SQLite's own descriptor of the open file: opening and closing another one
+    // would drop SQLite's locks on it.
+    sqlite3* handle = sqliteHandle(m_db);
+    sqlite3_file* file = nullptr;
+    if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return {};
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return {};
+    unsigned char header[100] = {};
+    if (size < qint64(sizeof header) || file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+        return QStringLiteral("文件被截短了");
+    if (std::memcmp(header, "SQLite format 3", 16) != 0)
+        return QStringLiteral("文件的开头不再是数据库");
+    // The file grows and shrinks by whole pages only; anything else was cut by hand.
+    const quint32 pageSize =
+        header[16] == 0 && header[17] == 1 ? 65536u : (quint32(header[16]) << 8) | header[17];
+    if (pageSize < 512 || size % pageSize != 0)
+        return QStringLiteral("文件被截短了");
+    return {};
+}
+
+QString Database::rescueCopy()
+{
+    const QFileInfo info(m_path);
+    const QString key = info.absoluteFilePath() + QLatin1Char('@') + QString::number(m_inode);
+    if (rescuedFiles().contains(key))
+        return {};
+    rescuedFiles().insert(key);
+    const QString name = QStringLiteral("%1 移走前 %2.old")
+                             .arg(info.completeBaseName(),
+                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString path = info.absoluteDir().filePath(name);
+    const QString partial = path + QStringLiteral(".partial");
+    {
+        // Owner-only before SQLite writes a byte of personal data into it.
+        QFile f(partial);
+        if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            return {};
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+        QFile::remove(partial);
+        return {};
+    }
+    q.bindValue(0, partial);
+    if (!q.exec() || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        return {};
+    }
+    return name;
+}
+
+void Database::verifyFile()
+{
+    const QString file = displayName();
+    const std::optional<FileId> now = fileIdOf(m_path);
+    if (now && *now == FileId{m_device, m_inode}) {
+        const QString damage = headerDamage();
+        if (damage.isEmpty())
+            return;
+        const QString rescued = rescueCopy();
+        throw Error(Error::Corrupt,
+                    QStringLiteral("数据库文件 %1 在程序运行时被改坏了（%2），程序不再写入它。%3"
+                                   "请退出程序，用备份文件替换它。")
+                        .arg(file, damage,
+                             rescued.isEmpty() ? QString()
+                                               : QStringLiteral("还能读到的数据已另存为 %1。").arg(rescued)));
+    }
+    const QString rescued = rescueCopy();
+    const QString kept =
+        rescued.isEmpty() ? QString() : QStringLiteral("程序打开时的数据已另存为 %1。").arg(rescued);
+    if (!now)
+        throw Error(Error::Moved,
+                    QStringLiteral("数据库文件 %1 在程序运行时被移走或删除了，程序不再读写它，"
+                                   "以免数据丢失。%2请把数据库文件放回程序文件夹，再重新打开程序。")
+                        .arg(file, kept));
+    throw Error(Error::Moved, QStringLiteral("数据库文件 %1 在程序运行时被另一个文件替换了，程序不再读写它，"
+                                             "以免数据丢失。%2请退出程序，再重新打开。")
+                                  .arg(file, kept));
+}
+
+void Database::checkBeforeWrite()
+{
+    verifyFile();
+    QString why;
+    if (!CardLock::renewFor(m_path, &why))
+        throw Error(Error::Busy, why);
 }
 
 Error Database::errorFrom(const QSqlError& error, const QString& table) const
@@ -162,7 +346,8 @@ Error Database::errorFrom(const QSqlError& error, const QString& table) const
     static const QRegularExpression check(QStringLiteral(R"(CHECK constraint failed: (.+))"));
     if (auto m = unique.match(text); m.hasMatch()) {
         const QString col = m.captured(1).trimmed();
-        return Error(Error::Duplicate, QStringLiteral("%1重复：数据库中已经有相同%1的记录，%1不能重复。").arg(col));
+        return Error(Error::Duplicate,
+                     QStringLiteral("%1重复：数据库中已经有相同%1的记录，%1不能重复。").arg(col));
     }
     if (auto m = check.match(text); m.hasMatch()) {
         QString col = m.captured(1).trimmed();
@@ -186,17 +371,16 @@ Error Database::errorFrom(const QSqlError& error, const QString& table) const
     switch (primary) {
     case 5:
     case 6:
-        return Error(Error::Busy,
-                     QStringLiteral("数据库文件正被另一个程序使用：%1。请稍后再试。").arg(file));
+        return Error(Error::Busy, QStringLiteral("数据库文件正被另一个程序使用：%1。请稍后再试。").arg(file));
     case 8:
-        return Error(Error::ReadOnly,
-                     QStringLiteral("数据库文件是只读的，不能写入：%1。请检查文件和文件夹的权限。").arg(file));
+        return Error(
+            Error::ReadOnly,
+            QStringLiteral("数据库文件是只读的，不能写入：%1。请检查文件和文件夹的权限。").arg(file));
     case 13:
         return Error(Error::Full, QStringLiteral("磁盘已满，不能写入：%1。请腾出磁盘空间后再试。").arg(file));
     case 11:
     case 26:
-        return Error(Error::Corrupt,
-                     QStringLiteral("数据库文件已损坏：%1。请用备份文件替换它。").arg(file));
+        return Error(Error::Corrupt, QStringLiteral("数据库文件已损坏：%1。请用备份文件替换它。").arg(file));
     case 10:
         return Error(code, QStringLiteral("读写数据库文件出错：%1（%2）").arg(file, text));
     default:
@@ -232,7 +416,8 @@ bool Database::hasTable(const QString& table)
 {
     if (m_columns.contains(table))
         return true;
-    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+    QSqlQuery q =
+        run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
     return q.next();
 }
 
@@ -246,7 +431,8 @@ QList<Column> Database::columns(const QString& table)
     while (q.next())
         cols.append(columnFromDeclared(q.value(1).toString(), q.value(2).toString()));
     if (cols.isEmpty())
-        throw Error(Error::Generic, QStringLiteral("数据库文件 %1 中找不到数据表：%2").arg(displayName(), table));
+        throw Error(Error::Generic,
+                    QStringLiteral("数据库文件 %1 中找不到数据表：%2").arg(displayName(), table));
     m_columns.insert(table, cols);
     return cols;
 }
@@ -335,7 +521,8 @@ QVariant Database::toStored(const Column& c, const QVariant& value) const
                 QStringLiteral("%1中有一个不完整的字符（粘贴的表情或生僻字被截断了），请删去它后再试。")
                     .arg(c.name));
         if (c.width > 0 && codePoints(s) > c.width)
-            throw Error(Error::CheckFailed, QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
+            throw Error(Error::CheckFailed,
+                        QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
         return QVariant(s);
     }
     }
@@ -347,10 +534,14 @@ QVariant Database::fromStored(const Column& c, const QVariant& stored)
     if (stored.isNull())
         return QVariant();
     switch (c.type) {
-    case ColumnType::Integer: return QVariant(stored.toLongLong());
-    case ColumnType::Date: return QVariant(QDate::fromString(stored.toString(), Qt::ISODate));
-    case ColumnType::YesNo: return QVariant(stored.toLongLong() != 0);
-    case ColumnType::Text: return QVariant(stored.toString());
+    case ColumnType::Integer:
+        return QVariant(stored.toLongLong());
+    case ColumnType::Date:
+        return QVariant(QDate::fromString(stored.toString(), Qt::ISODate));
+    case ColumnType::YesNo:
+        return QVariant(stored.toLongLong() != 0);
+    case ColumnType::Text:
+        return QVariant(stored.toString());
     }
     return stored;
 }
@@ -386,7 +577,8 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             break;
         case ColumnType::Text:
             if (date)
-                throw Error(Error::Mismatch, QStringLiteral("“%1”只能和文字比较，不能和日期比较。").arg(c.name));
+                throw Error(Error::Mismatch,
+                            QStringLiteral("“%1”只能和文字比较，不能和日期比较。").arg(c.name));
             // A number typed for a text column (a telephone) is compared as the text it is.
             v = v.toString();
             break;
@@ -399,6 +591,7 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
 
 QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
 {
+    checkBeforeWrite(); // a statement may write
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -426,8 +619,8 @@ Rows Database::selectColumns(const QString& table, const QStringList& wanted, co
     QVariantList binds;
     const QString where = whereSql(table, filter, binds);
     QString sql = QStringLiteral("SELECT rowid%1%2 FROM %3")
-                      .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "), quoted.join(QStringLiteral(", ")),
-                           quoteIdent(table));
+                      .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "),
+                           quoted.join(QStringLiteral(", ")), quoteIdent(table));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += QStringLiteral(" ORDER BY rowid");
@@ -494,6 +687,7 @@ Row Database::last(const QString& table)
 
 qint64 Database::append(const QString& table, const Values& values)
 {
+    checkBeforeWrite();
     QStringList names;
     QStringList marks;
     QVariantList binds;
@@ -515,6 +709,7 @@ qint64 Database::append(const QString& table, const Values& values)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
         throw errorFrom(q.lastError(), table);
+    verifyFile(); // a file gone meanwhile would keep the row only in its journal: not stored
     return q.lastInsertId().toLongLong();
 }
 
@@ -522,6 +717,7 @@ void Database::update(const QString& table, qint64 rowid, const Values& values)
 {
     if (values.isEmpty())
         return;
+    checkBeforeWrite();
     QStringList sets;
     QVariantList binds;
     for (const auto& [name, value] : values) {
@@ -537,25 +733,29 @@ void Database::update(const QString& table, qint64 rowid, const Values& values)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
         throw errorFrom(q.lastError(), table);
+    verifyFile();
 }
 
 void Database::updateFirst(const QString& table, const Values& values)
 {
     const Row row = first(table);
     if (row.isNull())
-        throw Error(Error::Generic,
-                    QStringLiteral("数据库文件 %1 的数据表 %2 是空的，设置无法保存。").arg(displayName(), table));
+        throw Error(
+            Error::Generic,
+            QStringLiteral("数据库文件 %1 的数据表 %2 是空的，设置无法保存。").arg(displayName(), table));
     update(table, row.rowid, values);
 }
 
 void Database::remove(const QString& table, qint64 rowid)
 {
+    checkBeforeWrite();
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table))))
         throw errorFrom(q.lastError(), table);
     q.bindValue(0, rowid);
     if (!q.exec())
         throw errorFrom(q.lastError(), table);
+    verifyFile();
 }
 
 Database::Transaction::Transaction(Database& db) : m_db(db)
@@ -563,6 +763,7 @@ Database::Transaction::Transaction(Database& db) : m_db(db)
     // IMMEDIATE takes the write lock at once, waiting under the busy timeout. A deferred
     // transaction that read first could not take it later, once another program had written
     // meanwhile: SQLite refuses that at once, without waiting.
+    m_db.checkBeforeWrite();
     QSqlQuery begin(m_db.m_db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
         throw m_db.errorFrom(begin.lastError());
@@ -583,6 +784,7 @@ void Database::Transaction::commit()
         throw e;
     }
     m_done = true;
+    m_db.verifyFile();
 }
 
 QString whyUnavailable(const AppFolder& folder, DbFile file)
@@ -600,9 +802,11 @@ QString whyUnavailable(const AppFolder& folder, DbFile file)
 QStringList cardIndexSql()
 {
     return {QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
-                .arg(quoteIdent(QStringLiteral("金卡号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("金卡号"))),
+                .arg(quoteIdent(QStringLiteral("金卡号")), quoteIdent(kCardTable),
+                     quoteIdent(QStringLiteral("金卡号"))),
             QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
-                .arg(quoteIdent(QStringLiteral("编号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("编号")))};
+                .arg(quoteIdent(QStringLiteral("编号")), quoteIdent(kCardTable),
+                     quoteIdent(QStringLiteral("编号")))};
 }
 
 namespace {
@@ -663,7 +867,8 @@ void createWith(const QString& path, const QStringList& statements)
         // Made empty with owner-only rights before SQLite writes a byte of personal data into it.
         QFile f(path);
         if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-            throw Error(Error::CantOpen, QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), f.errorString()));
+            throw Error(Error::CantOpen,
+                        QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), f.errorString()));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     const QString name = nextConnectionName();
@@ -678,7 +883,8 @@ void createWith(const QString& path, const QStringList& statements)
         } else {
             QSqlQuery q(db);
             // WAL lets one program read while the other writes; FULL makes a returned commit durable.
-            ok = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+            ok = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) &&
+                 q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
             ok = ok && db.transaction();
             for (const QString& sql : statements) {
                 if (!ok)
@@ -701,7 +907,8 @@ void createWith(const QString& path, const QStringList& statements)
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
-        throw Error(Error::Generic, QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), failure));
+        throw Error(Error::Generic,
+                    QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), failure));
     }
 }
 

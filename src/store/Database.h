@@ -106,13 +106,26 @@ public:
     QSqlDatabase& connection() { return m_db; }
     Error errorFrom(const QSqlError& error, const QString& table = {}) const;
 
+    /// Throws Error when the open file is no longer the sound file at its path: moved, deleted or
+    /// replaced (Moved), or overwritten or cut short in place (Corrupt). Every read and write asks
+    /// it first, so nothing is written into a file that is gone and nothing is confirmed after it.
+    void verifyFile();
+
 private:
     void open();
     Column columnNamed(const QString& name, const QString& table) const;
+    /// Why the open file's own first bytes are no database any more; empty while they are.
+    QString headerDamage();
+    /// Writes what this connection still reads into a copy beside the file; its name, or empty.
+    QString rescueCopy();
+    void checkBeforeWrite();
 
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    bool m_registered = false;
     QHash<QString, QList<Column>> m_columns;
 };
 
