@@ -119,18 +119,32 @@ Database::Database(const QString& path) : m_path(path)
 
 Database::~Database()
 {
-    if (m_registered) {
-        auto it = openFiles().find(QFileInfo(m_path).absoluteFilePath());
-        if (it != openFiles().end()) {
-            it->removeOne(FileId{m_device, m_inode});
-            if (it->isEmpty())
-                openFiles().erase(it);
-        }
-    }
     if (m_db.isOpen())
         m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+    if (!m_registered)
+        return;
+    const FileId mine{m_device, m_inode};
+    auto it = openFiles().find(QFileInfo(m_path).absoluteFilePath());
+    if (it == openFiles().end())
+        return;
+    it->removeOne(mine);
+    const bool last = !it->contains(mine);
+    if (it->isEmpty())
+        openFiles().erase(it);
+    // SQLite leaves the journal of a file that was moved or deleted at the file's old name, where
+    // the next program would write it into whatever file stands there now. The last connection to
+    // the old file sets it aside, unless another program still uses it.
+    if (!last || fileIdOf(m_path) == mine || journalInUseElsewhere(m_path))
+        return;
+    const QString wal = m_path + QStringLiteral("-wal");
+    const QString shm = m_path + QStringLiteral("-shm");
+    if (m_walInode != 0 && fileIdOf(wal) == FileId{m_device, m_walInode})
+        QFile::rename(wal, wal + QStringLiteral(".moved-") +
+                               QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    if (m_shmInode != 0 && fileIdOf(shm) == FileId{m_device, m_shmInode})
+        QFile::remove(shm);
 }
 
 QString Database::displayName() const
@@ -225,6 +239,10 @@ void Database::open()
             QStringLiteral("数据库文件 %1 在打开时被移走或替换了。请再试一次。").arg(info.fileName()));
     m_device = before->device;
     m_inode = before->inode;
+    const auto walId = fileIdOf(m_path + QStringLiteral("-wal"));
+    const auto shmId = fileIdOf(m_path + QStringLiteral("-shm"));
+    m_walInode = walId && walId->device == m_device ? walId->inode : 0;
+    m_shmInode = shmId && shmId->device == m_device ? shmId->inode : 0;
     openFiles()[key].append(*before);
     m_registered = true;
 }
@@ -858,6 +876,17 @@ QString everyAddressSql()
 
 namespace {
 
+/// The cause of a failure to make a file, in words: SQLite often has none for a full disk.
+QString causeOf(const QSqlError& error, const QString& dir)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    QStorageInfo disk(dir);
+    if (code == 13 || (disk.isValid() && disk.bytesAvailable() < 64 * 1024))
+        return QStringLiteral("磁盘已满");
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed().isEmpty() ? QStringLiteral("错误代码 %1").arg(error.nativeErrorCode()) : text;
+}
+
 void createWith(const QString& path, const QStringList& statements)
 {
     QFileInfo info(path);
@@ -867,47 +896,58 @@ void createWith(const QString& path, const QStringList& statements)
         // Made empty with owner-only rights before SQLite writes a byte of personal data into it.
         QFile f(path);
         if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-            throw Error(Error::CantOpen,
+            throw Error(f.error() == QFileDevice::ResourceError ? int(Error::Full) : int(Error::CantOpen),
                         QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), f.errorString()));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     const QString name = nextConnectionName();
     bool ok = true;
     QString failure;
+    bool full = false;
+    const auto failed = [&](const QSqlError& error) {
+        ok = false;
+        failure = causeOf(error, info.absolutePath());
+        full = full || failure == QStringLiteral("磁盘已满");
+    };
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         if (!db.open()) {
-            ok = false;
-            failure = db.lastError().text();
+            failed(db.lastError());
         } else {
             QSqlQuery q(db);
             // WAL lets one program read while the other writes; FULL makes a returned commit durable.
-            ok = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) &&
-                 q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-            ok = ok && db.transaction();
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+                !q.exec(QStringLiteral("PRAGMA synchronous = FULL")) || !db.transaction())
+                failed(q.lastError().isValid() ? q.lastError() : db.lastError());
             for (const QString& sql : statements) {
                 if (!ok)
                     break;
-                if (!q.exec(sql)) {
-                    ok = false;
-                    failure = q.lastError().databaseText();
-                }
+                if (!q.exec(sql))
+                    failed(q.lastError());
             }
-            if (ok)
-                ok = db.commit();
-            else
+            if (ok && !db.commit())
+                failed(db.lastError());
+            else if (!ok)
                 db.rollback();
+            // Everything into the file itself, so that it is whole without its journal.
+            if (ok && (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next() ||
+                       q.value(0).toInt() != 0))
+                failed(q.lastError());
             q.finish();
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
+    if (ok && QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
+        ok = false;
+        failure = QStringLiteral("数据没能全部写入文件");
+    }
     if (!ok) {
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
-        throw Error(Error::Generic,
+        throw Error(full ? int(Error::Full) : int(Error::Generic),
                     QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), failure));
     }
 }

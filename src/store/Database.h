@@ -126,6 +126,9 @@ private:
     quint64 m_device = 0;
     quint64 m_inode = 0;
     bool m_registered = false;
+    // The journal files this connection uses, so that they can be told from another file's.
+    quint64 m_walInode = 0;
+    quint64 m_shmInode = 0;
     QHash<QString, QList<Column>> m_columns;
 };
 
