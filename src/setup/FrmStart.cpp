@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -592,7 +593,25 @@ bool FrmStart::leave()
         showError(e);
         return false;
     }
-    const setup::CardRebuild::Result result = setup::CardRebuild(m_folder).run(names, m_clock.now());
+    // A county's file takes a while: each step is shown, and none can be stopped, since stopping
+    // half-way would only leave a partial file to clean up; the old file stays until the last step.
+    QProgressDialog progress(this);
+    progress.setWindowTitle(QStringLiteral("重建数据库"));
+    progress.setCancelButton(nullptr);
+    progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowCloseButtonHint);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setRange(0, int(setup::CardRebuild::Step::Replacing) + 1);
+    progress.setMinimumDuration(0);
+    m_progressShown.clear();
+    const auto onStep = [&](setup::CardRebuild::Step step) {
+        const QString text = setup::CardRebuild::stepText(step);
+        m_progressShown.append(text);
+        progress.setLabelText(text);
+        progress.setValue(int(step));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const setup::CardRebuild::Result result = setup::CardRebuild(m_folder, onStep).run(names, m_clock.now());
+    progress.reset();
     switch (result.outcome) {
     case setup::CardRebuild::Outcome::Rebuilt:
         m_dialogs.message(result.message);
