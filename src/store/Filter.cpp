@@ -22,18 +22,12 @@ std::optional<Op> opFromText(const QString& text)
 QString opSql(Op op)
 {
     switch (op) {
-    case Op::Eq:
-        return QStringLiteral("=");
-    case Op::Lt:
-        return QStringLiteral("<");
-    case Op::Le:
-        return QStringLiteral("<=");
-    case Op::Gt:
-        return QStringLiteral(">");
-    case Op::Ge:
-        return QStringLiteral(">=");
-    case Op::Ne:
-        return QStringLiteral("<>");
+    case Op::Eq: return QStringLiteral("=");
+    case Op::Lt: return QStringLiteral("<");
+    case Op::Le: return QStringLiteral("<=");
+    case Op::Gt: return QStringLiteral(">");
+    case Op::Ge: return QStringLiteral(">=");
+    case Op::Ne: return QStringLiteral("<>");
     }
     return QStringLiteral("=");
 }

@@ -11,14 +11,8 @@ Column col(const char16_t* name, ColumnType type, int width = 0)
     return Column{QString::fromUtf16(name), type, width};
 }
 
-Column text(const char16_t* name, int width = 0)
-{
-    return col(name, ColumnType::Text, width);
-}
-Column yesno(const char16_t* name)
-{
-    return col(name, ColumnType::YesNo);
-}
+Column text(const char16_t* name, int width = 0) { return col(name, ColumnType::Text, width); }
+Column yesno(const char16_t* name) { return col(name, ColumnType::YesNo); }
 
 TableDef table(const char16_t* name, TableKind kind, QList<Column> columns)
 {
@@ -30,14 +24,10 @@ TableDef table(const char16_t* name, TableKind kind, QList<Column> columns)
 QString fileName(DbFile file)
 {
     switch (file) {
-    case DbFile::Start:
-        return QStringLiteral("Start.sjk");
-    case DbFile::Adjust:
-        return QStringLiteral("Adjust.mdb");
-    case DbFile::New:
-        return QStringLiteral("New.mdb");
-    case DbFile::Baobiao:
-        return QStringLiteral("baobiao.mdb");
+    case DbFile::Start: return QStringLiteral("Start.sjk");
+    case DbFile::Adjust: return QStringLiteral("Adjust.mdb");
+    case DbFile::New: return QStringLiteral("New.mdb");
+    case DbFile::Baobiao: return QStringLiteral("baobiao.mdb");
     }
     return {};
 }
@@ -62,8 +52,8 @@ const QList<TableDef>& tablesOf(DbFile file)
         table(u"TwoDate", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
         table(u"DBview", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
         table(u"printdo", K::Settings,
-              {text(u"ThePaper", 27), text(u"TheFacan", 4), text(u"TheTop"), text(u"TheDown"),
-               text(u"TheLeft"), text(u"TheRight")}),
+              {text(u"ThePaper", 27), text(u"TheFacan", 4), text(u"TheTop"), text(u"TheDown"), text(u"TheLeft"),
+               text(u"TheRight")}),
     };
     static const QList<TableDef> baobiao{
         table(u"baobiao2dizhi", K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),
@@ -72,19 +62,14 @@ const QList<TableDef>& tablesOf(DbFile file)
                text(u"DPT2", 15), text(u"DPT3", 15), text(u"MV", 15), text(u"HepB1", 15), text(u"HepB2", 15),
                text(u"HepB3", 15)}),
         table(u"baobiao2danwei", K::List, {text(u"DanWei", 20)}),
-        table(u"baobiao3", K::Settings,
-              {text(u"OPV", 15), text(u"DPT", 15), text(u"MV", 15), text(u"DT", 15)}),
+        table(u"baobiao3", K::Settings, {text(u"OPV", 15), text(u"DPT", 15), text(u"MV", 15), text(u"DT", 15)}),
     };
     static const QList<TableDef> none;
     switch (file) {
-    case DbFile::Start:
-        return start;
-    case DbFile::Adjust:
-        return adjust;
-    case DbFile::Baobiao:
-        return baobiao;
-    case DbFile::New:
-        return none;
+    case DbFile::Start: return start;
+    case DbFile::Adjust: return adjust;
+    case DbFile::Baobiao: return baobiao;
+    case DbFile::New: return none;
     }
     return none;
 }
@@ -100,8 +85,7 @@ TableDef tableDef(DbFile file, const QString& name)
 
 TableDef cardTable(const QStringList& vaccineNames)
 {
-    TableDef t{kCardTable,
-               TableKind::List,
+    TableDef t{kCardTable, TableKind::List,
                {col(u"金卡号", ColumnType::Integer), col(u"编号", ColumnType::Integer), text(u"父名", 8),
                 text(u"母名", 8), text(u"姓名", 8), text(u"住址", 20), text(u"性别", 4),
                 col(u"出生日期", ColumnType::Date), text(u"电话", 20)}};
@@ -120,12 +104,9 @@ QString givenColumnName(int k)
 QString declaredType(const Column& column)
 {
     switch (column.type) {
-    case ColumnType::Integer:
-        return QStringLiteral("INTEGER");
-    case ColumnType::Date:
-        return QStringLiteral("DATE");
-    case ColumnType::YesNo:
-        return QStringLiteral("BOOLEAN");
+    case ColumnType::Integer: return QStringLiteral("INTEGER");
+    case ColumnType::Date: return QStringLiteral("DATE");
+    case ColumnType::YesNo: return QStringLiteral("BOOLEAN");
     case ColumnType::Text:
         return column.width > 0 ? QStringLiteral("TEXT(%1)").arg(column.width) : QStringLiteral("TEXT");
     }
@@ -160,8 +141,7 @@ QString checkOf(const Column& c)
     const QString q = quoteIdent(c.name);
     switch (c.type) {
     case ColumnType::Integer:
-        return QStringLiteral(
-                   "%1 IS NULL OR (typeof(%1) = 'integer' AND %1 BETWEEN -2147483648 AND 2147483647)")
+        return QStringLiteral("%1 IS NULL OR (typeof(%1) = 'integer' AND %1 BETWEEN -2147483648 AND 2147483647)")
             .arg(q);
     case ColumnType::Date:
         return QStringLiteral("%1 IS NULL OR (typeof(%1) = 'text' AND date(%1) IS %1)").arg(q);
@@ -187,8 +167,7 @@ QString createTableSql(const TableDef& table)
             def += QStringLiteral(" CONSTRAINT %1 CHECK(%2)").arg(quoteIdent(c.name), check);
         parts.append(def);
     }
-    return QStringLiteral("CREATE TABLE %1 (%2)")
-        .arg(quoteIdent(table.name), parts.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table.name), parts.join(QStringLiteral(", ")));
 }
 
 } // namespace store

@@ -48,10 +48,7 @@ TableDef cardTable(const QStringList& vaccineNames);
 QString givenColumnName(int k);
 
 /// The number of vaccines of a card table with this many columns.
-inline int vaccineCount(int columnCount)
-{
-    return columnCount > 9 ? (columnCount - 9) / 2 : 0;
-}
+inline int vaccineCount(int columnCount) { return columnCount > 9 ? (columnCount - 9) / 2 : 0; }
 
 /// The type as the files declare it: INTEGER, TEXT, TEXT(n), DATE, BOOLEAN.
 QString declaredType(const Column& column);

@@ -19,8 +19,7 @@ void ensureDbviewRows(Database& adjust, const QStringList& cardColumns)
         return;
     Database::Transaction tx(adjust);
     for (qint64 i = have; i < cardColumns.size(); ++i)
-        adjust.append(
-            table, {{QStringLiteral("TheItem"), cardColumns.at(int(i))}, {QStringLiteral("TheCheck"), true}});
+        adjust.append(table, {{QStringLiteral("TheItem"), cardColumns.at(int(i))}, {QStringLiteral("TheCheck"), true}});
     tx.commit();
 }
 

@@ -5,9 +5,9 @@
 // a clear message; a refusal changes nothing in any file, no SQL text ever carries the value, and
 // every file passes SQLite's integrity check afterwards.
 
+#include "MainWindow.h"
 #include "FileChecks.h"
 #include "HostileValues.h"
-#include "MainWindow.h"
 #include "SqlTrace.h"
 #include "TestContext.h"
 

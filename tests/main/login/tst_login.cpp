@@ -44,45 +44,36 @@ private slots:
         QTest::addColumn<Reminder>("reminder");
         QTest::addColumn<QString>("expected");
         // Today is 3 May 2004.
-        QTest::newRow("two days ahead")
-            << Reminder{QStringLiteral("开会"), QStringLiteral("2004年"), QStringLiteral("5月"),
-                        QStringLiteral("5日"), QStringLiteral("3")}
-            << QStringLiteral("距2004年5月5日开会还剩2天。\r\n");
-        QTest::newRow("span 0") << Reminder{QStringLiteral("查体"), QStringLiteral("每年"),
-                                            QStringLiteral("5月"), QStringLiteral("3日"), QStringLiteral("5")}
+        QTest::newRow("two days ahead") << Reminder{QStringLiteral("开会"), QStringLiteral("2004年"), QStringLiteral("5月"),
+                                                     QStringLiteral("5日"), QStringLiteral("3")}
+                                        << QStringLiteral("距2004年5月5日开会还剩2天。\r\n");
+        QTest::newRow("span 0") << Reminder{QStringLiteral("查体"), QStringLiteral("每年"), QStringLiteral("5月"),
+                                             QStringLiteral("3日"), QStringLiteral("5")}
                                 << QStringLiteral("距2004年5月3日查体还剩0天。\r\n");
-        QTest::newRow("days ahead 0 on its day")
-            << Reminder{QStringLiteral("盘点"), QStringLiteral("2004年"), QStringLiteral("5月"),
-                        QStringLiteral("3日"), QStringLiteral("0")}
-            << QStringLiteral("距2004年5月3日盘点还剩0天。\r\n");
-        QTest::newRow("days ahead 0 before its day")
-            << Reminder{QStringLiteral("盘点"), QStringLiteral("2004年"), QStringLiteral("5月"),
-                        QStringLiteral("4日"), QStringLiteral("0")}
-            << QString();
-        QTest::newRow("every day") << Reminder{QStringLiteral("洗手"), QStringLiteral("每年"),
-                                               QStringLiteral("每月"), QStringLiteral("每日"),
-                                               QStringLiteral("0")}
+        QTest::newRow("days ahead 0 on its day") << Reminder{QStringLiteral("盘点"), QStringLiteral("2004年"), QStringLiteral("5月"),
+                                                              QStringLiteral("3日"), QStringLiteral("0")}
+                                                 << QStringLiteral("距2004年5月3日盘点还剩0天。\r\n");
+        QTest::newRow("days ahead 0 before its day") << Reminder{QStringLiteral("盘点"), QStringLiteral("2004年"), QStringLiteral("5月"),
+                                                                  QStringLiteral("4日"), QStringLiteral("0")}
+                                                     << QString();
+        QTest::newRow("every day") << Reminder{QStringLiteral("洗手"), QStringLiteral("每年"), QStringLiteral("每月"),
+                                                QStringLiteral("每日"), QStringLiteral("0")}
                                    << QStringLiteral("距2004年5月3日洗手还剩0天。\r\n");
-        QTest::newRow("passed this year is not carried on")
-            << Reminder{QStringLiteral("年会"), QStringLiteral("每年"), QStringLiteral("5月"),
-                        QStringLiteral("1日"), QStringLiteral("365")}
-            << QString();
-        QTest::newRow("beyond the warning period")
-            << Reminder{QStringLiteral("远"), QStringLiteral("2004年"), QStringLiteral("6月"),
-                        QStringLiteral("3日"), QStringLiteral("30")}
-            << QString();
-        QTest::newRow("day 30 of month 2 skipped")
-            << Reminder{QStringLiteral("无"), QStringLiteral("每年"), QStringLiteral("2月"),
-                        QStringLiteral("30日"), QStringLiteral("31")}
-            << QString();
-        QTest::newRow("empty days ahead counts 0")
-            << Reminder{QStringLiteral("今"), QStringLiteral("每年"), QStringLiteral("每月"),
-                        QStringLiteral("3日"), QString()}
-            << QStringLiteral("距2004年5月3日今还剩0天。\r\n");
-        QTest::newRow("word days ahead counts 0")
-            << Reminder{QStringLiteral("明"), QStringLiteral("每年"), QStringLiteral("每月"),
-                        QStringLiteral("4日"), QStringLiteral("几天")}
-            << QString();
+        QTest::newRow("passed this year is not carried on") << Reminder{QStringLiteral("年会"), QStringLiteral("每年"), QStringLiteral("5月"),
+                                                                         QStringLiteral("1日"), QStringLiteral("365")}
+                                                            << QString();
+        QTest::newRow("beyond the warning period") << Reminder{QStringLiteral("远"), QStringLiteral("2004年"), QStringLiteral("6月"),
+                                                                QStringLiteral("3日"), QStringLiteral("30")}
+                                                   << QString();
+        QTest::newRow("day 30 of month 2 skipped") << Reminder{QStringLiteral("无"), QStringLiteral("每年"), QStringLiteral("2月"),
+                                                                QStringLiteral("30日"), QStringLiteral("31")}
+                                                   << QString();
+        QTest::newRow("empty days ahead counts 0") << Reminder{QStringLiteral("今"), QStringLiteral("每年"), QStringLiteral("每月"),
+                                                                QStringLiteral("3日"), QString()}
+                                                   << QStringLiteral("距2004年5月3日今还剩0天。\r\n");
+        QTest::newRow("word days ahead counts 0") << Reminder{QStringLiteral("明"), QStringLiteral("每年"), QStringLiteral("每月"),
+                                                               QStringLiteral("4日"), QStringLiteral("几天")}
+                                                  << QString();
     }
 
     void reminderScan()
@@ -94,12 +85,10 @@ private slots:
 
     void badRowDoesNotStopTheScan()
     {
-        const QList<Reminder> rows{{QStringLiteral("坏"), QStringLiteral("每年"), QStringLiteral("2月"),
-                                    QStringLiteral("30日"), QStringLiteral("400")},
-                                   {QStringLiteral("好"), QStringLiteral("每年"), QStringLiteral("每月"),
-                                    QStringLiteral("每日"), QStringLiteral("0")}};
-        QCOMPARE(login::reminderText(rows, QDate(2004, 2, 10)),
-                 QStringLiteral("距2004年2月10日好还剩0天。\r\n"));
+        const QList<Reminder> rows{
+            {QStringLiteral("坏"), QStringLiteral("每年"), QStringLiteral("2月"), QStringLiteral("30日"), QStringLiteral("400")},
+            {QStringLiteral("好"), QStringLiteral("每年"), QStringLiteral("每月"), QStringLiteral("每日"), QStringLiteral("0")}};
+        QCOMPARE(login::reminderText(rows, QDate(2004, 2, 10)), QStringLiteral("距2004年2月10日好还剩0天。\r\n"));
     }
 
     void wrongPasswordsLockOut()
@@ -110,10 +99,9 @@ private slots:
         int opened = 0;
         frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
         w.show();
-        const QStringList captions{
-            QStringLiteral("无效的密码，请重新输入："), QStringLiteral("又错了，再试一次："),
-            QStringLiteral("还错了，你这个笨蛋。"), QStringLiteral("求求你别试了，我受不了！"),
-            QStringLiteral("不能再试，您必须退出！")};
+        const QStringList captions{QStringLiteral("无效的密码，请重新输入："), QStringLiteral("又错了，再试一次："),
+                                   QStringLiteral("还错了，你这个笨蛋。"), QStringLiteral("求求你别试了，我受不了！"),
+                                   QStringLiteral("不能再试，您必须退出！")};
         for (int i = 0; i < 5; ++i) {
             w.txtPassword->setText(QStringLiteral("wrong"));
             QTest::keyClick(w.txtPassword, Qt::Key_Return);
@@ -198,12 +186,10 @@ private slots:
     void remindersShowAndScroll()
     {
         testsupport::AppFixture app;
-        addReminder(app,
-                    {QStringLiteral("一个很长很长的事件描述，用来看窗口会不会变宽，窗口只会变宽不会变窄"),
-                     QStringLiteral("每年"), QStringLiteral("每月"), QStringLiteral("每日"),
-                     QStringLiteral("0")});
-        addReminder(app, {QStringLiteral("开会"), QStringLiteral("2004年"), QStringLiteral("5月"),
-                          QStringLiteral("5日"), QStringLiteral("3")});
+        addReminder(app, {QStringLiteral("一个很长很长的事件描述，用来看窗口会不会变宽，窗口只会变宽不会变窄"), QStringLiteral("每年"),
+                          QStringLiteral("每月"), QStringLiteral("每日"), QStringLiteral("0")});
+        addReminder(app, {QStringLiteral("开会"), QStringLiteral("2004年"), QStringLiteral("5月"), QStringLiteral("5日"),
+                          QStringLiteral("3")});
         testsupport::FakeDialogs dialogs;
         testsupport::FakeClock clock;
         QList<int> opened;
@@ -216,14 +202,10 @@ private slots:
         QCOMPARE(w.Label2[0]->text(), QStringLiteral("事件提醒"));
         QCOMPARE(w.Label2[1]->text(), QStringLiteral("事件提醒"));
         QVERIFY(!w.Label1[0]->isVisible() && !w.Label1[1]->isVisible());
-        QVERIFY(!w.cmdOK->isVisible() && !w.cmdCancel->isVisible() && !w.txtPassword->isVisible() &&
-                !w.LabaPass->isVisible());
+        QVERIFY(!w.cmdOK->isVisible() && !w.cmdCancel->isVisible() && !w.txtPassword->isVisible() && !w.LabaPass->isVisible());
         QVERIFY(w.CmdInGen->isVisible());
-        QCOMPARE(
-            w.LabTell->text(),
-            QStringLiteral(
-                "距2004年5月3日一个很长很长的事件描述，用来看窗口会不会变宽，窗口只会变宽不会变窄还剩0天。\n"
-                "距2004年5月5日开会还剩2天。"));
+        QCOMPARE(w.LabTell->text(), QStringLiteral("距2004年5月3日一个很长很长的事件描述，用来看窗口会不会变宽，窗口只会变宽不会变窄还剩0天。\n"
+                                                   "距2004年5月5日开会还剩2天。"));
         QVERIFY(w.Timer1->isActive());
         QVERIFY(w.width() > narrow);
         QCOMPARE(w.width(), w.LabTell->width() + platform::look::px(30));
@@ -249,8 +231,7 @@ private slots:
     void shortReminderNeverNarrows()
     {
         testsupport::AppFixture app;
-        addReminder(app, {QStringLiteral("短"), QStringLiteral("每年"), QStringLiteral("每月"),
-                          QStringLiteral("每日"), QStringLiteral("0")});
+        addReminder(app, {QStringLiteral("短"), QStringLiteral("每年"), QStringLiteral("每月"), QStringLiteral("每日"), QStringLiteral("0")});
         testsupport::FakeDialogs dialogs;
         testsupport::FakeClock clock;
         frmLogin w(app.folder(), dialogs, clock, [](frmLogin::Module) {});
@@ -264,8 +245,7 @@ private slots:
     void closingRemindersOpensChosen()
     {
         testsupport::AppFixture app;
-        addReminder(app, {QStringLiteral("今"), QStringLiteral("每年"), QStringLiteral("每月"),
-                          QStringLiteral("每日"), QStringLiteral("0")});
+        addReminder(app, {QStringLiteral("今"), QStringLiteral("每年"), QStringLiteral("每月"), QStringLiteral("每日"), QStringLiteral("0")});
         testsupport::FakeDialogs dialogs;
         testsupport::FakeClock clock;
         QList<int> opened;
@@ -313,6 +293,7 @@ private slots:
         QVERIFY(!w.cmdOK->isEnabled());
     }
 };
+
 
 QTEST_MAIN(TestLogin)
 #include "tst_login.moc"
