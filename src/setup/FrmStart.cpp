@@ -193,11 +193,9 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     } catch (const store::Error& e) {
         m_schedule.reset();
         m_start.reset();
-        m_dialogs.message(
-            e.description() +
-                QStringLiteral("\r\n疫苗名称表和打印文本不能修改。请把数据库文件放回程序文件夹：") +
-                m_folder.dir(),
-            platform::Dialogs::Icon::Critical);
+        m_dialogs.message(store::troubleText(e, m_folder) +
+                              QStringLiteral("\r\n疫苗名称表和打印文本不能修改。"),
+                          platform::Dialogs::Icon::Critical);
     }
     if (m_schedule) {
         m_model = new setup::ScheduleModel(*m_schedule, this);

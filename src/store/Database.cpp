@@ -364,8 +364,7 @@ Error Database::errorFrom(const QSqlError& error, const QString& table) const
     static const QRegularExpression check(QStringLiteral(R"(CHECK constraint failed: (.+))"));
     if (auto m = unique.match(text); m.hasMatch()) {
         const QString col = m.captured(1).trimmed();
-        return Error(Error::Duplicate,
-                     QStringLiteral("%1重复：数据库中已经有相同%1的记录，%1不能重复。").arg(col));
+        return Error(Error::Duplicate, QStringLiteral("%1重复：数据库中已经有相同%1的记录，%1不能重复。").arg(col));
     }
     if (auto m = check.match(text); m.hasMatch()) {
         QString col = m.captured(1).trimmed();
@@ -389,16 +388,17 @@ Error Database::errorFrom(const QSqlError& error, const QString& table) const
     switch (primary) {
     case 5:
     case 6:
-        return Error(Error::Busy, QStringLiteral("数据库文件正被另一个程序使用：%1。请稍后再试。").arg(file));
+        return Error(Error::Busy,
+                     QStringLiteral("数据库文件正被另一个程序使用：%1。请稍后再试。").arg(file));
     case 8:
-        return Error(
-            Error::ReadOnly,
-            QStringLiteral("数据库文件是只读的，不能写入：%1。请检查文件和文件夹的权限。").arg(file));
+        return Error(Error::ReadOnly,
+                     QStringLiteral("数据库文件是只读的，不能写入：%1。请检查文件和文件夹的权限。").arg(file));
     case 13:
         return Error(Error::Full, QStringLiteral("磁盘已满，不能写入：%1。请腾出磁盘空间后再试。").arg(file));
     case 11:
     case 26:
-        return Error(Error::Corrupt, QStringLiteral("数据库文件已损坏：%1。请用备份文件替换它。").arg(file));
+        return Error(Error::Corrupt,
+                     QStringLiteral("数据库文件已损坏：%1。请用备份文件替换它。").arg(file));
     case 10:
         return Error(code, QStringLiteral("读写数据库文件出错：%1（%2）").arg(file, text));
     default:
@@ -434,8 +434,7 @@ bool Database::hasTable(const QString& table)
 {
     if (m_columns.contains(table))
         return true;
-    QSqlQuery q =
-        run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
     return q.next();
 }
 
@@ -449,8 +448,7 @@ QList<Column> Database::columns(const QString& table)
     while (q.next())
         cols.append(columnFromDeclared(q.value(1).toString(), q.value(2).toString()));
     if (cols.isEmpty())
-        throw Error(Error::Generic,
-                    QStringLiteral("数据库文件 %1 中找不到数据表：%2").arg(displayName(), table));
+        throw Error(Error::Generic, QStringLiteral("数据库文件 %1 中找不到数据表：%2").arg(displayName(), table));
     m_columns.insert(table, cols);
     return cols;
 }
@@ -539,8 +537,7 @@ QVariant Database::toStored(const Column& c, const QVariant& value) const
                 QStringLiteral("%1中有一个不完整的字符（粘贴的表情或生僻字被截断了），请删去它后再试。")
                     .arg(c.name));
         if (c.width > 0 && codePoints(s) > c.width)
-            throw Error(Error::CheckFailed,
-                        QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
+            throw Error(Error::CheckFailed, QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
         return QVariant(s);
     }
     }
@@ -552,14 +549,10 @@ QVariant Database::fromStored(const Column& c, const QVariant& stored)
     if (stored.isNull())
         return QVariant();
     switch (c.type) {
-    case ColumnType::Integer:
-        return QVariant(stored.toLongLong());
-    case ColumnType::Date:
-        return QVariant(QDate::fromString(stored.toString(), Qt::ISODate));
-    case ColumnType::YesNo:
-        return QVariant(stored.toLongLong() != 0);
-    case ColumnType::Text:
-        return QVariant(stored.toString());
+    case ColumnType::Integer: return QVariant(stored.toLongLong());
+    case ColumnType::Date: return QVariant(QDate::fromString(stored.toString(), Qt::ISODate));
+    case ColumnType::YesNo: return QVariant(stored.toLongLong() != 0);
+    case ColumnType::Text: return QVariant(stored.toString());
     }
     return stored;
 }
@@ -595,8 +588,7 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             break;
         case ColumnType::Text:
             if (date)
-                throw Error(Error::Mismatch,
-                            QStringLiteral("“%1”只能和文字比较，不能和日期比较。").arg(c.name));
+                throw Error(Error::Mismatch, QStringLiteral("“%1”只能和文字比较，不能和日期比较。").arg(c.name));
             // A number typed for a text column (a telephone) is compared as the text it is.
             v = v.toString();
             break;
@@ -637,8 +629,8 @@ Rows Database::selectColumns(const QString& table, const QStringList& wanted, co
     QVariantList binds;
     const QString where = whereSql(table, filter, binds);
     QString sql = QStringLiteral("SELECT rowid%1%2 FROM %3")
-                      .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "),
-                           quoted.join(QStringLiteral(", ")), quoteIdent(table));
+                      .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "), quoted.join(QStringLiteral(", ")),
+                           quoteIdent(table));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += QStringLiteral(" ORDER BY rowid");
@@ -758,9 +750,8 @@ void Database::updateFirst(const QString& table, const Values& values)
 {
     const Row row = first(table);
     if (row.isNull())
-        throw Error(
-            Error::Generic,
-            QStringLiteral("数据库文件 %1 的数据表 %2 是空的，设置无法保存。").arg(displayName(), table));
+        throw Error(Error::Generic,
+                    QStringLiteral("数据库文件 %1 的数据表 %2 是空的，设置无法保存。").arg(displayName(), table));
     update(table, row.rowid, values);
 }
 
@@ -805,14 +796,21 @@ void Database::Transaction::commit()
     m_db.verifyFile();
 }
 
+QString troubleText(const Error& error, const AppFolder& folder)
+{
+    if (error.number() == Error::MissingFile)
+        return error.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + folder.dir();
+    if (error.description().contains(QStringLiteral("请")))
+        return error.description();
+    return error.description() + QStringLiteral("\r\n请检查磁盘和程序文件夹的权限后再试。");
+}
+
 QString whyUnavailable(const AppFolder& folder, DbFile file)
 {
     try {
         const Database probe(folder, file);
     } catch (const Error& e) {
-        if (e.number() == Error::MissingFile)
-            return e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + folder.dir();
-        return e.description();
+        return troubleText(e, folder);
     }
     return QStringLiteral("窗口打开时数据库文件%1不能打开。请关闭这个窗口，再重新打开。").arg(fileName(file));
 }
@@ -820,11 +818,9 @@ QString whyUnavailable(const AppFolder& folder, DbFile file)
 QStringList cardIndexSql()
 {
     return {QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
-                .arg(quoteIdent(QStringLiteral("金卡号")), quoteIdent(kCardTable),
-                     quoteIdent(QStringLiteral("金卡号"))),
+                .arg(quoteIdent(QStringLiteral("金卡号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("金卡号"))),
             QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
-                .arg(quoteIdent(QStringLiteral("编号")), quoteIdent(kCardTable),
-                     quoteIdent(QStringLiteral("编号")))};
+                .arg(quoteIdent(QStringLiteral("编号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("编号")))};
 }
 
 namespace {

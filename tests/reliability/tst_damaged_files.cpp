@@ -334,6 +334,9 @@ private slots:
                 for (const QString& text : reports) {
                     QVERIFY2(text.contains(u"请"_qs),
                              qPrintable(QString::fromLatin1(use.name) + u": "_qs + text));
+                    // Only a missing file is to be put back; any other advice would mislead.
+                    QVERIFY2(damage == u"missing" || !text.contains(u"放回"_qs),
+                             qPrintable(QString::fromLatin1(use.name) + u": "_qs + text));
                     advised = advised || text.contains(advice);
                 }
                 QVERIFY2(advised,
