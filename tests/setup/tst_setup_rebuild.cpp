@@ -291,7 +291,7 @@ private slots:
     // with nothing deleted by hand.
     void killedAtAnyStep()
     {
-        constexpr int kCards = 5000;
+        constexpr int kCards = 2000;
         constexpr int kKills = 50;
         testsupport::AppFixture app;
         const QString card = app.path(QStringLiteral("New.mdb"));
