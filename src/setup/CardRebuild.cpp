@@ -6,9 +6,12 @@
 #include "store/CardLock.h"
 #include "store/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +23,7 @@ namespace setup {
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const char* const kSides[] = {"-wal", "-shm", "-journal"};
 
 QString fileNameOf(const QString& path)
 {
@@ -45,13 +49,70 @@ void sync(const QString& path)
 
 void removeDatabaseFiles(const QString& path)
 {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    QFile::remove(path);
+    for (const char* suffix : kSides)
         QFile::remove(path + QLatin1String(suffix));
+}
+
+qint64 sizeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(std::max(0.1, double(bytes) / (1024.0 * 1024.0)), 0, 'f', 1);
+}
+
+/// Room for the copy of the card file and its journal, and for the new, empty file while it is
+/// built beside its own journal.
+qint64 roomNeeded(const QString& card, int vaccines)
+{
+    return sizeOf(card) + sizeOf(card + QStringLiteral("-wal")) + 256 * 1024 + qint64(vaccines) * 32 * 1024;
+}
+
+qint64 roomLeft(const QString& dir)
+{
+    QStorageInfo disk(dir);
+    disk.refresh();
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
+/// One SQLite check of a whole file: every page and record read and checked. Matching each of the
+/// date indexes against the cards, which SQLite has just built from them, would take minutes for
+/// a county's file.
+QString quickCheck(store::Database& db)
+{
+    QSqlQuery q = db.run(QStringLiteral("PRAGMA quick_check"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+/// Gives a finished file its name, never over another file. A file system without the
+/// no-replace rename gets the plain one, after a look that nothing is there.
+void renameNew(const QString& from, const QString& to)
+{
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    int error = errno;
+    if ((error == EINVAL || error == ENOSYS) && !QFileInfo::exists(to)) {
+        if (std::rename(a.constData(), b.constData()) == 0)
+            return;
+        error = errno;
+    }
+    throw store::Error(error == ENOSPC ? int(store::Error::Full) : int(store::Error::CantOpen),
+                       QStringLiteral("无法把文件 %1 改名为 %2（%3）。")
+                           .arg(fileNameOf(from), fileNameOf(to), systemError(error)));
 }
 
 } // namespace
 
-CardRebuild::CardRebuild(store::AppFolder folder) : m_folder(std::move(folder)) {}
+CardRebuild::CardRebuild(store::AppFolder folder, Progress progress)
+    : m_folder(std::move(folder)), m_progress(std::move(progress))
+{
+}
 
 QString CardRebuild::copyName(const QDateTime& at)
 {
@@ -71,6 +132,41 @@ QString CardRebuild::doneMessage()
     return QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。");
 }
 
+QString CardRebuild::stepText(Step step)
+{
+    switch (step) {
+    case Step::Copying:
+        return QStringLiteral("正在备份原有数据库……");
+    case Step::CheckingCopy:
+        return QStringLiteral("正在检查备份文件……");
+    case Step::Building:
+        return QStringLiteral("正在建立新数据库……");
+    case Step::CheckingNew:
+        return QStringLiteral("正在检查新数据库……");
+    case Step::Replacing:
+        return QStringLiteral("正在替换原有数据库，请不要关闭程序……");
+    }
+    return {};
+}
+
+void CardRebuild::step(Step s) const
+{
+    if (m_progress)
+        m_progress(s);
+}
+
+void CardRebuild::removeLeftovers(const QString& card)
+{
+    // A rebuild cut short leaves its new file and its unfinished copies; none of them holds
+    // anything the clinic needs: the card file is still the old one.
+    removeDatabaseFiles(card + QStringLiteral(".new"));
+    const QDir dir(m_folder.dir());
+    for (const QString& name : dir.entryList({QStringLiteral("*.old") + partialSuffix() + QLatin1Char('*')},
+                                             QDir::Files | QDir::Hidden)) {
+        QFile::remove(dir.filePath(name));
+    }
+}
+
 CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDateTime& now)
 {
     if (auto problem = scheduleProblem(vaccineNames))
@@ -85,16 +181,39 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
                 {}};
 
     // Held to the end, so the main program cannot open the card table half-way through.
-    const auto lock = store::CardLock::tryAcquire(m_folder, store::CardLock::Mode::Exclusive);
-    if (!lock)
+    QString why;
+    const auto lock = store::CardLock::tryAcquire(m_folder, store::CardLock::Mode::Exclusive, &why);
+    if (!lock && !why.isEmpty())
+        return {Outcome::Failed, why + QStringLiteral("\r\n新数据库没有建立，原有数据库没有改动。"), {}};
+    const QString card = m_folder.path(store::DbFile::New);
+    // A main program whose lock file was deleted still keeps SQLite's own locks on the card file.
+    if (!lock || store::otherConnections(card))
         return {Outcome::Busy, busyMessage(), {}};
 
-    const QString card = m_folder.path(store::DbFile::New);
+    removeLeftovers(card);
+    const qint64 needed = roomNeeded(card, int(vaccineNames.size()));
+    const auto noRoom = [&](const QString& copy) -> std::optional<Result> {
+        const qint64 left = roomLeft(m_folder.dir());
+        if (left < 0 || left >= needed)
+            return std::nullopt;
+        return Result{
+            Outcome::Failed,
+            QStringLiteral("磁盘空间不足，不能重建儿童建卡数据库 %1：需要大约 %2 的空间，磁盘上只剩 %3。\r\n"
+                           "新数据库没有建立，原有数据库没有改动。请腾出至少 %4 的磁盘空间后再试。")
+                .arg(fileNameOf(card), megabytes(needed), megabytes(left), megabytes(needed - left)),
+            copy};
+    };
+    if (auto full = noRoom({}))
+        return *full;
+
     QString copy;
     if (QFileInfo::exists(card)) {
         try {
             copy = makeCopy(card, now);
         } catch (const store::Error& e) {
+            removeLeftovers(card);
+            if (auto full = noRoom({}))
+                return *full;
             // A damaged card file says itself what to do; anything else is room or rights.
             const bool damaged =
                 e.number() == store::Error::Corrupt || e.number() == store::Error::NotADatabase;
@@ -109,8 +228,13 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
     try {
         replace(card, vaccineNames);
     } catch (const store::Error& e) {
+        removeLeftovers(card);
         const QString kept =
             copy.isEmpty() ? QString() : QStringLiteral("旧数据另已备份为 %1。").arg(fileNameOf(copy));
+        if (auto full = noRoom(copy)) {
+            full->message += kept;
+            return *full;
+        }
         return {
             Outcome::Failed,
             QStringLiteral(
@@ -123,22 +247,29 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
 
 QString CardRebuild::makeCopy(const QString& card, const QDateTime& now)
 {
-    // The copy is made empty first, owner-only and never over an existing file; SQLite then
-    // writes into it, which it does only into an empty file.
+    step(Step::Copying);
+    // The copy's name is chosen first and kept free; the copy is written under a temporary name
+    // beside it, owner-only and never over an existing file, and renamed only once it is checked.
     const QString stem = copyName(now).chopped(4);
     QString path;
     for (int n = 1; path.isEmpty(); ++n) {
         const QString name =
             n == 1 ? stem + QStringLiteral(".old") : QStringLiteral("%1 (%2).old").arg(stem).arg(n);
         const QString candidate = m_folder.resolve(name);
-        QFile file(candidate);
-        if (!QFileInfo::exists(candidate) && file.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
-            file.setPermissions(kOwnerOnly);
+        if (!QFileInfo::exists(candidate))
             path = candidate;
-        } else if (!QFileInfo::exists(candidate) || n >= 1000) {
+        else if (n >= 1000)
             throw store::Error(store::Error::CantOpen,
-                               QStringLiteral("无法建立备份文件 %1（%2）。").arg(name, file.errorString()));
-        }
+                               QStringLiteral("无法为备份文件找到一个新名字：%1。").arg(name));
+    }
+    const QString partial = path + partialSuffix();
+    {
+        QFile file(partial);
+        if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            throw store::Error(
+                store::Error::CantOpen,
+                QStringLiteral("无法建立备份文件 %1（%2）。").arg(fileNameOf(partial), file.errorString()));
+        file.setPermissions(kOwnerOnly);
     }
 
     try {
@@ -147,28 +278,43 @@ QString CardRebuild::makeCopy(const QString& card, const QDateTime& now)
             store::Database source(card);
             if (source.hasTable(store::kCardTable))
                 cards = source.count(store::kCardTable);
-            source.run(QStringLiteral("VACUUM INTO ?"), {path});
+            // The old file is made whole on its own, its journal written into it, so that it is
+            // complete whatever happens to the journal later.
+            QSqlQuery q = source.run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            if (q.next() && q.value(0).toInt() != 0)
+                throw store::Error(store::Error::Busy, busyMessage());
+            q.finish();
+            try {
+                source.run(QStringLiteral("VACUUM INTO ?"), {partial});
+            } catch (const store::Error& e) {
+                // SQLite names the file it reads; what could not be written is the copy.
+                if (e.number() != store::Error::Full)
+                    throw;
+                throw store::Error(
+                    store::Error::Full,
+                    QStringLiteral("磁盘已满，不能写入备份文件 %1。").arg(fileNameOf(partial)));
+            }
         }
-        sync(path);
-        store::Database check(path);
-        QString verdict;
+        sync(partial);
+        step(Step::CheckingCopy);
         {
-            // Every page and record of the copy is read and checked; matching each of the date
-            // indexes against the cards, which SQLite has just built from them, would take minutes
-            // for a county's file.
-            QSqlQuery q = check.run(QStringLiteral("PRAGMA quick_check"));
-            verdict = q.next() ? q.value(0).toString() : QString();
+            store::Database check(partial);
+            const QString verdict = quickCheck(check);
+            if (verdict != QLatin1String("ok"))
+                throw store::Error(
+                    store::Error::Generic,
+                    QStringLiteral("备份文件 %1 检查未通过（%2）。").arg(fileNameOf(partial), verdict));
+            if (cards >= 0 && (!check.hasTable(store::kCardTable) || check.count(store::kCardTable) != cards))
+                throw store::Error(
+                    store::Error::Generic,
+                    QStringLiteral("备份文件 %1 中的卡片数和原有数据库不同。").arg(fileNameOf(partial)));
         }
-        if (verdict != QLatin1String("ok"))
-            throw store::Error(
-                store::Error::Generic,
-                QStringLiteral("备份文件 %1 检查未通过（%2）。").arg(fileNameOf(path), verdict));
-        if (cards >= 0 && (!check.hasTable(store::kCardTable) || check.count(store::kCardTable) != cards))
-            throw store::Error(
-                store::Error::Generic,
-                QStringLiteral("备份文件 %1 中的卡片数和原有数据库不同。").arg(fileNameOf(path)));
+        for (const char* suffix : kSides)
+            QFile::remove(partial + QLatin1String(suffix));
+        renameNew(partial, path);
+        sync(m_folder.dir());
     } catch (const store::Error&) {
-        removeDatabaseFiles(path); // a copy that failed is no copy; the card file is untouched
+        removeDatabaseFiles(partial); // a copy that failed is no copy; the card file is untouched
         throw;
     }
     return path;
@@ -176,24 +322,46 @@ QString CardRebuild::makeCopy(const QString& card, const QDateTime& now)
 
 void CardRebuild::replace(const QString& card, const QStringList& vaccineNames)
 {
+    step(Step::Building);
     const QString temp = card + QStringLiteral(".new");
-    removeDatabaseFiles(temp); // left over from a rebuild that was cut short
+    removeDatabaseFiles(temp);
     store::createCardFile(temp, vaccineNames);
     sync(temp);
 
-    // A journal left beside the card file belongs to the old file and must not meet the new one.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    step(Step::CheckingNew);
+    {
+        store::Database check(temp);
+        const QString verdict = quickCheck(check);
+        if (verdict != QLatin1String("ok"))
+            throw store::Error(
+                store::Error::Generic,
+                QStringLiteral("新数据库 %1 检查未通过（%2）。").arg(fileNameOf(temp), verdict));
+        if (check.count(store::kCardTable) != 0 ||
+            check.columnCount(store::kCardTable) != 9 + 2 * int(vaccineNames.size()))
+            throw store::Error(store::Error::Generic,
+                               QStringLiteral("新数据库 %1 的数据表不对。").arg(fileNameOf(temp)));
+    }
+    // The check's connection was the last: SQLite wrote its journal into the file and removed it.
+    // A journal still there holds part of the new file, which must never be left behind it.
+    if (sizeOf(temp + QStringLiteral("-wal")) > 0)
+        throw store::Error(store::Error::Generic,
+                           QStringLiteral("新数据库 %1 没能写完整。").arg(fileNameOf(temp)));
+    for (const char* suffix : kSides)
+        QFile::remove(temp + QLatin1String(suffix));
+    sync(temp);
+
+    step(Step::Replacing);
+    // The old file was made whole when it was copied: its journal holds nothing it lacks, and
+    // must not meet the new file.
+    for (const char* suffix : kSides) {
         const QString side = card + QLatin1String(suffix);
-        if (QFileInfo::exists(side) && !QFile::remove(side)) {
-            removeDatabaseFiles(temp);
+        if (QFileInfo::exists(side) && !QFile::remove(side))
             throw store::Error(store::Error::CantOpen,
                                QStringLiteral("无法删除文件 %1。").arg(fileNameOf(side)));
-        }
     }
     // rename() replaces the card file in one step: never a moment without a card file.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(card).constData()) != 0) {
         const int error = errno;
-        removeDatabaseFiles(temp);
         throw store::Error(
             store::Error::CantOpen,
             QStringLiteral("无法替换文件 %1（%2）。").arg(fileNameOf(card), systemError(error)));

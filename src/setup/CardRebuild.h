@@ -1,16 +1,19 @@
 #pragma once
 // Replaces the card file with an empty one whose card table follows the schedule. The old file is
-// first copied through SQLite into a dated ".old" copy that is checked before anything else
-// happens; the new file is built under a temporary name and only then moved over the card file,
-// so at every moment the clinic has either its old card file or the new one, and the old cards
-// are in a copy. The whole rebuild runs under the exclusive card lock: while the main program
-// holds it, nothing is touched.
+// first copied through SQLite into a dated ".old" copy, written under a temporary name and given
+// its ".old" name only once it is complete and checked; the new file is built under a temporary
+// name, checked on its own (no journal beside it) and only then moved over the card file, so at
+// every moment the clinic has either its complete old card file or the complete new one, and every
+// ".old" file is a complete copy. The whole rebuild runs under the exclusive card lock and only
+// when no other program has the card file open, lock file or not: nothing is touched otherwise.
 
 #include "store/AppFolder.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace setup {
 
@@ -24,6 +27,10 @@ public:
         Failed,  // a file could not be copied, made or replaced; the old card file is as it was
     };
 
+    /// The steps, in order, as the progress shows them.
+    enum class Step { Copying, CheckingCopy, Building, CheckingNew, Replacing };
+    using Progress = std::function<void(Step)>;
+
     struct Result
     {
         Outcome outcome = Outcome::Failed;
@@ -31,12 +38,15 @@ public:
         QString copyPath; // the ".old" copy, empty when there was no card file to keep
     };
 
-    explicit CardRebuild(store::AppFolder folder);
+    explicit CardRebuild(store::AppFolder folder, Progress progress = {});
 
     /// The copy's name for a moment: short date, hour and minute, as "04-3-5 13 5.old".
     static QString copyName(const QDateTime& at);
     static QString busyMessage();
     static QString doneMessage();
+    static QString stepText(Step step);
+    /// The suffix of a copy while it is written; such a file is no copy and goes at the next rebuild.
+    static QString partialSuffix() { return QStringLiteral(".partial"); }
 
     /// Rebuilds the card file for these vaccine names (the schedule in stored order). An existing
     /// copy is never overwritten: a second rebuild within the same minute gets "(2)" in its name.
@@ -45,8 +55,11 @@ public:
 private:
     QString makeCopy(const QString& card, const QDateTime& now);
     void replace(const QString& card, const QStringList& vaccineNames);
+    void removeLeftovers(const QString& card);
+    void step(Step s) const;
 
     store::AppFolder m_folder;
+    Progress m_progress;
 };
 
 } // namespace setup

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -197,11 +198,9 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     } catch (const store::Error& e) {
         m_schedule.reset();
         m_start.reset();
-        m_dialogs.message(
-            e.description() +
-                QStringLiteral("\r\n疫苗名称表和打印文本不能修改。请把数据库文件放回程序文件夹：") +
-                m_folder.dir(),
-            platform::Dialogs::Icon::Critical);
+        m_dialogs.message(store::troubleText(e, m_folder) +
+                              QStringLiteral("\r\n疫苗名称表和打印文本不能修改。"),
+                          platform::Dialogs::Icon::Critical);
     }
     if (m_schedule) {
         m_model = new setup::ScheduleModel(*m_schedule, this);
@@ -600,7 +599,25 @@ bool FrmStart::leave()
     // The day's copy of all four files, if there is none yet, before the card file is replaced.
     if (const QString problem = store::backupAtStart(m_folder, m_clock.today()); !problem.isEmpty())
         m_dialogs.message(problem, platform::Dialogs::Icon::Warning);
-    const setup::CardRebuild::Result result = setup::CardRebuild(m_folder).run(names, m_clock.now());
+    // A county's file takes a while: each step is shown, and none can be stopped, since stopping
+    // half-way would only leave a partial file to clean up; the old file stays until the last step.
+    QProgressDialog progress(this);
+    progress.setWindowTitle(QStringLiteral("重建数据库"));
+    progress.setCancelButton(nullptr);
+    progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowCloseButtonHint);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setRange(0, int(setup::CardRebuild::Step::Replacing) + 1);
+    progress.setMinimumDuration(0);
+    m_progressShown.clear();
+    const auto onStep = [&](setup::CardRebuild::Step step) {
+        const QString text = setup::CardRebuild::stepText(step);
+        m_progressShown.append(text);
+        progress.setLabelText(text);
+        progress.setValue(int(step));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const setup::CardRebuild::Result result = setup::CardRebuild(m_folder, onStep).run(names, m_clock.now());
+    progress.reset();
     switch (result.outcome) {
     case setup::CardRebuild::Outcome::Rebuilt:
         m_dialogs.message(result.message);

@@ -46,6 +46,8 @@ public:
     int changeCount() const { return m_changes; }
     /// Whether the window has let the program end.
     bool hasEnded() const { return m_ended; }
+    /// The steps the last rebuild showed in its progress box, in order.
+    const QStringList& rebuildProgress() const { return m_progressShown; }
 
     static QStringList intervalWords();
     static QStringList dayRules();
@@ -119,4 +121,5 @@ private:
     QString m_savedEnd;
     QString m_textError;
     QHash<QPlainTextEdit*, int> m_textLength;
+    QStringList m_progressShown;
 };

@@ -85,9 +85,7 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
     } catch (const store::Error& e) {
-        m_dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
-                              m_folder.dir(),
-                          platform::Dialogs::Icon::Critical);
+        m_dialogs.message(store::troubleText(e, m_folder), platform::Dialogs::Icon::Critical);
         cmdOK->setEnabled(false);
     }
 

@@ -2,45 +2,170 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
+
+namespace {
+
+/// The locks this process holds, so that a write can renew them.
+QList<CardLock*>& heldLocks()
+{
+    static QList<CardLock*> held;
+    return held;
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int openLockFile(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+/// flock without waiting, tried again when a signal cut it short. 0, or the errno of the failure.
+int lockWithoutWaiting(int fd, CardLock::Mode mode)
+{
+    const int how = (mode == CardLock::Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    for (;;) {
+        if (::flock(fd, how) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+QString cannotLock(const QString& path, int error)
+{
+    return QStringLiteral("无法锁定锁文件 %1（%2）。请检查程序文件夹所在的磁盘，或把程序放到本机的磁盘上。")
+        .arg(QFileInfo(path).fileName(), systemError(error));
+}
+
+} // namespace
 
 QString CardLock::lockPath(const AppFolder& folder)
 {
     return folder.path(DbFile::New) + QStringLiteral(".lock");
 }
 
+CardLock::CardLock(int fd, QString path, Mode mode) : m_fd(fd), m_path(std::move(path)), m_mode(mode)
+{
+    heldLocks().append(this);
+}
+
 std::unique_ptr<CardLock> CardLock::tryAcquire(const AppFolder& folder, Mode mode, QString* why)
 {
     const QString lock = lockPath(folder);
-    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = openLockFile(lock);
     if (fd < 0) {
         if (why)
             *why = QStringLiteral("无法建立锁文件 %1（%2）。请检查程序文件夹的权限。")
-                       .arg(QFileInfo(lock).fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+                       .arg(QFileInfo(lock).fileName(), systemError(errno));
         return nullptr;
     }
     if (why)
         why->clear();
-    const int how = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    if (::flock(fd, how) != 0) {
+    if (const int error = lockWithoutWaiting(fd, mode)) {
         ::close(fd);
+        // Only EWOULDBLOCK means another program holds it; anything else is no answer at all.
+        if (error != EWOULDBLOCK && why)
+            *why = cannotLock(lock, error);
         return nullptr;
     }
-    return std::unique_ptr<CardLock>(new CardLock(fd));
+    return std::unique_ptr<CardLock>(new CardLock(fd, lock, mode));
 }
 
 CardLock::~CardLock()
 {
+    heldLocks().removeAll(this);
     ::flock(m_fd, LOCK_UN);
     ::close(m_fd);
+}
+
+bool CardLock::renew(QString* why)
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    if (::fstat(m_fd, &held) == 0 && ::stat(QFile::encodeName(m_path).constData(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        return true;
+    // The lock file was deleted or replaced: the lock held is on a file the rebuild cannot see.
+    const int fd = openLockFile(m_path);
+    if (fd < 0) {
+        *why = QStringLiteral("锁文件 %1 被删除了，也无法重新建立（%2）。请检查程序文件夹的权限。")
+                   .arg(QFileInfo(m_path).fileName(), systemError(errno));
+        return false;
+    }
+    if (const int error = lockWithoutWaiting(fd, m_mode)) {
+        ::close(fd);
+        *why = error == EWOULDBLOCK ? QStringLiteral("初始设定程序正在重建儿童建卡数据库，不能写入。"
+                                                     "请等重建完成后，重新打开主程序。")
+                                    : cannotLock(m_path, error);
+        return false;
+    }
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = fd;
+    return true;
+}
+
+bool CardLock::renewFor(const QString& cardPath, QString* why)
+{
+    const QString lock = cardPath + QStringLiteral(".lock");
+    for (CardLock* held : heldLocks()) {
+        if (held->m_path == lock && !held->renew(why))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+/// Whether another process holds a lock on these bytes of the file (F_GETLK never reports this
+/// process's own locks).
+bool lockedByOthers(const QString& path, off_t start, off_t length)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe
+    {
+    };
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = start;
+    probe.l_len = length;
+    const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace
+
+// SQLite's unix locking: the shared range of the database file, and the byte of the shared-memory
+// file that every connection holds while it uses it.
+bool fileOpenElsewhere(const QString& databasePath)
+{
+    return lockedByOthers(databasePath, 0x40000000 + 2, 510);
+}
+
+bool journalInUseElsewhere(const QString& databasePath)
+{
+    return lockedByOthers(databasePath + QStringLiteral("-shm"), 120 + 8, 1);
 }
 
 } // namespace store

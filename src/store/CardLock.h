@@ -3,6 +3,10 @@
 // program has the card table open it holds a shared flock on "New.mdb.lock" beside the card file;
 // the rebuild takes it exclusively and refuses when it cannot. The lock file is separate, because
 // closing any other descriptor of the database file would drop SQLite's own locks on it.
+//
+// A lock file deleted or replaced under a running program would leave its lock on a file nobody
+// else can find: every write to the card file first has the held locks renewed (renewFor), and the
+// rebuild also looks for other programs' SQLite locks on the card file (otherConnections).
 
 #include "AppFolder.h"
 
@@ -16,8 +20,9 @@ public:
     enum class Mode { Shared, Exclusive };
 
     /// Takes the lock without waiting; nullptr when another process holds it the other way, or
-    /// when the lock file cannot be opened at all (a read-only folder): then `why`, when given,
-    /// says so in a message for the user, and stays empty for a lock held by another process.
+    /// when the lock cannot be taken for another reason (a read-only folder, no locks on this
+    /// file system): then `why`, when given, says so in a message for the user, and stays empty
+    /// for a lock held by another process.
     static std::unique_ptr<CardLock> tryAcquire(const AppFolder& folder, Mode mode, QString* why = nullptr);
     ~CardLock();
     CardLock(const CardLock&) = delete;
@@ -25,9 +30,32 @@ public:
 
     static QString lockPath(const AppFolder& folder);
 
+    /// Makes sure every lock this process holds for the card file at this path is on the lock file
+    /// that now stands at its path, taking it again on a new file when the old one was deleted or
+    /// replaced. False, with `why` set, when the lock cannot be had again (a rebuild holds it).
+    /// True at once for a path whose lock this process does not hold.
+    static bool renewFor(const QString& cardPath, QString* why);
+
 private:
-    explicit CardLock(int fd) : m_fd(fd) {}
+    CardLock(int fd, QString path, Mode mode);
+    bool renew(QString* why);
+
     int m_fd;
+    QString m_path;
+    Mode m_mode;
 };
+
+// Whether another process has a SQLite file open, read from SQLite's own locks. Only to be asked
+// while this process has no connection to the file, since looking closes a descriptor of it.
+
+/// Another process holds the database file's shared lock, which a connection in WAL mode keeps
+/// while it is open.
+bool fileOpenElsewhere(const QString& databasePath);
+/// Another process holds the byte of the file's shared-memory file (-shm) that marks it in use.
+bool journalInUseElsewhere(const QString& databasePath);
+inline bool otherConnections(const QString& databasePath)
+{
+    return fileOpenElsewhere(databasePath) || journalInUseElsewhere(databasePath);
+}
 
 } // namespace store

@@ -1,16 +1,27 @@
 #include "Database.h"
 
+#include "CardLock.h"
+
 #include <QDate>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStorageInfo>
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <optional>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace store {
 
@@ -20,6 +31,38 @@ QString nextConnectionName()
 {
     static std::atomic<quint64> counter{0};
     return QStringLiteral("pelv-db-%1").arg(++counter);
+}
+
+struct FileId
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+/// The files this process has open, by absolute path, so that a file put back at a path where
+/// another file is still open is never given that file's journal.
+QHash<QString, QList<FileId>>& openFiles()
+{
+    static QHash<QString, QList<FileId>> files;
+    return files;
+}
+
+std::optional<FileId> fileIdOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+/// The copies already written for a file found gone, so that the windows of one program make one.
+QSet<QString>& rescuedFiles()
+{
+    static QSet<QString> rescued;
+    return rescued;
 }
 
 int codePoints(const QString& s)
@@ -80,6 +123,28 @@ Database::~Database()
         m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connectionName);
+    if (!m_registered)
+        return;
+    const FileId mine{m_device, m_inode};
+    auto it = openFiles().find(QFileInfo(m_path).absoluteFilePath());
+    if (it == openFiles().end())
+        return;
+    it->removeOne(mine);
+    const bool last = !it->contains(mine);
+    if (it->isEmpty())
+        openFiles().erase(it);
+    // SQLite leaves the journal of a file that was moved or deleted at the file's old name, where
+    // the next program would write it into whatever file stands there now. The last connection to
+    // the old file sets it aside, unless another program still uses it.
+    if (!last || fileIdOf(m_path) == mine || journalInUseElsewhere(m_path))
+        return;
+    const QString wal = m_path + QStringLiteral("-wal");
+    const QString shm = m_path + QStringLiteral("-shm");
+    if (m_walInode != 0 && fileIdOf(wal) == FileId{m_device, m_walInode})
+        QFile::rename(wal, wal + QStringLiteral(".moved-") +
+                               QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    if (m_shmInode != 0 && fileIdOf(shm) == FileId{m_device, m_shmInode})
+        QFile::remove(shm);
 }
 
 QString Database::displayName() const
@@ -134,6 +199,24 @@ void Database::open()
         throw Error(Error::CantOpen,
                     QStringLiteral("无法读取数据库文件：%1。请检查文件的权限。").arg(info.fileName()));
 
+    const QString key = info.absoluteFilePath();
+    const std::optional<FileId> before = fileIdOf(m_path);
+    if (!before)
+        throw Error(Error::MissingFile, QStringLiteral("找不到数据库文件：%1").arg(info.fileName()));
+    // SQLite finds a file's journal (-wal, -shm) by its name alone. When the file at this path is
+    // not the one whose journal it is, the journal would be written into it and ruin it.
+    const QString journal =
+        QStringLiteral("数据库文件 %1 旁边的临时文件（%1-wal、%1-shm）属于一个已被移走或替换、"
+                       "却还开着的旧文件，不能用在这个文件上。")
+            .arg(info.fileName());
+    if (const auto open = openFiles().constFind(key); open != openFiles().constEnd() && !open->isEmpty()) {
+        if (!open->contains(*before))
+            throw Error(Error::ForeignJournal, journal + QStringLiteral("请退出程序，再重新打开。"));
+    } else if (journalInUseElsewhere(m_path) && !fileOpenElsewhere(m_path)) {
+        throw Error(Error::ForeignJournal,
+                    journal + QStringLiteral("请退出所有打开过这个文件的程序，再重新打开。"));
+    }
+
     m_connectionName = nextConnectionName();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     // mode=rw: a file that vanished between the check and the open is reported, never created empty.
@@ -149,6 +232,125 @@ void Database::open()
         throw openFailure(q.lastError(), info);
     q.finish();
     q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // The file that was opened is the one that was looked at: nothing replaced it in between.
+    if (fileIdOf(m_path) != before)
+        throw Error(
+            Error::Moved,
+            QStringLiteral("数据库文件 %1 在打开时被移走或替换了。请再试一次。").arg(info.fileName()));
+    m_device = before->device;
+    m_inode = before->inode;
+    const auto walId = fileIdOf(m_path + QStringLiteral("-wal"));
+    const auto shmId = fileIdOf(m_path + QStringLiteral("-shm"));
+    m_walInode = walId && walId->device == m_device ? walId->inode : 0;
+    m_shmInode = shmId && shmId->device == m_device ? shmId->inode : 0;
+    openFiles()[key].append(*before);
+    m_registered = true;
+}
+
+namespace {
+
+sqlite3* sqliteHandle(QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.data());
+}
+
+} // namespace
+
+QString Database::headerDamage()
+{
+    // Read through SQLite's own descriptor of the open file: opening and closing another one
+    // would drop SQLite's locks on it.
+    sqlite3* handle = sqliteHandle(m_db);
+    sqlite3_file* file = nullptr;
+    if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return {};
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return {};
+    unsigned char header[100] = {};
+    if (size < qint64(sizeof header) || file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+        return QStringLiteral("文件被截短了");
+    if (std::memcmp(header, "SQLite format 3", 16) != 0)
+        return QStringLiteral("文件的开头不再是数据库");
+    // The file grows and shrinks by whole pages only; anything else was cut by hand.
+    const quint32 pageSize =
+        header[16] == 0 && header[17] == 1 ? 65536u : (quint32(header[16]) << 8) | header[17];
+    if (pageSize < 512 || size % pageSize != 0)
+        return QStringLiteral("文件被截短了");
+    return {};
+}
+
+QString Database::rescueCopy()
+{
+    const QFileInfo info(m_path);
+    const QString key = info.absoluteFilePath() + QLatin1Char('@') + QString::number(m_inode);
+    if (rescuedFiles().contains(key))
+        return {};
+    rescuedFiles().insert(key);
+    const QString name = QStringLiteral("%1 移走前 %2.old")
+                             .arg(info.completeBaseName(),
+                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString path = info.absoluteDir().filePath(name);
+    const QString partial = path + QStringLiteral(".partial");
+    {
+        // Owner-only before SQLite writes a byte of personal data into it.
+        QFile f(partial);
+        if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            return {};
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QSqlQuery q(m_db);
+    if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+        QFile::remove(partial);
+        return {};
+    }
+    q.bindValue(0, partial);
+    if (!q.exec() || !QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        return {};
+    }
+    return name;
+}
+
+void Database::verifyFile()
+{
+    const QString file = displayName();
+    const std::optional<FileId> now = fileIdOf(m_path);
+    if (now && *now == FileId{m_device, m_inode}) {
+        const QString damage = headerDamage();
+        if (damage.isEmpty())
+            return;
+        const QString rescued = rescueCopy();
+        throw Error(Error::Corrupt,
+                    QStringLiteral("数据库文件 %1 在程序运行时被改坏了（%2），程序不再写入它。%3"
+                                   "请退出程序，用备份文件替换它。")
+                        .arg(file, damage,
+                             rescued.isEmpty() ? QString()
+                                               : QStringLiteral("还能读到的数据已另存为 %1。").arg(rescued)));
+    }
+    const QString rescued = rescueCopy();
+    const QString kept =
+        rescued.isEmpty() ? QString() : QStringLiteral("程序打开时的数据已另存为 %1。").arg(rescued);
+    if (!now)
+        throw Error(Error::Moved,
+                    QStringLiteral("数据库文件 %1 在程序运行时被移走或删除了，程序不再读写它，"
+                                   "以免数据丢失。%2请把数据库文件放回程序文件夹，再重新打开程序。")
+                        .arg(file, kept));
+    throw Error(Error::Moved, QStringLiteral("数据库文件 %1 在程序运行时被另一个文件替换了，程序不再读写它，"
+                                             "以免数据丢失。%2请退出程序，再重新打开。")
+                                  .arg(file, kept));
+}
+
+void Database::checkBeforeWrite()
+{
+    verifyFile();
+    QString why;
+    if (!CardLock::renewFor(m_path, &why))
+        throw Error(Error::Busy, why);
 }
 
 Error Database::errorFrom(const QSqlError& error, const QString& table) const
@@ -411,6 +613,7 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
 
 QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
 {
+    checkBeforeWrite(); // a statement may write
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -506,6 +709,7 @@ Row Database::last(const QString& table)
 
 qint64 Database::append(const QString& table, const Values& values)
 {
+    checkBeforeWrite();
     QStringList names;
     QStringList marks;
     QVariantList binds;
@@ -527,6 +731,7 @@ qint64 Database::append(const QString& table, const Values& values)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
         throw errorFrom(q.lastError(), table);
+    verifyFile(); // a file gone meanwhile would keep the row only in its journal: not stored
     return q.lastInsertId().toLongLong();
 }
 
@@ -534,6 +739,7 @@ void Database::update(const QString& table, qint64 rowid, const Values& values)
 {
     if (values.isEmpty())
         return;
+    checkBeforeWrite();
     QStringList sets;
     QVariantList binds;
     for (const auto& [name, value] : values) {
@@ -549,6 +755,7 @@ void Database::update(const QString& table, qint64 rowid, const Values& values)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
         throw errorFrom(q.lastError(), table);
+    verifyFile();
 }
 
 void Database::updateFirst(const QString& table, const Values& values)
@@ -562,12 +769,14 @@ void Database::updateFirst(const QString& table, const Values& values)
 
 void Database::remove(const QString& table, qint64 rowid)
 {
+    checkBeforeWrite();
     QSqlQuery q(m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table))))
         throw errorFrom(q.lastError(), table);
     q.bindValue(0, rowid);
     if (!q.exec())
         throw errorFrom(q.lastError(), table);
+    verifyFile();
 }
 
 Database::Transaction::Transaction(Database& db) : m_db(db)
@@ -575,6 +784,7 @@ Database::Transaction::Transaction(Database& db) : m_db(db)
     // IMMEDIATE takes the write lock at once, waiting under the busy timeout. A deferred
     // transaction that read first could not take it later, once another program had written
     // meanwhile: SQLite refuses that at once, without waiting.
+    m_db.checkBeforeWrite();
     QSqlQuery begin(m_db.m_db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
         throw m_db.errorFrom(begin.lastError());
@@ -595,6 +805,16 @@ void Database::Transaction::commit()
         throw e;
     }
     m_done = true;
+    m_db.verifyFile();
+}
+
+QString troubleText(const Error& error, const AppFolder& folder)
+{
+    if (error.number() == Error::MissingFile)
+        return error.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + folder.dir();
+    if (error.description().contains(QStringLiteral("请")))
+        return error.description();
+    return error.description() + QStringLiteral("\r\n请检查磁盘和程序文件夹的权限后再试。");
 }
 
 QString whyUnavailable(const AppFolder& folder, DbFile file)
@@ -602,9 +822,7 @@ QString whyUnavailable(const AppFolder& folder, DbFile file)
     try {
         const Database probe(folder, file);
     } catch (const Error& e) {
-        if (e.number() == Error::MissingFile)
-            return e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + folder.dir();
-        return e.description();
+        return troubleText(e, folder);
     }
     return QStringLiteral("窗口打开时数据库文件%1不能打开。请关闭这个窗口，再重新打开。").arg(fileName(file));
 }
@@ -670,6 +888,17 @@ QString everyAddressSql()
 
 namespace {
 
+/// The cause of a failure to make a file, in words: SQLite often has none for a full disk.
+QString causeOf(const QSqlError& error, const QString& dir)
+{
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    QStorageInfo disk(dir);
+    if (code == 13 || (disk.isValid() && disk.bytesAvailable() < 64 * 1024))
+        return QStringLiteral("磁盘已满");
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.trimmed().isEmpty() ? QStringLiteral("错误代码 %1").arg(error.nativeErrorCode()) : text;
+}
+
 void createWith(const QString& path, const QStringList& statements)
 {
     QFileInfo info(path);
@@ -679,45 +908,59 @@ void createWith(const QString& path, const QStringList& statements)
         // Made empty with owner-only rights before SQLite writes a byte of personal data into it.
         QFile f(path);
         if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-            throw Error(Error::CantOpen, QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), f.errorString()));
+            throw Error(f.error() == QFileDevice::ResourceError ? int(Error::Full) : int(Error::CantOpen),
+                        QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), f.errorString()));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     const QString name = nextConnectionName();
     bool ok = true;
     QString failure;
+    bool full = false;
+    const auto failed = [&](const QSqlError& error) {
+        ok = false;
+        failure = causeOf(error, info.absolutePath());
+        full = full || failure == QStringLiteral("磁盘已满");
+    };
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         if (!db.open()) {
-            ok = false;
-            failure = db.lastError().text();
+            failed(db.lastError());
         } else {
             QSqlQuery q(db);
             // WAL lets one program read while the other writes; FULL makes a returned commit durable.
-            ok = q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && q.exec(QStringLiteral("PRAGMA synchronous = FULL"));
-            ok = ok && db.transaction();
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
+                !q.exec(QStringLiteral("PRAGMA synchronous = FULL")) || !db.transaction())
+                failed(q.lastError().isValid() ? q.lastError() : db.lastError());
             for (const QString& sql : statements) {
                 if (!ok)
                     break;
-                if (!q.exec(sql)) {
-                    ok = false;
-                    failure = q.lastError().databaseText();
-                }
+                if (!q.exec(sql))
+                    failed(q.lastError());
             }
-            if (ok)
-                ok = db.commit();
-            else
+            if (ok && !db.commit())
+                failed(db.lastError());
+            else if (!ok)
                 db.rollback();
+            // Everything into the file itself, so that it is whole without its journal.
+            if (ok && (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next() ||
+                       q.value(0).toInt() != 0))
+                failed(q.lastError());
             q.finish();
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
+    if (ok && QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
+        ok = false;
+        failure = QStringLiteral("数据没能全部写入文件");
+    }
     if (!ok) {
         QFile::remove(path);
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
-        throw Error(Error::Generic, QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), failure));
+        throw Error(full ? int(Error::Full) : int(Error::Generic),
+                    QStringLiteral("无法建立数据库文件：%1（%2）").arg(info.fileName(), failure));
     }
 }
 

@@ -106,15 +106,36 @@ public:
     QSqlDatabase& connection() { return m_db; }
     Error errorFrom(const QSqlError& error, const QString& table = {}) const;
 
+    /// Throws Error when the open file is no longer the sound file at its path: moved, deleted or
+    /// replaced (Moved), or overwritten or cut short in place (Corrupt). Every read and write asks
+    /// it first, so nothing is written into a file that is gone and nothing is confirmed after it.
+    void verifyFile();
+
 private:
     void open();
     Column columnNamed(const QString& name, const QString& table) const;
+    /// Why the open file's own first bytes are no database any more; empty while they are.
+    QString headerDamage();
+    /// Writes what this connection still reads into a copy beside the file; its name, or empty.
+    QString rescueCopy();
+    void checkBeforeWrite();
 
     QString m_path;
     QString m_connectionName;
     QSqlDatabase m_db;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    bool m_registered = false;
+    // The journal files this connection uses, so that they can be told from another file's.
+    quint64 m_walInode = 0;
+    quint64 m_shmInode = 0;
     QHash<QString, QList<Column>> m_columns;
 };
+
+/// A store error as the user is told it, with the advice that fits its cause: a missing file is
+/// to be put back into the program folder (named); a damaged, busy, full or read-only file carries
+/// its own advice in its description, and any other failure is told to check the disk and rights.
+QString troubleText(const Error& error, const AppFolder& folder);
 
 /// Why a file of the folder that a window could not open is still of no use, as a message for the
 /// user: the reason a new attempt to open it gives, with the advice for a missing file, or, when it

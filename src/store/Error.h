@@ -20,12 +20,14 @@ public:
         CantOpen = 14,
         Corrupt = 11,
         NotADatabase = 26,
-        CheckFailed = 275,   // SQLITE_CONSTRAINT_CHECK
-        NotNull = 1299,      // SQLITE_CONSTRAINT_NOTNULL
-        Duplicate = 2067,    // SQLITE_CONSTRAINT_UNIQUE
-        NoSuchColumn = 9001, // the store's own: a column name not in the table
-        Mismatch = 9002,     // the store's own: a value the column cannot compare with
-        MissingFile = 9003,  // the store's own: the database file is not there
+        CheckFailed = 275,     // SQLITE_CONSTRAINT_CHECK
+        NotNull = 1299,        // SQLITE_CONSTRAINT_NOTNULL
+        Duplicate = 2067,      // SQLITE_CONSTRAINT_UNIQUE
+        NoSuchColumn = 9001,   // the store's own: a column name not in the table
+        Mismatch = 9002,       // the store's own: a value the column cannot compare with
+        MissingFile = 9003,    // the store's own: the database file is not there
+        Moved = 9004,          // the store's own: the open file is no longer the file at its path
+        ForeignJournal = 9005, // the store's own: the -wal/-shm beside the file belong to another file
     };
 
     Error(int number, QString description) : m_number(number), m_description(std::move(description))

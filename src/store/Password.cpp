@@ -38,12 +38,18 @@ QString hashPassword(const QString& plain)
     return QString::fromLatin1(out);
 }
 
+bool isPasswordHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2"));
+}
+
 bool verifyPassword(const QString& plain, const QString& storedHash)
 {
+    // A value that is no hash (empty, or written by an older installation) is the password itself.
+    if (!isPasswordHash(storedHash))
+        return plain == storedHash;
     ensureSodium();
     const QByteArray hash = storedHash.toLatin1();
-    if (!storedHash.startsWith(QLatin1String("$argon2")))
-        return false;
     const QByteArray utf8 = plain.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), utf8.size()) == 0;
 }
@@ -51,7 +57,18 @@ bool verifyPassword(const QString& plain, const QString& storedHash)
 bool checkPassword(Database& start, const QString& typed)
 {
     const Row row = start.first(QStringLiteral("password"));
-    return verifyPassword(typed, row.value(0).toString());
+    const QString stored = row.value(0).toString();
+    if (!verifyPassword(typed, stored))
+        return false;
+    if (!isPasswordHash(stored)) {
+        try {
+            setPassword(start, typed);
+        } catch (const Error&) {
+            // The login stands: the password matched. The hash takes its place at a later login,
+            // once the file can be written.
+        }
+    }
+    return true;
 }
 
 void setPassword(Database& start, const QString& plain)

@@ -11,6 +11,7 @@
 #include "FolderContext.h"
 
 #include "AppFixture.h"
+#include "CardRebuild.h"
 
 #include "Form1.h"
 #include "Form2.h"
@@ -333,6 +334,9 @@ private slots:
                 for (const QString& text : reports) {
                     QVERIFY2(text.contains(u"请"_qs),
                              qPrintable(QString::fromLatin1(use.name) + u": "_qs + text));
+                    // Only a missing file is to be put back; any other advice would mislead.
+                    QVERIFY2(damage == u"missing" || !text.contains(u"放回"_qs),
+                             qPrintable(QString::fromLatin1(use.name) + u": "_qs + text));
                     advised = advised || text.contains(advice);
                 }
                 QVERIFY2(advised,
@@ -417,6 +421,54 @@ private slots:
         const QString told = c.dialogs.lastMessage();
         QVERIFY2(told.contains(u"New.mdb"_qs) && told.contains(u"磁盘空间"_qs), qPrintable(told));
         verifyAsBefore(disk, before);
+    }
+
+    void rebuildWhenTheDiskFillsDuringAStep_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("copying") << int(setup::CardRebuild::Step::Copying);
+        QTest::newRow("checking the copy") << int(setup::CardRebuild::Step::CheckingCopy);
+        QTest::newRow("building") << int(setup::CardRebuild::Step::Building);
+        QTest::newRow("checking the new file") << int(setup::CardRebuild::Step::CheckingNew);
+    }
+
+    // The disk fills in the middle of a rebuild: the card file stays the old one, no partial file
+    // is left, the message names the full disk and the room needed, and once there is room again
+    // the rebuild works with nothing deleted by hand.
+    void rebuildWhenTheDiskFillsDuringAStep()
+    {
+        QFETCH(int, step);
+        const SmallDisk disk;
+        if (!disk.mounted)
+            QSKIP("a full disk needs a small disk of its own, and mounting one needs root: skipped");
+        const store::AppFolder folder(disk.dir());
+        const QString card = folder.path(store::DbFile::New);
+        const QByteArray before = reliability::fileBytes(card);
+        const QStringList vaccines{u"卡介苗"_qs, u"乙肝1"_qs};
+        const QDateTime now(QDate(2004, 3, 5), QTime(13, 5));
+
+        const setup::CardRebuild::Result result = setup::CardRebuild(folder, [&](setup::CardRebuild::Step s) {
+                                                      if (int(s) == step)
+                                                          disk.fill();
+                                                  }).run(vaccines, now);
+        QCOMPARE(result.outcome, setup::CardRebuild::Outcome::Failed);
+        QVERIFY2(result.message.contains(u"磁盘空间不足"_qs) && result.message.contains(u"New.mdb"_qs) &&
+                     result.message.contains(u"需要大约"_qs) &&
+                     result.message.contains(u"原有数据库没有改动"_qs),
+                 qPrintable(result.message));
+        QCOMPARE(reliability::fileBytes(card), before);
+        const QDir dir(disk.dir());
+        // The card file's own journal may stay, empty: it holds nothing the file lacks.
+        QVERIFY(dir.entryList({u"New.mdb.new*"_qs}, QDir::Files).isEmpty());
+        QCOMPARE(QFileInfo(dir.filePath(u"New.mdb-wal"_qs)).size(), 0);
+        QVERIFY(dir.entryList({u"*.partial*"_qs}, QDir::Files).isEmpty());
+
+        QVERIFY(disk.makeRoom());
+        const QStringList problems = reliability::integrityProblems(disk.dir());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
+        const setup::CardRebuild::Result again = setup::CardRebuild(folder).run(vaccines, now.addSecs(60));
+        QCOMPARE(again.outcome, setup::CardRebuild::Outcome::Rebuilt);
+        QCOMPARE(store::Database(card).columnCount(store::kCardTable), 13);
     }
 
 private:

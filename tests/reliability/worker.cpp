@@ -11,6 +11,9 @@
 //                                            print texts, never leaving (no rebuild)
 //     reliability_worker hold-main DIR       the main window open until standard input closes;
 //                                            prints "open" once it is
+//     reliability_worker save-on-line DIR    the main window open; saves a card for each number
+//                                            read from standard input, printing "saved N" or
+//                                            "refused" and the message on one line
 
 #include "FolderContext.h"
 
@@ -186,6 +189,23 @@ int holdMain(const QString& dir)
     return 0;
 }
 
+int saveOnLine(const QString& dir)
+{
+    MainProgram m(dir);
+    std::puts("open");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        const qlonglong number = QByteArray(line).trimmed().toLongLong();
+        if (m.saveCard(number))
+            std::printf("saved %lld\n", number);
+        else
+            std::printf("refused %s\n", qPrintable(m.c.dialogs.lastMessage().replace(u"\r\n"_qs, u" "_qs)));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,5 +226,7 @@ int main(int argc, char** argv)
         return startRounds(dir, rounds);
     if (mode == u"hold-main")
         return holdMain(dir);
+    if (mode == u"save-on-line")
+        return saveOnLine(dir);
     return 2;
 }

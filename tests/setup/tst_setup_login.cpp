@@ -107,6 +107,47 @@ private slots:
         QVERIFY(w.cmdOK->isEnabled());
         QCOMPARE(opened, 0);
     }
+
+    void storedPasswordThatIsNoHash_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("wrong");
+        QTest::newRow("empty") << QString() << QStringLiteral(" ");
+        QTest::newRow("older installation") << QStringLiteral("Abc秘密") << QStringLiteral("abc秘密");
+    }
+
+    // A password kept as plain text is compared as it is, then replaced by its hash.
+    void storedPasswordThatIsNoHash()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, wrong);
+        testsupport::AppFixture app;
+        const auto storedNow = [&] {
+            store::Database start(app.folder(), store::DbFile::Start);
+            return start.first(QStringLiteral("password")).value(0).toString();
+        };
+        {
+            store::Database start(app.folder(), store::DbFile::Start);
+            start.updateFirst(QStringLiteral("password"), {{QStringLiteral("password"), stored}});
+        }
+        testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        int opened = 0;
+        frmLogin1 w(app.folder(), dialogs, [&] { ++opened; });
+        w.show();
+        w.txtPassword->setText(wrong);
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        QCOMPARE(opened, 0);
+        QCOMPARE(storedNow(), stored);
+
+        w.txtPassword->setText(stored);
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        const QString hash = storedNow();
+        QVERIFY(store::isPasswordHash(hash));
+        QVERIFY(stored.isEmpty() || !hash.contains(stored));
+        QVERIFY(store::verifyPassword(stored, hash));
+        QVERIFY(!store::verifyPassword(wrong, hash));
+    }
 };
 
 QTEST_MAIN(TestSetupLogin)

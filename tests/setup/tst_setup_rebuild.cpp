@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
+
+#include <csignal>
 
 using setup::CardRebuild;
 
@@ -59,6 +63,39 @@ bool ownerOnly(const QString& path)
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
     return (QFileInfo(path).permissions() & others) == 0;
+}
+
+/// Cards enough that each step of a rebuild takes a moment to kill it in.
+void addManyCards(const QString& path, int count)
+{
+    store::Database db(path);
+    store::Database::Transaction tx(db);
+    db.run(QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+               "INSERT INTO %1 (%2, %3, %4, %5) SELECT i, 20040000 + i, '王小明', '2004-03-01' FROM n")
+               .arg(store::quoteIdent(store::kCardTable), store::quoteIdent(QStringLiteral("金卡号")),
+                    store::quoteIdent(QStringLiteral("编号")), store::quoteIdent(QStringLiteral("姓名")),
+                    store::quoteIdent(QStringLiteral("出生日期"))),
+           {count});
+    tx.commit();
+}
+
+/// Why a file is not a sound card file of this many cards and columns; empty when it is.
+QString problemOf(const QString& path, qint64 count, int columns)
+{
+    try {
+        store::Database db(path);
+        QSqlQuery q = db.run(QStringLiteral("PRAGMA quick_check"));
+        if (!q.next() || q.value(0).toString() != u"ok")
+            return QStringLiteral("quick_check");
+        if (db.count(store::kCardTable) != count || db.columnCount(store::kCardTable) != columns)
+            return QStringLiteral("%1 cards, %2 columns")
+                .arg(db.count(store::kCardTable))
+                .arg(db.columnCount(store::kCardTable));
+    } catch (const store::Error& e) {
+        return e.description();
+    }
+    return {};
 }
 
 } // namespace
@@ -247,6 +284,89 @@ private slots:
         QVERIFY(result.message.contains(QStringLiteral("04-3-5 13 5.old")));
         QCOMPARE(bytes(card), before);
         QCOMPARE(cards(result.copyPath), 1);
+    }
+
+    // Killed at a random moment of every step, 50 times: the card file is always the whole old
+    // file or the whole new one, every ".old" file is a whole copy, and the next rebuild works
+    // with nothing deleted by hand.
+    void killedAtAnyStep()
+    {
+        constexpr int kCards = 2000;
+        constexpr int kKills = 50;
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        addManyCards(card, kCards);
+        const int oldColumns = int(store::Database(card).columnCount(store::kCardTable));
+        QVERIFY(QFile::copy(card, app.path(QStringLiteral("template.bak"))));
+        QList<int> killedIn(5, 0);
+
+        for (int i = 0; i < kKills; ++i) {
+            const int step = i % 5; // copy, check, build, check, rename
+            QProcess worker;
+            worker.start(QStringLiteral(REBUILD_WORKER), {app.dir()});
+            QVERIFY(worker.waitForStarted());
+            bool reached = false;
+            while (!reached && worker.state() == QProcess::Running) {
+                if (!worker.canReadLine() && !worker.waitForReadyRead(30000))
+                    break;
+                while (worker.canReadLine())
+                    reached = reached || worker.readLine().trimmed().toInt() == step;
+            }
+            QVERIFY2(reached, worker.readAllStandardError().constData());
+            QThread::usleep(QRandomGenerator::global()->bounded(step == 0 ? 60000 : 15000));
+            if (worker.state() == QProcess::Running) {
+                ::kill(pid_t(worker.processId()), SIGKILL);
+                ++killedIn[step];
+            }
+            worker.waitForFinished();
+
+            const QString asOld = problemOf(card, kCards, oldColumns);
+            const QString asNew = problemOf(card, 0, 15);
+            QVERIFY2(
+                asOld.isEmpty() || asNew.isEmpty(),
+                qPrintable(QStringLiteral("kill %1 in step %2: %3 / %4").arg(i).arg(step).arg(asOld, asNew)));
+            for (const QString& name : filesLike(app.dir(), QStringLiteral("*.old"))) {
+                const QString problem = problemOf(app.path(name), kCards, oldColumns);
+                QVERIFY2(problem.isEmpty(), qPrintable(name + QStringLiteral(": ") + problem));
+                QFile::remove(app.path(name));
+            }
+            // The old file back for the next kill; leftovers of this one stay for it to clear.
+            if (!asNew.isEmpty())
+                continue;
+            QFile::remove(card);
+            QVERIFY(QFile::copy(app.path(QStringLiteral("template.bak")), card));
+        }
+        qInfo("kills that landed in each step: %d %d %d %d %d", killedIn[0], killedIn[1], killedIn[2],
+              killedIn[3], killedIn[4]);
+
+        // The next rebuild clears what the kills left and succeeds.
+        const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(3), kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Rebuilt);
+        QCOMPARE(cards(result.copyPath), kCards);
+        QCOMPARE(filesLike(app.dir(), QStringLiteral("New.mdb*")),
+                 (QStringList{QStringLiteral("New.mdb"), QStringLiteral("New.mdb.lock")}));
+        QVERIFY(filesLike(app.dir(), QStringLiteral("*.partial*")).isEmpty());
+    }
+
+    void progressShowsEveryStepInOrder()
+    {
+        testsupport::AppFixture app;
+        addCard(app.path(QStringLiteral("New.mdb")), 1001, 20040001);
+        // A copy cut short by an earlier rebuild, named as no copy is: it goes.
+        QFile partial(app.path(QStringLiteral("04-3-5 13 4.old") + CardRebuild::partialSuffix()));
+        QVERIFY(partial.open(QIODevice::WriteOnly));
+        partial.write(QByteArray(4096, 'x'));
+        partial.close();
+        QList<CardRebuild::Step> steps;
+        const CardRebuild::Result result = CardRebuild(app.folder(), [&](CardRebuild::Step s) {
+                                               steps.append(s);
+                                           }).run(vaccines(3), kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Rebuilt);
+        QCOMPARE(steps, (QList<CardRebuild::Step>{CardRebuild::Step::Copying, CardRebuild::Step::CheckingCopy,
+                                                  CardRebuild::Step::Building, CardRebuild::Step::CheckingNew,
+                                                  CardRebuild::Step::Replacing}));
+        QCOMPARE(filesLike(app.dir(), QStringLiteral("*.old*")),
+                 QStringList{QStringLiteral("04-3-5 13 5.old")});
     }
 
     void nameRules_data()

@@ -427,6 +427,11 @@ private slots:
         QCOMPARE(copies(e.app), QStringList{QStringLiteral("04-3-5 13 5.old")});
         QCOMPARE(bytes(e.app.path(QStringLiteral("04-3-5 13 5.old"))).isEmpty(), false);
         QCOMPARE(store::Database(card).columnCount(store::kCardTable), 15);
+        // Every step was shown while it ran, the replacing one last.
+        QCOMPARE(w.rebuildProgress(),
+                 (QStringList{QStringLiteral("正在备份原有数据库……"), QStringLiteral("正在检查备份文件……"),
+                              QStringLiteral("正在建立新数据库……"), QStringLiteral("正在检查新数据库……"),
+                              QStringLiteral("正在替换原有数据库，请不要关闭程序……")}));
     }
 
     void rebuildWaitsForTheMainProgram()

@@ -135,17 +135,13 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
     } catch (const store::Error& e) {
-        m_dialogs.message(e.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
-                              m_folder.dir(),
-                          platform::Dialogs::Icon::Critical);
+        m_dialogs.message(store::troubleText(e, m_folder), platform::Dialogs::Icon::Critical);
         cmdOK->setEnabled(false);
     }
     try {
         m_adjust = std::make_unique<store::Database>(m_folder, store::DbFile::Adjust);
     } catch (const store::Error& e) {
-        QString text = e.description();
-        if (e.number() == store::Error::MissingFile)
-            text += QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_folder.dir();
+        const QString text = store::troubleText(e, m_folder);
         if (m_start)
             m_dialogs.message(text + QStringLiteral("\r\n事件提醒暂时不能显示。"),
                               platform::Dialogs::Icon::Warning);

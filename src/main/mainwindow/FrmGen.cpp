@@ -162,9 +162,7 @@ void FrmGen::openFiles()
             db = std::make_unique<store::Database>(m_context.folder, file);
         } catch (const store::Error& e) {
             // The advice goes with the error, so every later use of the file repeats it.
-            const store::Error told(e.number(), e.description() +
-                                                    QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
-                                                    m_context.folder.dir());
+            const store::Error told(e.number(), store::troubleText(e, m_context.folder));
             m_context.dialogs.message(told.description(), platform::Dialogs::Icon::Critical);
             if (failure)
                 *failure = told;

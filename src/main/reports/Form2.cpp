@@ -253,17 +253,14 @@ void Form2::openFiles()
         try {
             return std::make_unique<store::Database>(m_context.folder, file);
         } catch (const store::Error& e) {
-            problems.append(e.description());
+            problems.append(store::troubleText(e, m_context.folder));
             return nullptr;
         }
     };
     m_baobiao = open(store::DbFile::Baobiao);
     m_start = open(store::DbFile::Start);
     if (!problems.isEmpty()) {
-        m_context.dialogs.message(problems.join(QStringLiteral("\r\n")) +
-                                      QStringLiteral("\r\n请把数据库文件放回程序文件夹：") +
-                                      m_context.folder.dir(),
-                                  platform::Dialogs::Icon::Critical);
+        m_context.dialogs.message(problems.join(QStringLiteral("\r\n")), platform::Dialogs::Icon::Critical);
     }
     openCards();
 }
@@ -288,10 +285,8 @@ bool Form2::openCards()
         m_cards->columnNames(store::kCardTable);
     } catch (const store::Error& e) {
         m_cards.reset();
-        QString text = e.description();
-        if (e.number() == store::Error::MissingFile)
-            text += QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_context.folder.dir();
-        m_context.dialogs.message(text + QStringLiteral("\r\n现在不能生成报表。"),
+        m_context.dialogs.message(store::troubleText(e, m_context.folder) +
+                                      QStringLiteral("\r\n现在不能生成报表。"),
                                   platform::Dialogs::Icon::Critical);
         return false;
     }

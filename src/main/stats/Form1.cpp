@@ -229,10 +229,7 @@ bool Form1::openCards()
         m_cards = std::move(cards);
         return true;
     } catch (const store::Error& e) {
-        QString text = e.description();
-        if (e.number() == store::Error::MissingFile)
-            text += QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_context.folder.dir();
-        m_context.dialogs.message(text, Dialogs::Icon::Critical);
+        m_context.dialogs.message(store::troubleText(e, m_context.folder), Dialogs::Icon::Critical);
         return false;
     }
 }
@@ -245,10 +242,8 @@ void Form1::readHeader()
         header.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Text1->setPlainText(header);
     } catch (const store::Error& e) {
-        QString text = e.description();
-        if (e.number() == store::Error::MissingFile)
-            text += QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + m_context.folder.dir();
-        m_context.dialogs.message(text + QStringLiteral("\r\n通知单上暂时不能印出落款。"),
+        m_context.dialogs.message(store::troubleText(e, m_context.folder) +
+                                      QStringLiteral("\r\n通知单上暂时不能印出落款。"),
                                   Dialogs::Icon::Warning);
     }
 }

@@ -152,6 +152,35 @@ private slots:
         QCOMPARE(opened, 0);
     }
 
+    // A password kept as plain text (an empty one, an older installation's) still lets the clinic
+    // in, and is then kept as its hash.
+    void storedPasswordThatIsNoHash()
+    {
+        testsupport::AppFixture app;
+        const auto stored = [&] {
+            store::Database start(app.folder(), store::DbFile::Start);
+            return start.first(QStringLiteral("password")).value(0).toString();
+        };
+        {
+            store::Database start(app.folder(), store::DbFile::Start);
+            start.updateFirst(QStringLiteral("password"), {{QStringLiteral("password"), QString()}});
+        }
+        testsupport::FakeDialogs dialogs;
+        testsupport::FakeClock clock;
+        int opened = 0;
+        frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
+        w.show();
+        w.txtPassword->setText(QStringLiteral(" "));
+        QTest::keyClick(w.txtPassword, Qt::Key_Return);
+        QCOMPARE(opened, 0);
+        QCOMPARE(stored(), QString());
+        w.txtPassword->setText(QString());
+        QTest::keyClick(w.txtPassword, Qt::Key_Return);
+        QCOMPARE(opened, 1);
+        QVERIFY(store::isPasswordHash(stored()));
+        QVERIFY(store::verifyPassword(QString(), stored()));
+    }
+
     void rightPasswordOnThirdTryOpensChosen_data()
     {
         QTest::addColumn<int>("choice");

@@ -1,0 +1,235 @@
+// The card file moved, deleted, replaced or damaged, and its lock file deleted, while a main
+// program has it open in a process of its own: the next save is refused with a message naming
+// the cause, nothing is written into a file that is not the card file, a journal is never applied
+// to a file it does not belong to, and the rebuild never runs under the main program.
+
+#include "FileChecks.h"
+
+#include "AppFixture.h"
+#include "CardRebuild.h"
+
+#include "store/CardLock.h"
+#include "store/Database.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+/// The main program with its main page open, saving a card for each number it is sent.
+class MainProgram
+{
+public:
+    explicit MainProgram(const QString& dir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(RELIABILITY_WORKER), {QStringLiteral("save-on-line"), dir});
+    }
+    ~MainProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    QString readLine()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(60000))
+                return QString::fromLocal8Bit(m_process.readAllStandardError());
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+    /// "saved N", or "refused" and the message.
+    QString save(qlonglong number)
+    {
+        m_process.write(QByteArray::number(number) + '\n');
+        return readLine();
+    }
+    bool quit()
+    {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+/// The files of the folder that hold this card: the card file and the copies.
+QStringList filesHolding(const QString& dir, qlonglong card)
+{
+    QStringList found;
+    const QDir folder(dir);
+    for (const QString& name :
+         folder.entryList({QStringLiteral("*.mdb"), QStringLiteral("*.old")}, QDir::Files)) {
+        try {
+            store::Database db(folder.filePath(name));
+            if (db.count(store::kCardTable,
+                         store::Filter::where(QStringLiteral("金卡号"), store::Op::Eq, card)) > 0)
+                found.append(name);
+        } catch (const store::Error&) {
+        }
+    }
+    return found;
+}
+
+qint64 cardCount(const QString& path)
+{
+    store::Database db(path);
+    return db.count(store::kCardTable);
+}
+
+} // namespace
+
+class TestFilesMoved : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cardFileGoneOrReplaced_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("deleted") << QStringLiteral("deleted") << QStringLiteral("被移走或删除");
+        QTest::newRow("moved") << QStringLiteral("moved") << QStringLiteral("被移走或删除");
+        QTest::newRow("replaced by a backup")
+            << QStringLiteral("replaced") << QStringLiteral("被另一个文件替换");
+        QTest::newRow("backup put back after deleting")
+            << QStringLiteral("deleted, backup back") << QStringLiteral("被移走或删除");
+    }
+
+    void cardFileGoneOrReplaced()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, told);
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        const QString backup = app.path(QStringLiteral("backup.bak"));
+        QVERIFY(QFile::copy(card, backup));
+        const QByteArray backupBytes = reliability::fileBytes(backup);
+
+        MainProgram main(app.dir());
+        QCOMPARE(main.readLine(), QStringLiteral("open"));
+        QCOMPARE(main.save(1001), QStringLiteral("saved 1001"));
+
+        if (change.startsWith(u"deleted"))
+            QVERIFY(QFile::remove(card));
+        else if (change == u"moved")
+            QVERIFY(QFile::rename(card, app.path(QStringLiteral("moved.mdb"))));
+        else
+            QVERIFY(QFile::copy(backup, card + QStringLiteral(".tmp")) &&
+                    std::rename(QFile::encodeName(card + QStringLiteral(".tmp")).constData(),
+                                QFile::encodeName(card).constData()) == 0);
+        const QString refused = main.save(1002);
+        QVERIFY2(refused.startsWith(u"refused") && refused.contains(told), qPrintable(refused));
+
+        if (change == u"deleted, backup back") {
+            QVERIFY(QFile::copy(backup, card));
+            QVERIFY(main.save(1003).contains(QStringLiteral("被另一个文件替换")));
+            // The main program's journal beside the backup belongs to the deleted file: another
+            // program that opened the backup now would have it written into the backup.
+            try {
+                store::Database opened(card);
+                QFAIL("opened beside the journal of another file");
+            } catch (const store::Error& e) {
+                QCOMPARE(e.number(), int(store::Error::ForeignJournal));
+                QVERIFY2(e.description().contains(QStringLiteral("请退出")), qPrintable(e.description()));
+            }
+        }
+        QVERIFY(main.quit());
+
+        // A file that was put at the card file's path is exactly as it was put there.
+        if (change != u"deleted" && change != u"moved") {
+            QCOMPARE(reliability::fileBytes(card), backupBytes);
+            QCOMPARE(cardCount(card), 0);
+        }
+        const QStringList problems = reliability::integrityProblems(app.dir());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
+        // The confirmed card is kept (in the moved file, or in a copy the program wrote when it
+        // found its file gone); the refused ones are nowhere.
+        QVERIFY(!filesHolding(app.dir(), 1001).isEmpty());
+        QVERIFY(filesHolding(app.dir(), 1002).isEmpty());
+        QVERIFY(filesHolding(app.dir(), 1003).isEmpty());
+
+        // With a card file in its place the program works again, nothing deleted by hand.
+        if (!QFileInfo::exists(card))
+            QVERIFY(QFile::copy(backup, card));
+        MainProgram again(app.dir());
+        QCOMPARE(again.readLine(), QStringLiteral("open"));
+        QCOMPARE(again.save(2001), QStringLiteral("saved 2001"));
+        QVERIFY(again.quit());
+        QCOMPARE(filesHolding(app.dir(), 2001), QStringList{QStringLiteral("New.mdb")});
+    }
+
+    void cardFileDamagedInPlace_data()
+    {
+        QTest::addColumn<bool>("truncate");
+        QTest::newRow("overwritten with random bytes") << false;
+        QTest::newRow("cut short") << true;
+    }
+
+    void cardFileDamagedInPlace()
+    {
+        QFETCH(bool, truncate);
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        MainProgram main(app.dir());
+        QCOMPARE(main.readLine(), QStringLiteral("open"));
+        QCOMPARE(main.save(1001), QStringLiteral("saved 1001"));
+        {
+            QFile f(card); // the same file, changed in place
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            if (truncate) {
+                QVERIFY(f.resize(f.size() / 3 + 7));
+            } else {
+                QByteArray noise(int(f.size()), Qt::Uninitialized);
+                for (char& b : noise)
+                    b = char(QRandomGenerator::global()->bounded(256));
+                f.write(noise);
+            }
+        }
+        const QString refused = main.save(1002);
+        QVERIFY2(refused.startsWith(u"refused") && refused.contains(QStringLiteral("被改坏了")) &&
+                     refused.contains(QStringLiteral("备份")),
+                 qPrintable(refused));
+        QVERIFY(main.quit());
+        QVERIFY(filesHolding(app.dir(), 1002).isEmpty());
+    }
+
+    void lockFileDeleted()
+    {
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        MainProgram main(app.dir());
+        QCOMPARE(main.readLine(), QStringLiteral("open"));
+        QCOMPARE(main.save(1001), QStringLiteral("saved 1001"));
+        QVERIFY(QFile::remove(store::CardLock::lockPath(app.folder())));
+
+        // The rebuild sees the main program through SQLite's own locks on the card file.
+        const setup::CardRebuild::Result result =
+            setup::CardRebuild(app.folder()).run({QStringLiteral("卡介苗")}, QDateTime::currentDateTime());
+        QCOMPARE(result.outcome, setup::CardRebuild::Outcome::Busy);
+        QCOMPARE(result.message, setup::CardRebuild::busyMessage());
+        QVERIFY(QDir(app.dir()).entryList({QStringLiteral("*.old")}, QDir::Files).isEmpty());
+
+        // The next save takes the lock again, on a lock file the rebuild finds.
+        QCOMPARE(main.save(1002), QStringLiteral("saved 1002"));
+        QVERIFY(QFileInfo::exists(store::CardLock::lockPath(app.folder())));
+        QVERIFY(!store::CardLock::tryAcquire(app.folder(), store::CardLock::Mode::Exclusive));
+        QVERIFY(main.quit());
+        QCOMPARE(filesHolding(app.dir(), 1001), QStringList{QStringLiteral("New.mdb")});
+        QCOMPARE(filesHolding(app.dir(), 1002), QStringList{QStringLiteral("New.mdb")});
+    }
+};
+
+QTEST_MAIN(TestFilesMoved)
+#include "tst_files_moved.moc"

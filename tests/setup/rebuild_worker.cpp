@@ -1,0 +1,26 @@
+// Rebuilds the card file of a folder for a schedule of three vaccines, as leaving the setup
+// program does, printing the number of each step as it begins and "done" at the end, so that a
+// test can kill it in the middle of any step.
+
+#include "CardRebuild.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2)
+        return 2;
+    setup::CardRebuild rebuild(store::AppFolder(QString::fromLocal8Bit(argv[1])),
+                               [](setup::CardRebuild::Step step) {
+                                   std::printf("%d\n", int(step));
+                                   std::fflush(stdout);
+                               });
+    const auto result =
+        rebuild.run({QStringLiteral("疫苗1"), QStringLiteral("疫苗2"), QStringLiteral("疫苗3")},
+                    QDateTime::currentDateTime());
+    std::puts(result.outcome == setup::CardRebuild::Outcome::Rebuilt ? "done" : "failed");
+    return 0;
+}
