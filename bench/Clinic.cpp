@@ -5,6 +5,7 @@
 
 #include "store/AppFolder.h"
 #include "store/Database.h"
+#include "store/Statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 namespace bench {
 
 namespace {
@@ -22,15 +25,15 @@ namespace {
 constexpr int kGeneratorVersion = 3;
 constexpr int kYearsOfBirths = 7;
 
-const QStringList kSurnames{u"王"_qs, u"李"_qs, u"张"_qs, u"刘"_qs, u"陈"_qs, u"杨"_qs, u"赵"_qs, u"黄"_qs,
-                            u"周"_qs, u"吴"_qs, u"徐"_qs, u"孙"_qs, u"胡"_qs, u"朱"_qs, u"高"_qs, u"林"_qs};
-const QStringList kGiven{u"伟"_qs, u"芳"_qs, u"强"_qs, u"敏"_qs, u"静"_qs, u"磊"_qs, u"洋"_qs, u"艳"_qs,
-                         u"勇"_qs, u"军"_qs, u"杰"_qs, u"娟"_qs, u"涛"_qs, u"明"_qs, u"超"_qs, u"霞"_qs};
-const QStringList kPlaceStems{u"城关"_qs, u"东关"_qs, u"西河"_qs, u"南山"_qs, u"北坡"_qs,
-                              u"新华"_qs, u"柳树"_qs, u"红旗"_qs, u"石桥"_qs, u"杨庄"_qs};
-const QStringList kPlaceKinds{u"村"_qs, u"街"_qs, u"屯"_qs, u"镇"_qs, u"社区"_qs};
+const QStringList kSurnames{u"王"_s, u"李"_s, u"张"_s, u"刘"_s, u"陈"_s, u"杨"_s, u"赵"_s, u"黄"_s,
+                            u"周"_s, u"吴"_s, u"徐"_s, u"孙"_s, u"胡"_s, u"朱"_s, u"高"_s, u"林"_s};
+const QStringList kGiven{u"伟"_s, u"芳"_s, u"强"_s, u"敏"_s, u"静"_s, u"磊"_s, u"洋"_s, u"艳"_s,
+                         u"勇"_s, u"军"_s, u"杰"_s, u"娟"_s, u"涛"_s, u"明"_s, u"超"_s, u"霞"_s};
+const QStringList kPlaceStems{u"城关"_s, u"东关"_s, u"西河"_s, u"南山"_s, u"北坡"_s,
+                              u"新华"_s, u"柳树"_s, u"红旗"_s, u"石桥"_s, u"杨庄"_s};
+const QStringList kPlaceKinds{u"村"_s, u"街"_s, u"屯"_s, u"镇"_s, u"社区"_s};
 // A few children come from outside the clinic's units and count in no report row.
-const QString kElsewhere = u"外地"_qs;
+const QString kElsewhere = u"外地"_s;
 
 QList<schedule::ScheduleRow> defaultRows()
 {
@@ -104,23 +107,24 @@ void addCards(const QString& path, const ClinicShape& shape)
     // Cards go in faster without the date indexes, which are then made again as they were.
     QStringList indexes;
     {
-        QSqlQuery q =
-            db.run(QStringLiteral("SELECT m.name, m.sql FROM sqlite_master AS m, pragma_index_list(?) AS l "
-                                  "WHERE m.type = 'index' AND m.name = l.name AND l.\"unique\" = 0"),
-                   {store::kCardTable});
+        QSqlQuery q = store::Statements::run(
+            db,
+            QStringLiteral("SELECT m.name, m.sql FROM sqlite_master AS m, pragma_index_list(?) AS l "
+                           "WHERE m.type = 'index' AND m.name = l.name AND l.\"unique\" = 0"),
+            {store::kCardTable});
         QStringList names;
         while (q.next()) {
             names.append(q.value(0).toString());
             indexes.append(q.value(1).toString());
         }
         for (const QString& name : std::as_const(names))
-            db.run(QStringLiteral("DROP INDEX %1").arg(store::quoteIdent(name)));
+            store::Statements::run(db, QStringLiteral("DROP INDEX %1").arg(store::quoteIdent(name)));
     }
-    QSqlQuery insert(db.connection());
+    QSqlQuery insert(store::Statements::connection(db));
     if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(store::quoteIdent(store::kCardTable), names.join(QStringLiteral(", ")),
                                  marks.join(QStringLiteral(", ")))))
-        throw db.errorFrom(insert.lastError(), store::kCardTable);
+        throw store::Statements::errorFrom(db, insert.lastError(), store::kCardTable);
     QVariantList values(columns.size());
     for (int i = 0; i < shape.cards; ++i) {
         const qlonglong number = shape.firstNumber + i;
@@ -133,7 +137,7 @@ void addCards(const QString& path, const ClinicShape& shape)
         values[3] = pick(kSurnames) + pick(kGiven);
         values[4] = surname + pick(kGiven) + pick(kGiven);
         values[5] = below(100) < 3 || units.isEmpty() ? kElsewhere : pick(units);
-        values[6] = below(2) ? u"男"_qs : u"女"_qs;
+        values[6] = below(2) ? u"男"_s : u"女"_s;
         values[7] = birth.toString(Qt::ISODate);
         values[8] = QStringLiteral("139%1").arg(below(100000000), 8, 10, QLatin1Char('0'));
         // The card date is the birth date: the clinic registers newborns.
@@ -151,11 +155,11 @@ void addCards(const QString& path, const ClinicShape& shape)
         for (int c = 0; c < values.size(); ++c)
             insert.bindValue(c, values.at(c));
         if (!insert.exec())
-            throw db.errorFrom(insert.lastError(), store::kCardTable);
+            throw store::Statements::errorFrom(db, insert.lastError(), store::kCardTable);
     }
     insert.finish();
     for (const QString& sql : std::as_const(indexes))
-        db.run(sql);
+        store::Statements::run(db, sql);
     transaction.commit();
 }
 

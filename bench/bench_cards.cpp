@@ -15,6 +15,7 @@
 #include "SchedulePage.h"
 
 #include "store/Database.h"
+#include "store/Statements.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -127,8 +128,8 @@ void saveCard(benchmark::State& state, MainWindows& windows, int cards)
     }
     // Durable on return: every connection of the store commits with a full sync into its journal.
     store::Database db(store::AppFolder(w.context.dir), store::DbFile::New);
-    QSqlQuery mode = db.run(QStringLiteral("PRAGMA journal_mode"));
-    QSqlQuery sync = db.run(QStringLiteral("PRAGMA synchronous"));
+    QSqlQuery mode = store::Statements::run(db, QStringLiteral("PRAGMA journal_mode"));
+    QSqlQuery sync = store::Statements::run(db, QStringLiteral("PRAGMA synchronous"));
     state.counters["wal"] = mode.next() && mode.value(0).toString() == u"wal";
     state.counters["synchronous_full"] = sync.next() && sync.value(0).toInt() == 2;
 }

@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <iostream>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Figure
@@ -107,16 +109,16 @@ private:
         return n;
     }
 
-    static QString cardsText(int cards) { return cards > 0 ? QString::number(cards) : u"-"_qs; }
+    static QString cardsText(int cards) { return cards > 0 ? QString::number(cards) : u"-"_s; }
 
     void printTargets(QTextStream& out) const
     {
         out << "\nActions (median real time)\n";
         out << QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(u"action"_qs, -34)
-                   .arg(u"cards"_qs, 9)
-                   .arg(u"ms"_qs, 10)
-                   .arg(u"target"_qs, 8);
+                   .arg(u"action"_s, -34)
+                   .arg(u"cards"_s, 9)
+                   .arg(u"ms"_s, 10)
+                   .arg(u"target"_s, 8);
         for (auto it = m_figures.cbegin(); it != m_figures.cend(); ++it) {
             const Name name = parse(it.key());
             if (!name.variant.isEmpty() && name.variant != u"program")
@@ -126,7 +128,7 @@ private:
             if (target > 0)
                 verdict = QStringLiteral("%1 %2")
                               .arg(target, 6, 'f', 0)
-                              .arg(it->ms <= target ? u"met"_qs : u"MISSED"_qs);
+                              .arg(it->ms <= target ? u"met"_s : u"MISSED"_s);
             out << QStringLiteral("%1 %2 %3 %4\n")
                        .arg(name.variant.isEmpty() ? name.action : name.action + QStringLiteral("/program"),
                             -34)
@@ -146,16 +148,16 @@ private:
     {
         out << "\nCounts against their floor (one statement, SQLite C API) and the straightforward way\n";
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-                   .arg(u"count"_qs, -18)
-                   .arg(u"cards"_qs, 9)
-                   .arg(u"program ms"_qs, 11)
-                   .arg(u"floor ms"_qs, 10)
-                   .arg(u"straight ms"_qs, 12)
-                   .arg(u"prog/floor"_qs, 11)
-                   .arg(u"straight/prog"_qs, 14);
+                   .arg(u"count"_s, -18)
+                   .arg(u"cards"_s, 9)
+                   .arg(u"program ms"_s, 11)
+                   .arg(u"floor ms"_s, 10)
+                   .arg(u"straight ms"_s, 12)
+                   .arg(u"prog/floor"_s, 11)
+                   .arg(u"straight/prog"_s, 14);
         const auto cell = [](double v, int width) {
             return v > 0 ? QStringLiteral("%1").arg(v, width, 'f', 2)
-                         : QStringLiteral("%1").arg(u"-"_qs, width);
+                         : QStringLiteral("%1").arg(u"-"_s, width);
         };
         for (auto it = m_figures.cbegin(); it != m_figures.cend(); ++it) {
             const Name name = parse(it.key());

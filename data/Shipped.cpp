@@ -7,11 +7,10 @@
 #include "store/Password.h"
 #include "store/Schema.h"
 #include "store/Tables.h"
+#include "store/Vocabulary.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 
 // Resources of a static library must be registered by hand.
 static void initDefaultsResource()
@@ -51,23 +50,21 @@ void writeStart(const QString& path)
     Database::Transaction tx(db);
     db.append(QStringLiteral("password"), {{QStringLiteral("password"), hashPassword(QString())}});
     for (const ScheduleRow& r : defaultSchedule()) {
-        db.append(QStringLiteral("疫苗名称表"), {{QStringLiteral("疫苗名称"), r.name},
-                                                 {QStringLiteral("参照时间"), r.reference},
-                                                 {QStringLiteral("间隔时间"), r.interval},
-                                                 {QStringLiteral("特定时间"), r.dayRule}});
+        db.append(store::table::kSchedule, {{store::scheduleColumn::kName, r.name},
+                                            {store::scheduleColumn::kReference, r.reference},
+                                            {store::scheduleColumn::kInterval, r.interval},
+                                            {store::scheduleColumn::kDayRule, r.dayRule}});
     }
-    db.append(QStringLiteral("添加文本表"), {{QStringLiteral("文本前加"), crlf(resourceText(QStringLiteral("header.txt")))},
-                                             {QStringLiteral("文本后加"), crlf(resourceText(QStringLiteral("footer.txt")))}});
-    db.append(QStringLiteral("PrintSize"), {{QStringLiteral("Wsize"), QStringLiteral("9 ")}});
+    db.append(store::table::kScheduleText,
+              {{QStringLiteral("文本前加"), crlf(resourceText(QStringLiteral("header.txt")))},
+               {QStringLiteral("文本后加"), crlf(resourceText(QStringLiteral("footer.txt")))}});
+    db.append(store::table::kPrintSize, {{QStringLiteral("Wsize"), QStringLiteral("9 ")}});
     db.append(QStringLiteral("web"), {{QStringLiteral("web"), QStringLiteral("help.html")}});
-    QSqlQuery insert(db.connection());
-    insert.prepare(QStringLiteral("INSERT INTO \"CtoE\" (\"阳历\", \"阴历\") VALUES (?, ?)"));
-    for (const LunarDay& day : lunar) {
-        insert.bindValue(0, day.solar.toString(Qt::ISODate));
-        insert.bindValue(1, day.lunar);
-        if (!insert.exec())
-            throw db.errorFrom(insert.lastError(), QStringLiteral("CtoE"));
-    }
+    QList<QVariantList> days;
+    days.reserve(lunar.size());
+    for (const LunarDay& day : lunar)
+        days.append({day.solar, day.lunar});
+    db.appendMany(table::kLunar, {QStringLiteral("阳历"), QStringLiteral("阴历")}, days);
     tx.commit();
 }
 
@@ -77,17 +74,16 @@ void writeAdjust(const QString& path, const QStringList& vaccines)
     createDatabaseFile(path, tablesOf(DbFile::Adjust));
     Database db(path);
     Database::Transaction tx(db);
-    const QStringList weekdays{QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"),
-                               QStringLiteral("星期四"), QStringLiteral("星期五"), QStringLiteral("星期六"),
-                               QStringLiteral("星期天")};
-    for (const QString& day : weekdays)
-        db.append(QStringLiteral("OnlyDate"), {{QStringLiteral("TheItem"), day}, {QStringLiteral("TheCheck"), false}});
+    for (const QString& day : weekdayNames())
+        db.append(store::table::kClinicWeekdays,
+                  {{QStringLiteral("TheItem"), day}, {QStringLiteral("TheCheck"), false}});
     for (int d = 1; d <= 31; ++d)
-        db.append(QStringLiteral("TwoDate"),
-                  {{QStringLiteral("TheItem"), QStringLiteral("%1日").arg(d)}, {QStringLiteral("TheCheck"), false}});
+        db.append(store::table::kClinicDays, {{QStringLiteral("TheItem"), QStringLiteral("%1日").arg(d)},
+                                              {QStringLiteral("TheCheck"), false}});
     for (const Column& c : cardTable(vaccines).columns)
-        db.append(QStringLiteral("DBview"), {{QStringLiteral("TheItem"), c.name}, {QStringLiteral("TheCheck"), true}});
-    db.append(QStringLiteral("printdo"), {{QStringLiteral("ThePaper"), QStringLiteral("9 A4 210 x 297 毫米")},
+        db.append(store::table::kColumnMarks,
+                  {{QStringLiteral("TheItem"), c.name}, {QStringLiteral("TheCheck"), true}});
+    db.append(store::table::kPrintSetup, {{QStringLiteral("ThePaper"), QStringLiteral("9 A4 210 x 297 毫米")},
                                           {QStringLiteral("TheFacan"), QStringLiteral("1-纵向")},
                                           {QStringLiteral("TheTop"), QStringLiteral("20")},
                                           {QStringLiteral("TheDown"), QStringLiteral("20")},
@@ -102,28 +98,27 @@ void writeBaobiao(const QString& path)
     createDatabaseFile(path, tablesOf(DbFile::Baobiao));
     Database db(path);
     Database::Transaction tx(db);
-    db.append(QStringLiteral("baobiao2dizhi"), {{QStringLiteral("shen"), QString()},
-                                                {QStringLiteral("shi"), QString()},
-                                                {QStringLiteral("xian"), QString()},
-                                                {QStringLiteral("xiang"), QString()}});
-    db.append(QStringLiteral("baobiao2yimiao"),
-              {{QStringLiteral("BCG"), QStringLiteral("卡介苗")},
-               {QStringLiteral("OPV1"), QStringLiteral("脊灰1")},
-               {QStringLiteral("OPV2"), QStringLiteral("脊灰2")},
-               {QStringLiteral("OPV3"), QStringLiteral("脊灰3")},
-               {QStringLiteral("DPT1"), QStringLiteral("百白破1")},
-               {QStringLiteral("DPT2"), QStringLiteral("百白破2")},
-               {QStringLiteral("DPT3"), QStringLiteral("百白破3")},
-               {QStringLiteral("MV"), QStringLiteral("麻腮风1")},
-               {QStringLiteral("HepB1"), QStringLiteral("乙肝1")},
-               {QStringLiteral("HepB2"), QStringLiteral("乙肝2")},
-               {QStringLiteral("HepB3"), QStringLiteral("乙肝3")}});
+    db.append(store::table::kReportPlace, {{QStringLiteral("shen"), QString()},
+                                           {QStringLiteral("shi"), QString()},
+                                           {QStringLiteral("xian"), QString()},
+                                           {QStringLiteral("xiang"), QString()}});
+    db.append(store::table::kReportVaccines, {{QStringLiteral("BCG"), QStringLiteral("卡介苗")},
+                                              {QStringLiteral("OPV1"), QStringLiteral("脊灰1")},
+                                              {QStringLiteral("OPV2"), QStringLiteral("脊灰2")},
+                                              {QStringLiteral("OPV3"), QStringLiteral("脊灰3")},
+                                              {QStringLiteral("DPT1"), QStringLiteral("百白破1")},
+                                              {QStringLiteral("DPT2"), QStringLiteral("百白破2")},
+                                              {QStringLiteral("DPT3"), QStringLiteral("百白破3")},
+                                              {QStringLiteral("MV"), QStringLiteral("麻腮风1")},
+                                              {QStringLiteral("HepB1"), QStringLiteral("乙肝1")},
+                                              {QStringLiteral("HepB2"), QStringLiteral("乙肝2")},
+                                              {QStringLiteral("HepB3"), QStringLiteral("乙肝3")}});
     // Since 2025 the 6-year diphtheria-tetanus booster is the fifth DTaP dose, so 表3--3's DT
     // column counts 百白破5.
-    db.append(QStringLiteral("baobiao3"), {{QStringLiteral("OPV"), QStringLiteral("脊灰4")},
-                                           {QStringLiteral("DPT"), QStringLiteral("百白破4")},
-                                           {QStringLiteral("MV"), QStringLiteral("麻腮风2")},
-                                           {QStringLiteral("DT"), QStringLiteral("百白破5")}});
+    db.append(store::table::kBoosterVaccines, {{QStringLiteral("OPV"), QStringLiteral("脊灰4")},
+                                               {QStringLiteral("DPT"), QStringLiteral("百白破4")},
+                                               {QStringLiteral("MV"), QStringLiteral("麻腮风2")},
+                                               {QStringLiteral("DT"), QStringLiteral("百白破5")}});
     tx.commit();
 }
 

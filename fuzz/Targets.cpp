@@ -6,6 +6,7 @@
 #include "print/Fit.h"
 #include "print/PrintSurface.h"
 #include "store/Database.h"
+#include "store/Statements.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -245,7 +246,7 @@ int conditionBuilder(const uint8_t* data, size_t size)
     QVariantList binds;
     QString where;
     try {
-        where = file.db->whereSql(store::kCardTable, filter, binds);
+        where = store::Statements::where(*file.db, store::kCardTable, filter, binds);
     } catch (const store::Error& e) {
         require(!e.description().isEmpty(), "a refused condition says why", input);
         return 0;
@@ -257,9 +258,10 @@ int conditionBuilder(const uint8_t* data, size_t size)
                 "a bound value is a number or a text", where);
     }
     try {
-        QSqlQuery q = file.db->run(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
-                                       .arg(store::quoteIdent(store::kCardTable), where),
-                                   binds);
+        QSqlQuery q = store::Statements::run(*file.db,
+                                             QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                                                 .arg(store::quoteIdent(store::kCardTable), where),
+                                             binds);
         require(q.next(), "the condition's SQL runs", where);
         require(q.value(0).toLongLong() == file.db->count(store::kCardTable, filter), "the count agrees",
                 where);

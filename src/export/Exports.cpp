@@ -6,12 +6,13 @@
 #include "UnitCounts.h"
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/Vocabulary.h"
 
 namespace exporting {
 
 namespace {
 
-const QString kUnitTable = QStringLiteral("baobiao2danwei");
+const QString kUnitTable = store::table::kReportUnits;
 const QString kUnitColumn = QStringLiteral("DanWei");
 
 QVariant exported(const QVariant& value)
@@ -47,7 +48,7 @@ QStringList reportChoices(const store::AppFolder& folder, reports::Kind kind)
 {
     store::Database baobiao(folder, store::DbFile::Baobiao);
     const QString table =
-        kind == reports::Kind::Booster ? QStringLiteral("baobiao3") : QStringLiteral("baobiao2yimiao");
+        kind == reports::Kind::Booster ? store::table::kBoosterVaccines : store::table::kReportVaccines;
     const store::Row row = baobiao.first(table);
     const QStringList columns = baobiao.columnNames(table);
     QStringList choices;
@@ -103,7 +104,7 @@ QStringList displayedColumns(const store::AppFolder& folder)
     try {
         store::Database adjust(folder, store::DbFile::Adjust);
         for (const store::Row& r :
-             adjust.selectColumns(QStringLiteral("DBview"), {QStringLiteral("TheCheck")}).rows)
+             adjust.selectColumns(store::table::kColumnMarks, {QStringLiteral("TheCheck")}).rows)
             checks.append(r.value(0).toBool());
     } catch (const store::Error&) {
         checks.clear(); // without the settings every column is shown

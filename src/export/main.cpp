@@ -19,6 +19,7 @@
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Schema.h"
+#include "store/Vocabulary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -165,7 +166,7 @@ int run(const QStringList& arguments)
             std::array<QString, 4> address;
             {
                 store::Database baobiao(folder, store::DbFile::Baobiao);
-                const store::Row row = baobiao.first(QStringLiteral("baobiao2dizhi"));
+                const store::Row row = baobiao.first(store::table::kReportPlace);
                 for (int i = 0; i < 4; ++i)
                     address[size_t(i)] = row.value(i).toString();
             }

@@ -5,6 +5,7 @@
 #include "platform/Formats.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Vocabulary.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,15 +78,6 @@ qint64 roomLeft(const QString& dir)
     QStorageInfo disk(dir);
     disk.refresh();
     return disk.isValid() ? disk.bytesAvailable() : -1;
-}
-
-/// One SQLite check of a whole file: every page and record read and checked. Matching each of the
-/// date indexes against the cards, which SQLite has just built from them, would take minutes for
-/// a county's file.
-QString quickCheck(store::Database& db)
-{
-    QSqlQuery q = db.run(QStringLiteral("PRAGMA quick_check"));
-    return q.next() ? q.value(0).toString() : QString();
 }
 
 /// Gives a finished file its name, never over another file. A file system without the
@@ -280,12 +272,10 @@ QString CardRebuild::makeCopy(const QString& card, const QDateTime& now)
                 cards = source.count(store::kCardTable);
             // The old file is made whole on its own, its journal written into it, so that it is
             // complete whatever happens to the journal later.
-            QSqlQuery q = source.run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            if (q.next() && q.value(0).toInt() != 0)
+            if (!source.checkpoint())
                 throw store::Error(store::Error::Busy, busyMessage());
-            q.finish();
             try {
-                source.run(QStringLiteral("VACUUM INTO ?"), {partial});
+                source.copyInto(partial);
             } catch (const store::Error& e) {
                 // SQLite names the file it reads; what could not be written is the copy.
                 if (e.number() != store::Error::Full)
@@ -299,7 +289,7 @@ QString CardRebuild::makeCopy(const QString& card, const QDateTime& now)
         step(Step::CheckingCopy);
         {
             store::Database check(partial);
-            const QString verdict = quickCheck(check);
+            const QString verdict = check.quickCheck();
             if (verdict != QLatin1String("ok"))
                 throw store::Error(
                     store::Error::Generic,
@@ -331,13 +321,13 @@ void CardRebuild::replace(const QString& card, const QStringList& vaccineNames)
     step(Step::CheckingNew);
     {
         store::Database check(temp);
-        const QString verdict = quickCheck(check);
+        const QString verdict = check.quickCheck();
         if (verdict != QLatin1String("ok"))
             throw store::Error(
                 store::Error::Generic,
                 QStringLiteral("新数据库 %1 检查未通过（%2）。").arg(fileNameOf(temp), verdict));
         if (check.count(store::kCardTable) != 0 ||
-            check.columnCount(store::kCardTable) != 9 + 2 * int(vaccineNames.size()))
+            check.columnCount(store::kCardTable) != store::dueColumn(int(vaccineNames.size()) + 1))
             throw store::Error(store::Error::Generic,
                                QStringLiteral("新数据库 %1 的数据表不对。").arg(fileNameOf(temp)));
     }

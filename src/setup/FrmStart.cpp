@@ -9,8 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Look.h"
-#include "store/Backup.h"
 #include "store/Tables.h"
+#include "store/Vocabulary.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -35,12 +35,12 @@ using platform::look::twips;
 
 namespace {
 
-const QString kSchedule = QStringLiteral("疫苗名称表");
-const QString kName = QStringLiteral("疫苗名称");
-const QString kReference = QStringLiteral("参照时间");
-const QString kInterval = QStringLiteral("间隔时间");
-const QString kDayRule = QStringLiteral("特定时间");
-const QString kTexts = QStringLiteral("添加文本表");
+const QString kSchedule = store::table::kSchedule;
+const QString kName = store::scheduleColumn::kName;
+const QString kReference = store::scheduleColumn::kReference;
+const QString kInterval = store::scheduleColumn::kInterval;
+const QString kDayRule = store::scheduleColumn::kDayRule;
+const QString kTexts = store::table::kScheduleText;
 const QString kHead = QStringLiteral("文本前加");
 const QString kEnd = QStringLiteral("文本后加");
 
@@ -239,23 +239,12 @@ FrmStart::~FrmStart()
 
 QStringList FrmStart::intervalWords()
 {
-    return {QStringLiteral("零个月"),   QStringLiteral("一个月"), QStringLiteral("二个月"),
-            QStringLiteral("三个月"),   QStringLiteral("四个月"), QStringLiteral("五个月"),
-            QStringLiteral("六个月"),   QStringLiteral("七个月"), QStringLiteral("八个月"),
-            QStringLiteral("九个月"),   QStringLiteral("十个月"), QStringLiteral("十一个月"),
-            QStringLiteral("十二个月"), QStringLiteral("一岁半"), QStringLiteral("二岁"),
-            QStringLiteral("三岁"),     QStringLiteral("四岁"),   QStringLiteral("五岁"),
-            QStringLiteral("六岁"),     QStringLiteral("七岁")};
+    return store::intervalNames();
 }
 
 QStringList FrmStart::dayRules()
 {
-    QStringList rules{QStringLiteral("无"),     QStringLiteral("星期一"), QStringLiteral("星期二"),
-                      QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
-                      QStringLiteral("星期六"), QStringLiteral("星期天")};
-    for (int day = 1; day <= 30; ++day)
-        rules.append(QStringLiteral("%1日").arg(day));
-    return rules;
+    return store::dayRuleNames();
 }
 
 QString FrmStart::leaveQuestion()

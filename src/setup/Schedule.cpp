@@ -2,6 +2,7 @@
 
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/Vocabulary.h"
 
 #include <QRegularExpression>
 
@@ -9,9 +10,9 @@ namespace setup {
 
 namespace {
 
-const QString kTable = QStringLiteral("疫苗名称表");
-const QString kName = QStringLiteral("疫苗名称");
-const QString kReference = QStringLiteral("参照时间");
+const QString kTable = store::table::kSchedule;
+const QString kName = store::scheduleColumn::kName;
+const QString kReference = store::scheduleColumn::kReference;
 
 QString asciiLower(const QString& s)
 {

@@ -168,4 +168,11 @@ bool journalInUseElsewhere(const QString& databasePath)
     return lockedByOthers(databasePath + QStringLiteral("-shm"), 120 + 8, 1);
 }
 
+QString cardLockTrouble(const QString& why, const QString& cannot, const QString& advice)
+{
+    if (!why.isEmpty())
+        return why + QStringLiteral("\r\n") + cannot;
+    return QStringLiteral("初始设定程序正在重建儿童建卡数据库，") + cannot + QStringLiteral("\r\n") + advice;
+}
+
 } // namespace store

@@ -58,4 +58,10 @@ inline bool otherConnections(const QString& databasePath)
     return fileOpenElsewhere(databasePath) || journalInUseElsewhere(databasePath);
 }
 
+/// Why a window cannot use the card table because the lock was refused, as the user is told it:
+/// the reason tryAcquire gave, or, without one, that the setup program is rebuilding the card
+/// table; then what cannot be done now and the advice.
+QString cardLockTrouble(const QString& why, const QString& cannot,
+                        const QString& advice = QStringLiteral("请等重建完成后再试。"));
+
 } // namespace store

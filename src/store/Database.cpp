@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "CardLock.h"
+#include "Statements.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -8,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStorageInfo>
 #include <QUrl>
@@ -119,9 +122,9 @@ Database::Database(const QString& path) : m_path(path)
 
 Database::~Database()
 {
-    if (m_db.isOpen())
-        m_db.close();
-    m_db = QSqlDatabase();
+    if (m_db && m_db->isOpen())
+        m_db->close();
+    m_db.reset();
     QSqlDatabase::removeDatabase(m_connectionName);
     if (!m_registered)
         return;
@@ -218,14 +221,15 @@ void Database::open()
     }
 
     m_connectionName = nextConnectionName();
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db = std::make_unique<QSqlDatabase>(
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName));
     // mode=rw: a file that vanished between the check and the open is reported, never created empty.
-    m_db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                         QStringLiteral("?mode=rw"));
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
-    if (!m_db.open())
-        throw openFailure(m_db.lastError(), info);
-    QSqlQuery q(m_db);
+    m_db->setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                          QStringLiteral("?mode=rw"));
+    m_db->setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!m_db->open())
+        throw openFailure(m_db->lastError(), info);
+    QSqlQuery q(*m_db);
     // A file of random bytes opens fine; the first read tells. So does a folder where the
     // file's companions (-wal, -shm) cannot be made: a read-only folder, a full disk.
     if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
@@ -263,7 +267,7 @@ QString Database::headerDamage()
 {
     // Read through SQLite's own descriptor of the open file: opening and closing another one
     // would drop SQLite's locks on it.
-    sqlite3* handle = sqliteHandle(m_db);
+    sqlite3* handle = sqliteHandle(*m_db);
     sqlite3_file* file = nullptr;
     if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         !file || !file->pMethods)
@@ -303,7 +307,7 @@ QString Database::rescueCopy()
             return {};
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    QSqlQuery q(m_db);
+    QSqlQuery q(*m_db);
     if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
         QFile::remove(partial);
         return {};
@@ -364,7 +368,8 @@ Error Database::errorFrom(const QSqlError& error, const QString& table) const
     static const QRegularExpression check(QStringLiteral(R"(CHECK constraint failed: (.+))"));
     if (auto m = unique.match(text); m.hasMatch()) {
         const QString col = m.captured(1).trimmed();
-        return Error(Error::Duplicate, QStringLiteral("%1重复：数据库中已经有相同%1的记录，%1不能重复。").arg(col));
+        return Error(Error::Duplicate,
+                     QStringLiteral("%1重复：数据库中已经有相同%1的记录，%1不能重复。").arg(col));
     }
     if (auto m = check.match(text); m.hasMatch()) {
         QString col = m.captured(1).trimmed();
@@ -388,17 +393,16 @@ Error Database::errorFrom(const QSqlError& error, const QString& table) const
     switch (primary) {
     case 5:
     case 6:
-        return Error(Error::Busy,
-                     QStringLiteral("数据库文件正被另一个程序使用：%1。请稍后再试。").arg(file));
+        return Error(Error::Busy, QStringLiteral("数据库文件正被另一个程序使用：%1。请稍后再试。").arg(file));
     case 8:
-        return Error(Error::ReadOnly,
-                     QStringLiteral("数据库文件是只读的，不能写入：%1。请检查文件和文件夹的权限。").arg(file));
+        return Error(
+            Error::ReadOnly,
+            QStringLiteral("数据库文件是只读的，不能写入：%1。请检查文件和文件夹的权限。").arg(file));
     case 13:
         return Error(Error::Full, QStringLiteral("磁盘已满，不能写入：%1。请腾出磁盘空间后再试。").arg(file));
     case 11:
     case 26:
-        return Error(Error::Corrupt,
-                     QStringLiteral("数据库文件已损坏：%1。请用备份文件替换它。").arg(file));
+        return Error(Error::Corrupt, QStringLiteral("数据库文件已损坏：%1。请用备份文件替换它。").arg(file));
     case 10:
         return Error(code, QStringLiteral("读写数据库文件出错：%1（%2）").arg(file, text));
     default:
@@ -413,13 +417,13 @@ Column Database::columnNamed(const QString& name, const QString& table) const
     QStringList tables;
     if (!table.isEmpty())
         tables.append(table);
-    QSqlQuery q(m_db);
+    QSqlQuery q(*m_db);
     if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
         while (q.next())
             tables.append(q.value(0).toString());
     }
     for (const QString& t : tables) {
-        QSqlQuery info(m_db);
+        QSqlQuery info(*m_db);
         if (!info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(t))))
             continue;
         while (info.next()) {
@@ -434,7 +438,8 @@ bool Database::hasTable(const QString& table)
 {
     if (m_columns.contains(table))
         return true;
-    QSqlQuery q = run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+    QSqlQuery q =
+        run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
     return q.next();
 }
 
@@ -448,7 +453,8 @@ QList<Column> Database::columns(const QString& table)
     while (q.next())
         cols.append(columnFromDeclared(q.value(1).toString(), q.value(2).toString()));
     if (cols.isEmpty())
-        throw Error(Error::Generic, QStringLiteral("数据库文件 %1 中找不到数据表：%2").arg(displayName(), table));
+        throw Error(Error::Generic,
+                    QStringLiteral("数据库文件 %1 中找不到数据表：%2").arg(displayName(), table));
     m_columns.insert(table, cols);
     return cols;
 }
@@ -537,7 +543,8 @@ QVariant Database::toStored(const Column& c, const QVariant& value) const
                 QStringLiteral("%1中有一个不完整的字符（粘贴的表情或生僻字被截断了），请删去它后再试。")
                     .arg(c.name));
         if (c.width > 0 && codePoints(s) > c.width)
-            throw Error(Error::CheckFailed, QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
+            throw Error(Error::CheckFailed,
+                        QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
         return QVariant(s);
     }
     }
@@ -549,10 +556,14 @@ QVariant Database::fromStored(const Column& c, const QVariant& stored)
     if (stored.isNull())
         return QVariant();
     switch (c.type) {
-    case ColumnType::Integer: return QVariant(stored.toLongLong());
-    case ColumnType::Date: return QVariant(QDate::fromString(stored.toString(), Qt::ISODate));
-    case ColumnType::YesNo: return QVariant(stored.toLongLong() != 0);
-    case ColumnType::Text: return QVariant(stored.toString());
+    case ColumnType::Integer:
+        return QVariant(stored.toLongLong());
+    case ColumnType::Date:
+        return QVariant(QDate::fromString(stored.toString(), Qt::ISODate));
+    case ColumnType::YesNo:
+        return QVariant(stored.toLongLong() != 0);
+    case ColumnType::Text:
+        return QVariant(stored.toString());
     }
     return stored;
 }
@@ -575,7 +586,8 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
         QVariant v = t.value;
         if (t.op == Op::Contains) {
             if (c.type != ColumnType::Text)
-                throw Error(Error::Mismatch, QStringLiteral("“%1”不是文字项目，不能用“包含”查询。").arg(c.name));
+                throw Error(Error::Mismatch,
+                            QStringLiteral("“%1”不是文字项目，不能用“包含”查询。").arg(c.name));
             // % and _ typed by the clerk are letters, not wildcards.
             QString text = v.toString();
             text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
@@ -600,7 +612,8 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             break;
         case ColumnType::Text:
             if (date)
-                throw Error(Error::Mismatch, QStringLiteral("“%1”只能和文字比较，不能和日期比较。").arg(c.name));
+                throw Error(Error::Mismatch,
+                            QStringLiteral("“%1”只能和文字比较，不能和日期比较。").arg(c.name));
             // A number typed for a text column (a telephone) is compared as the text it is.
             v = v.toString();
             break;
@@ -614,7 +627,7 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
 QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
 {
     checkBeforeWrite(); // a statement may write
-    QSqlQuery q(m_db);
+    QSqlQuery q(*m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw errorFrom(q.lastError());
@@ -641,8 +654,8 @@ Rows Database::selectColumns(const QString& table, const QStringList& wanted, co
     QVariantList binds;
     const QString where = whereSql(table, filter, binds);
     QString sql = QStringLiteral("SELECT rowid%1%2 FROM %3")
-                      .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "), quoted.join(QStringLiteral(", ")),
-                           quoteIdent(table));
+                      .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "),
+                           quoted.join(QStringLiteral(", ")), quoteIdent(table));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += QStringLiteral(" ORDER BY rowid");
@@ -691,6 +704,36 @@ Row Database::byRowid(const QString& table, qint64 rowid)
     return row;
 }
 
+Row Database::firstWhere(const QString& table, const Filter& filter)
+{
+    QVariantList binds;
+    const QString where = whereSql(table, filter, binds);
+    QSqlQuery q =
+        run(QStringLiteral("SELECT rowid FROM %1%2 ORDER BY rowid LIMIT 1")
+                .arg(quoteIdent(table), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
+            binds);
+    if (!q.next())
+        return {};
+    return byRowid(table, q.value(0).toLongLong());
+}
+
+QString Database::quickCheck()
+{
+    QSqlQuery q = run(QStringLiteral("PRAGMA quick_check"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+bool Database::checkpoint()
+{
+    QSqlQuery q = run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return !(q.next() && q.value(0).toInt() != 0);
+}
+
+void Database::copyInto(const QString& path)
+{
+    run(QStringLiteral("VACUUM INTO ?"), {path});
+}
+
 Row Database::first(const QString& table)
 {
     QSqlQuery q = run(QStringLiteral("SELECT min(rowid) FROM %1").arg(quoteIdent(table)));
@@ -724,7 +767,7 @@ qint64 Database::append(const QString& table, const Values& values)
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoteIdent(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    QSqlQuery q(m_db);
+    QSqlQuery q(*m_db);
     if (!q.prepare(sql))
         throw errorFrom(q.lastError(), table);
     for (int i = 0; i < binds.size(); ++i)
@@ -733,6 +776,32 @@ qint64 Database::append(const QString& table, const Values& values)
         throw errorFrom(q.lastError(), table);
     verifyFile(); // a file gone meanwhile would keep the row only in its journal: not stored
     return q.lastInsertId().toLongLong();
+}
+
+void Database::appendMany(const QString& table, const QStringList& names, const QList<QVariantList>& rows)
+{
+    checkBeforeWrite();
+    QList<Column> cols;
+    QStringList quoted;
+    QStringList marks;
+    for (const QString& name : names) {
+        cols.append(column(table, name));
+        quoted.append(quoteIdent(name));
+        marks.append(QStringLiteral("?"));
+    }
+    // One statement prepared once: a lunar table is tens of thousands of rows.
+    QSqlQuery q(*m_db);
+    if (!q.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoteIdent(table), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
+        throw errorFrom(q.lastError(), table);
+    for (const QVariantList& row : rows) {
+        for (int i = 0; i < cols.size(); ++i)
+            q.bindValue(i, toStored(cols.at(i), row.value(i)));
+        if (!q.exec())
+            throw errorFrom(q.lastError(), table);
+    }
+    verifyFile();
 }
 
 void Database::update(const QString& table, qint64 rowid, const Values& values)
@@ -747,7 +816,7 @@ void Database::update(const QString& table, qint64 rowid, const Values& values)
         binds.append(toStored(column(table, name), value));
     }
     binds.append(rowid);
-    QSqlQuery q(m_db);
+    QSqlQuery q(*m_db);
     if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                        .arg(quoteIdent(table), sets.join(QStringLiteral(", ")))))
         throw errorFrom(q.lastError(), table);
@@ -762,15 +831,16 @@ void Database::updateFirst(const QString& table, const Values& values)
 {
     const Row row = first(table);
     if (row.isNull())
-        throw Error(Error::Generic,
-                    QStringLiteral("数据库文件 %1 的数据表 %2 是空的，设置无法保存。").arg(displayName(), table));
+        throw Error(
+            Error::Generic,
+            QStringLiteral("数据库文件 %1 的数据表 %2 是空的，设置无法保存。").arg(displayName(), table));
     update(table, row.rowid, values);
 }
 
 void Database::remove(const QString& table, qint64 rowid)
 {
     checkBeforeWrite();
-    QSqlQuery q(m_db);
+    QSqlQuery q(*m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table))))
         throw errorFrom(q.lastError(), table);
     q.bindValue(0, rowid);
@@ -785,7 +855,7 @@ Database::Transaction::Transaction(Database& db) : m_db(db)
     // transaction that read first could not take it later, once another program had written
     // meanwhile: SQLite refuses that at once, without waiting.
     m_db.checkBeforeWrite();
-    QSqlQuery begin(m_db.m_db);
+    QSqlQuery begin(*m_db.m_db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
         throw m_db.errorFrom(begin.lastError());
 }
@@ -793,14 +863,14 @@ Database::Transaction::Transaction(Database& db) : m_db(db)
 Database::Transaction::~Transaction()
 {
     if (!m_done)
-        m_db.m_db.rollback();
+        m_db.m_db->rollback();
 }
 
 void Database::Transaction::commit()
 {
-    if (!m_db.m_db.commit()) {
-        const Error e = m_db.errorFrom(m_db.m_db.lastError());
-        m_db.m_db.rollback();
+    if (!m_db.m_db->commit()) {
+        const Error e = m_db.errorFrom(m_db.m_db->lastError());
+        m_db.m_db->rollback();
         m_done = true;
         throw e;
     }
@@ -830,9 +900,11 @@ QString whyUnavailable(const AppFolder& folder, DbFile file)
 QStringList cardIndexSql()
 {
     return {QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
-                .arg(quoteIdent(QStringLiteral("金卡号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("金卡号"))),
+                .arg(quoteIdent(QStringLiteral("金卡号")), quoteIdent(kCardTable),
+                     quoteIdent(QStringLiteral("金卡号"))),
             QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 ASC)")
-                .arg(quoteIdent(QStringLiteral("编号")), quoteIdent(kCardTable), quoteIdent(QStringLiteral("编号"))),
+                .arg(quoteIdent(QStringLiteral("编号")), quoteIdent(kCardTable),
+                     quoteIdent(QStringLiteral("编号"))),
             // Finds a child who may have a card already before another is made for the same child.
             QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)")
                 .arg(quoteIdent(QStringLiteral("姓名+出生日期")), quoteIdent(kCardTable),
@@ -868,8 +940,9 @@ QSet<QString> addressDateIndexed(Database& cards)
     // Read by name from the schema table, which is quick enough to ask before every count; only
     // cardDateIndexSql makes indexes so named.
     const QString prefix = kAddress + QLatin1Char('+');
-    QSqlQuery q = cards.run(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"), {kCardTable});
+    QSqlQuery q = Statements::run(
+        cards, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
+        {kCardTable});
     QSet<QString> indexed;
     while (q.next()) {
         const QString name = q.value(0).toString();
@@ -877,13 +950,6 @@ QSet<QString> addressDateIndexed(Database& cards)
             indexed.insert(name.mid(prefix.size()));
     }
     return indexed;
-}
-
-QString everyAddressSql()
-{
-    return QStringLiteral("WITH RECURSIVE addresses(a) AS (SELECT (SELECT min(%1) FROM %2) UNION ALL "
-                          "SELECT (SELECT min(%1) FROM %2 WHERE %1 > a) FROM addresses WHERE a IS NOT NULL) ")
-        .arg(quoteIdent(kAddress), quoteIdent(kCardTable));
 }
 
 namespace {

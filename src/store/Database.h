@@ -12,10 +12,14 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
+
+class QSqlDatabase;
+class QSqlError;
+class QSqlQuery;
 
 namespace store {
 
@@ -70,19 +74,24 @@ public:
     /// The last row in stored order (a null Row when the table is empty).
     Row last(const QString& table);
     Row byRowid(const QString& table, qint64 rowid);
+    /// The first row in stored order that the filter selects (a null Row when none does).
+    Row firstWhere(const QString& table, const Filter& filter);
 
     // Writing.
     qint64 append(const QString& table, const Values& values);
+    /// Appends many rows of the same columns, each row's values in the columns' order.
+    void appendMany(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
     void update(const QString& table, qint64 rowid, const Values& values);
     void updateFirst(const QString& table, const Values& values);
     void remove(const QString& table, qint64 rowid);
 
-    /// Runs a statement whose identifiers were quoted by quoteIdent and whose values are bound.
-    QSqlQuery run(const QString& sql, const QVariantList& binds = {});
-
-    /// The WHERE clause of a filter on a table (empty when the filter is), with its bound values
-    /// appended to binds. Throws Error for an unknown column or a value the column cannot compare.
-    QString whereSql(const QString& table, const Filter& filter, QVariantList& binds);
+    // Whole-file care.
+    /// SQLite's check of every page and record: "ok", or what is wrong.
+    QString quickCheck();
+    /// Writes the journal into the file itself; false when another connection keeps it busy.
+    bool checkpoint();
+    /// A compact, consistent copy of the whole file into a new file at path.
+    void copyInto(const QString& path);
 
     /// The value as it is bound for a column: a date as ISO text, yes/no as 0 or 1. Throws Error
     /// naming the column when the value does not fit.
@@ -103,15 +112,21 @@ public:
         bool m_done = false;
     };
 
-    QSqlDatabase& connection() { return m_db; }
-    Error errorFrom(const QSqlError& error, const QString& table = {}) const;
-
     /// Throws Error when the open file is no longer the sound file at its path: moved, deleted or
     /// replaced (Moved), or overwritten or cut short in place (Corrupt). Every read and write asks
     /// it first, so nothing is written into a file that is gone and nothing is confirmed after it.
     void verifyFile();
 
 private:
+    friend class Statements;
+
+    /// Runs a statement whose identifiers were quoted by quoteIdent and whose values are bound.
+    QSqlQuery run(const QString& sql, const QVariantList& binds = {});
+    /// The WHERE clause of a filter on a table (empty when the filter is), with its bound values
+    /// appended to binds. Throws Error for an unknown column or a value the column cannot compare.
+    QString whereSql(const QString& table, const Filter& filter, QVariantList& binds);
+    Error errorFrom(const QSqlError& error, const QString& table = {}) const;
+
     void open();
     Column columnNamed(const QString& name, const QString& table) const;
     /// Why the open file's own first bytes are no database any more; empty while they are.
@@ -122,7 +137,7 @@ private:
 
     QString m_path;
     QString m_connectionName;
-    QSqlDatabase m_db;
+    std::unique_ptr<QSqlDatabase> m_db;
     quint64 m_device = 0;
     quint64 m_inode = 0;
     bool m_registered = false;
@@ -149,7 +164,8 @@ void createDatabaseFile(const QString& path, const QList<TableDef>& tables);
 /// Creates a card file: the card table for this schedule and its two unique indexes.
 void createCardFile(const QString& path, const QStringList& vaccineNames);
 
-/// The SQL of the two unique indexes of the card table and of the index that finds a child by name and birth date.
+/// The SQL of the two unique indexes of the card table and of the index that finds a child by name and birth
+/// date.
 QStringList cardIndexSql();
 
 /// The SQL of the card table's date indexes: one per due-date and given-date column, on 住址 and
@@ -161,10 +177,5 @@ QStringList cardDateIndexSql(const QStringList& vaccineNames);
 /// The date columns of the card file's card table that have their date index, as cardDateIndexSql
 /// names them. A file made before the indexes existed has none; its counts read every card instead.
 QSet<QString> addressDateIndexed(Database& cards);
-
-/// A WITH clause that names addresses(a): every 住址 of the card table once, then NULL, which
-/// stands for the cards without one. Over the date indexes it takes one step per address; a count
-/// per address "住址 IS a" then reads only that address's dates of the period.
-QString everyAddressSql();
 
 } // namespace store

@@ -11,10 +11,16 @@ Column col(const char16_t* name, ColumnType type, int width = 0)
     return Column{QString::fromUtf16(name), type, width};
 }
 
-Column text(const char16_t* name, int width = 0) { return col(name, ColumnType::Text, width); }
-Column yesno(const char16_t* name) { return col(name, ColumnType::YesNo); }
+Column text(const char16_t* name, int width = 0)
+{
+    return col(name, ColumnType::Text, width);
+}
+Column yesno(const char16_t* name)
+{
+    return col(name, ColumnType::YesNo);
+}
 
-TableDef table(const char16_t* name, TableKind kind, QList<Column> columns)
+TableDef def(const char16_t* name, TableKind kind, QList<Column> columns)
 {
     return TableDef{QString::fromUtf16(name), kind, std::move(columns)};
 }
@@ -24,10 +30,14 @@ TableDef table(const char16_t* name, TableKind kind, QList<Column> columns)
 QString fileName(DbFile file)
 {
     switch (file) {
-    case DbFile::Start: return QStringLiteral("Start.sjk");
-    case DbFile::Adjust: return QStringLiteral("Adjust.mdb");
-    case DbFile::New: return QStringLiteral("New.mdb");
-    case DbFile::Baobiao: return QStringLiteral("baobiao.mdb");
+    case DbFile::Start:
+        return QStringLiteral("Start.sjk");
+    case DbFile::Adjust:
+        return QStringLiteral("Adjust.mdb");
+    case DbFile::New:
+        return QStringLiteral("New.mdb");
+    case DbFile::Baobiao:
+        return QStringLiteral("baobiao.mdb");
     }
     return {};
 }
@@ -36,40 +46,44 @@ const QList<TableDef>& tablesOf(DbFile file)
 {
     using K = TableKind;
     static const QList<TableDef> start{
-        table(u"password", K::Settings, {text(u"password")}),
-        table(u"疫苗名称表", K::List,
-              {text(u"疫苗名称", 15), text(u"参照时间", 15), text(u"间隔时间", 4), text(u"特定时间", 3)}),
-        table(u"添加文本表", K::Settings, {text(u"文本前加"), text(u"文本后加")}),
-        table(u"DiZi", K::List, {text(u"DiZi")}),
-        table(u"PrintSize", K::Settings, {text(u"Wsize")}),
-        table(u"CtoE", K::Lookup, {col(u"阳历", ColumnType::Date), text(u"阴历", 9)}),
-        table(u"web", K::Settings, {text(u"web")}),
+        def(u"password", K::Settings, {text(u"password")}),
+        def(u"疫苗名称表", K::List,
+            {text(u"疫苗名称", 15), text(u"参照时间", 15), text(u"间隔时间", 4), text(u"特定时间", 3)}),
+        def(u"添加文本表", K::Settings, {text(u"文本前加"), text(u"文本后加")}),
+        def(u"DiZi", K::List, {text(u"DiZi")}),
+        def(u"PrintSize", K::Settings, {text(u"Wsize")}),
+        def(u"CtoE", K::Lookup, {col(u"阳历", ColumnType::Date), text(u"阴历", 9)}),
+        def(u"web", K::Settings, {text(u"web")}),
     };
     static const QList<TableDef> adjust{
-        table(u"TellMeThings", K::List,
-              {text(u"事件"), text(u"年", 5), text(u"月", 3), text(u"日", 3), text(u"几天前")}),
-        table(u"OnlyDate", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
-        table(u"TwoDate", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
-        table(u"DBview", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
-        table(u"printdo", K::Settings,
-              {text(u"ThePaper", 27), text(u"TheFacan", 4), text(u"TheTop"), text(u"TheDown"), text(u"TheLeft"),
-               text(u"TheRight")}),
+        def(u"TellMeThings", K::List,
+            {text(u"事件"), text(u"年", 5), text(u"月", 3), text(u"日", 3), text(u"几天前")}),
+        def(u"OnlyDate", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
+        def(u"TwoDate", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
+        def(u"DBview", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
+        def(u"printdo", K::Settings,
+            {text(u"ThePaper", 27), text(u"TheFacan", 4), text(u"TheTop"), text(u"TheDown"), text(u"TheLeft"),
+             text(u"TheRight")}),
     };
     static const QList<TableDef> baobiao{
-        table(u"baobiao2dizhi", K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),
-        table(u"baobiao2yimiao", K::Settings,
-              {text(u"BCG", 15), text(u"OPV1", 15), text(u"OPV2", 15), text(u"OPV3", 15), text(u"DPT1", 15),
-               text(u"DPT2", 15), text(u"DPT3", 15), text(u"MV", 15), text(u"HepB1", 15), text(u"HepB2", 15),
-               text(u"HepB3", 15)}),
-        table(u"baobiao2danwei", K::List, {text(u"DanWei", 20)}),
-        table(u"baobiao3", K::Settings, {text(u"OPV", 15), text(u"DPT", 15), text(u"MV", 15), text(u"DT", 15)}),
+        def(u"baobiao2dizhi", K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),
+        def(u"baobiao2yimiao", K::Settings,
+            {text(u"BCG", 15), text(u"OPV1", 15), text(u"OPV2", 15), text(u"OPV3", 15), text(u"DPT1", 15),
+             text(u"DPT2", 15), text(u"DPT3", 15), text(u"MV", 15), text(u"HepB1", 15), text(u"HepB2", 15),
+             text(u"HepB3", 15)}),
+        def(u"baobiao2danwei", K::List, {text(u"DanWei", 20)}),
+        def(u"baobiao3", K::Settings, {text(u"OPV", 15), text(u"DPT", 15), text(u"MV", 15), text(u"DT", 15)}),
     };
     static const QList<TableDef> none;
     switch (file) {
-    case DbFile::Start: return start;
-    case DbFile::Adjust: return adjust;
-    case DbFile::Baobiao: return baobiao;
-    case DbFile::New: return none;
+    case DbFile::Start:
+        return start;
+    case DbFile::Adjust:
+        return adjust;
+    case DbFile::Baobiao:
+        return baobiao;
+    case DbFile::New:
+        return none;
     }
     return none;
 }
@@ -85,7 +99,8 @@ TableDef tableDef(DbFile file, const QString& name)
 
 TableDef cardTable(const QStringList& vaccineNames)
 {
-    TableDef t{kCardTable, TableKind::List,
+    TableDef t{kCardTable,
+               TableKind::List,
                {col(u"金卡号", ColumnType::Integer), col(u"编号", ColumnType::Integer), text(u"父名", 8),
                 text(u"母名", 8), text(u"姓名", 8), text(u"住址", 20), text(u"性别", 4),
                 col(u"出生日期", ColumnType::Date), text(u"电话", 20)}};
@@ -96,17 +111,15 @@ TableDef cardTable(const QStringList& vaccineNames)
     return t;
 }
 
-QString givenColumnName(int k)
-{
-    return QStringLiteral("接种(%1)").arg(k);
-}
-
 QString declaredType(const Column& column)
 {
     switch (column.type) {
-    case ColumnType::Integer: return QStringLiteral("INTEGER");
-    case ColumnType::Date: return QStringLiteral("DATE");
-    case ColumnType::YesNo: return QStringLiteral("BOOLEAN");
+    case ColumnType::Integer:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Date:
+        return QStringLiteral("DATE");
+    case ColumnType::YesNo:
+        return QStringLiteral("BOOLEAN");
     case ColumnType::Text:
         return column.width > 0 ? QStringLiteral("TEXT(%1)").arg(column.width) : QStringLiteral("TEXT");
     }
@@ -141,7 +154,8 @@ QString checkOf(const Column& c)
     const QString q = quoteIdent(c.name);
     switch (c.type) {
     case ColumnType::Integer:
-        return QStringLiteral("%1 IS NULL OR (typeof(%1) = 'integer' AND %1 BETWEEN -2147483648 AND 2147483647)")
+        return QStringLiteral(
+                   "%1 IS NULL OR (typeof(%1) = 'integer' AND %1 BETWEEN -2147483648 AND 2147483647)")
             .arg(q);
     case ColumnType::Date:
         return QStringLiteral("%1 IS NULL OR (typeof(%1) = 'text' AND date(%1) IS %1)").arg(q);
@@ -167,7 +181,8 @@ QString createTableSql(const TableDef& table)
             def += QStringLiteral(" CONSTRAINT %1 CHECK(%2)").arg(quoteIdent(c.name), check);
         parts.append(def);
     }
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table.name), parts.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(quoteIdent(table.name), parts.join(QStringLiteral(", ")));
 }
 
 } // namespace store

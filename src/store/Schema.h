@@ -3,6 +3,8 @@
 // The files describe themselves with the same declared types (INTEGER, TEXT, TEXT(n), DATE,
 // BOOLEAN), so the store reads widths and kinds back from any file, the card table included.
 
+#include "Vocabulary.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,17 +40,8 @@ const QList<TableDef>& tablesOf(DbFile file);
 /// The table definition of one named table of a file; an empty name when there is none.
 TableDef tableDef(DbFile file, const QString& table);
 
-inline const QString kCardTable = QStringLiteral("儿童建卡数据库");
-inline const QString kBirth = QStringLiteral("出生时");
-
 /// The nine fixed columns of a card followed by a due-date and a given-date column per vaccine.
 TableDef cardTable(const QStringList& vaccineNames);
-
-/// "接种(k)": the given-date column of the k-th vaccine (k from 1).
-QString givenColumnName(int k);
-
-/// The number of vaccines of a card table with this many columns.
-inline int vaccineCount(int columnCount) { return columnCount > 9 ? (columnCount - 9) / 2 : 0; }
 
 /// The type as the files declare it: INTEGER, TEXT, TEXT(n), DATE, BOOLEAN.
 QString declaredType(const Column& column);

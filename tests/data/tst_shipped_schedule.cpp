@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using store::Database;
 using store::DbFile;
 
@@ -23,14 +25,14 @@ namespace {
 
 // name, reference, interval, day rule: DTaP at 2, 4, 6 and 18 months and at 6 years, no 白破.
 const QStringList kProgramme2025{
-    u"乙肝1 出生时 零个月 无"_qs,     u"卡介苗 出生时 零个月 无"_qs,     u"乙肝2 乙肝1 一个月 无"_qs,
-    u"脊灰1 出生时 二个月 无"_qs,     u"百白破1 出生时 二个月 无"_qs,    u"脊灰2 脊灰1 一个月 无"_qs,
-    u"脊灰3 脊灰2 一个月 无"_qs,      u"百白破2 百白破1 二个月 无"_qs,   u"乙肝3 乙肝1 六个月 无"_qs,
-    u"A群流脑1 出生时 六个月 无"_qs,  u"百白破3 百白破2 二个月 无"_qs,   u"麻腮风1 出生时 八个月 无"_qs,
-    u"乙脑1 出生时 八个月 无"_qs,     u"A群流脑2 A群流脑1 三个月 无"_qs, u"百白破4 出生时 一岁半 无"_qs,
-    u"麻腮风2 出生时 一岁半 无"_qs,   u"甲肝 出生时 一岁半 无"_qs,       u"乙脑2 出生时 二岁 无"_qs,
-    u"A群C群流脑1 出生时 三岁 无"_qs, u"脊灰4 出生时 四岁 无"_qs,        u"百白破5 出生时 六岁 无"_qs,
-    u"A群C群流脑2 出生时 六岁 无"_qs};
+    u"乙肝1 出生时 零个月 无"_s,     u"卡介苗 出生时 零个月 无"_s,     u"乙肝2 乙肝1 一个月 无"_s,
+    u"脊灰1 出生时 二个月 无"_s,     u"百白破1 出生时 二个月 无"_s,    u"脊灰2 脊灰1 一个月 无"_s,
+    u"脊灰3 脊灰2 一个月 无"_s,      u"百白破2 百白破1 二个月 无"_s,   u"乙肝3 乙肝1 六个月 无"_s,
+    u"A群流脑1 出生时 六个月 无"_s,  u"百白破3 百白破2 二个月 无"_s,   u"麻腮风1 出生时 八个月 无"_s,
+    u"乙脑1 出生时 八个月 无"_s,     u"A群流脑2 A群流脑1 三个月 无"_s, u"百白破4 出生时 一岁半 无"_s,
+    u"麻腮风2 出生时 一岁半 无"_s,   u"甲肝 出生时 一岁半 无"_s,       u"乙脑2 出生时 二岁 无"_s,
+    u"A群C群流脑1 出生时 三岁 无"_s, u"脊灰4 出生时 四岁 无"_s,        u"百白破5 出生时 六岁 无"_s,
+    u"A群C群流脑2 出生时 六岁 无"_s};
 
 QList<schedule::ScheduleRow> storedSchedule(const testsupport::AppFixture& app)
 {
@@ -66,7 +68,7 @@ private slots:
         QStringList earlier;
         for (const schedule::ScheduleRow& r : rows) {
             stored.append(QStringList{r.name, r.reference, r.interval, r.dayRule}.join(QLatin1Char(' ')));
-            QVERIFY2(r.reference == u"出生时"_qs || earlier.contains(r.reference), qPrintable(r.name));
+            QVERIFY2(r.reference == u"出生时"_s || earlier.contains(r.reference), qPrintable(r.name));
             earlier.append(r.name);
         }
         QCOMPARE(stored, kProgramme2025);
@@ -79,11 +81,11 @@ private slots:
     {
         QTest::addColumn<QString>("dose");
         QTest::addColumn<QDate>("due");
-        QTest::newRow("2 months") << u"百白破1"_qs << QDate(2025, 5, 10);
-        QTest::newRow("4 months") << u"百白破2"_qs << QDate(2025, 7, 10);
-        QTest::newRow("6 months") << u"百白破3"_qs << QDate(2025, 9, 10);
-        QTest::newRow("18 months") << u"百白破4"_qs << QDate(2026, 9, 10);
-        QTest::newRow("6 years") << u"百白破5"_qs << QDate(2031, 3, 10);
+        QTest::newRow("2 months") << u"百白破1"_s << QDate(2025, 5, 10);
+        QTest::newRow("4 months") << u"百白破2"_s << QDate(2025, 7, 10);
+        QTest::newRow("6 months") << u"百白破3"_s << QDate(2025, 9, 10);
+        QTest::newRow("18 months") << u"百白破4"_s << QDate(2026, 9, 10);
+        QTest::newRow("6 years") << u"百白破5"_s << QDate(2031, 3, 10);
     }
 
     void dtapDueDates()
@@ -108,21 +110,21 @@ private slots:
         Database cards(app.folder(), DbFile::New);
         const QStringList columns = cards.columnNames(store::kCardTable);
         Database baobiao(app.folder(), DbFile::Baobiao);
-        for (const QString& table : {u"baobiao2yimiao"_qs, u"baobiao3"_qs}) {
+        for (const QString& table : {u"baobiao2yimiao"_s, u"baobiao3"_s}) {
             const store::Rows rows = baobiao.select(table);
             QCOMPARE(rows.rows.size(), 1);
             for (int i = 0; i < rows.columns.size(); ++i) {
                 const QString dose = rows.rows.at(0).value(i).toString();
-                QVERIFY2(columns.indexOf(dose) >= 9, qPrintable(table + u"."_qs + rows.columns.at(i)));
+                QVERIFY2(columns.indexOf(dose) >= 9, qPrintable(table + u"."_s + rows.columns.at(i)));
             }
         }
-        const store::Rows primary = baobiao.select(u"baobiao2yimiao"_qs);
-        QCOMPARE(primary.value(0, u"DPT1"_qs).toString(), u"百白破1"_qs);
-        QCOMPARE(primary.value(0, u"DPT2"_qs).toString(), u"百白破2"_qs);
-        QCOMPARE(primary.value(0, u"DPT3"_qs).toString(), u"百白破3"_qs);
-        const store::Rows booster = baobiao.select(u"baobiao3"_qs);
-        QCOMPARE(booster.value(0, u"DPT"_qs).toString(), u"百白破4"_qs);
-        QCOMPARE(booster.value(0, u"DT"_qs).toString(), u"百白破5"_qs);
+        const store::Rows primary = baobiao.select(u"baobiao2yimiao"_s);
+        QCOMPARE(primary.value(0, u"DPT1"_s).toString(), u"百白破1"_s);
+        QCOMPARE(primary.value(0, u"DPT2"_s).toString(), u"百白破2"_s);
+        QCOMPARE(primary.value(0, u"DPT3"_s).toString(), u"百白破3"_s);
+        const store::Rows booster = baobiao.select(u"baobiao3"_s);
+        QCOMPARE(booster.value(0, u"DPT"_s).toString(), u"百白破4"_s);
+        QCOMPARE(booster.value(0, u"DT"_s).toString(), u"百白破5"_s);
     }
 
     // The user guide's table of the shipped schedule is the schedule the data tool writes.
@@ -131,11 +133,11 @@ private slots:
         QFile guide(QStringLiteral(PELV_HELP_HTML));
         QVERIFY(guide.open(QIODevice::ReadOnly));
         const QString html = QString::fromUtf8(guide.readAll());
-        const qsizetype from = html.indexOf(u"<table id=\"schedule-table\">"_qs);
+        const qsizetype from = html.indexOf(u"<table id=\"schedule-table\">"_s);
         QVERIFY(from >= 0);
-        const QString table = html.mid(from, html.indexOf(u"</table>"_qs, from) - from);
+        const QString table = html.mid(from, html.indexOf(u"</table>"_s, from) - from);
         static const QRegularExpression row(
-            u"<tr><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td></tr>"_qs);
+            u"<tr><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td></tr>"_s);
         QStringList shown;
         for (const QRegularExpressionMatch& m : row.globalMatch(table))
             shown.append(QStringList{m.captured(1), m.captured(2), m.captured(3), m.captured(4)}.join(u' '));
@@ -147,31 +149,31 @@ private slots:
     void clinicFolderKeepsItsSchedule()
     {
         testsupport::AppFixture app;
-        const QStringList clinic{u"乙肝1"_qs, u"百白破1"_qs, u"白破"_qs};
+        const QStringList clinic{u"乙肝1"_s, u"百白破1"_s, u"白破"_s};
         {
             Database start(app.folder(), DbFile::Start);
             Database::Transaction tx(start);
-            for (const store::Row& r : start.select(u"疫苗名称表"_qs).rows)
-                start.remove(u"疫苗名称表"_qs, r.rowid);
+            for (const store::Row& r : start.select(u"疫苗名称表"_s).rows)
+                start.remove(u"疫苗名称表"_s, r.rowid);
             for (const QString& name : clinic) {
-                start.append(u"疫苗名称表"_qs, {{u"疫苗名称"_qs, name},
-                                                {u"参照时间"_qs, u"出生时"_qs},
-                                                {u"间隔时间"_qs, u"六岁"_qs},
-                                                {u"特定时间"_qs, u"无"_qs}});
+                start.append(u"疫苗名称表"_s, {{u"疫苗名称"_s, name},
+                                               {u"参照时间"_s, u"出生时"_s},
+                                               {u"间隔时间"_s, u"六岁"_s},
+                                               {u"特定时间"_s, u"无"_s}});
             }
             tx.commit();
         }
-        QVERIFY(QFile::remove(app.path(u"New.mdb"_qs)));
-        QVERIFY(QFile::remove(app.path(u"Adjust.mdb"_qs)));
+        QVERIFY(QFile::remove(app.path(u"New.mdb"_s)));
+        QVERIFY(QFile::remove(app.path(u"Adjust.mdb"_s)));
 
-        QCOMPARE(data::writeShippedFiles(app.dir()), (QStringList{u"Adjust.mdb"_qs, u"New.mdb"_qs}));
+        QCOMPARE(data::writeShippedFiles(app.dir()), (QStringList{u"Adjust.mdb"_s, u"New.mdb"_s}));
 
         Database start(app.folder(), DbFile::Start);
         QCOMPARE(store::scheduleNames(start), clinic);
         Database cards(app.folder(), DbFile::New);
         QCOMPARE(cards.columnNames(store::kCardTable), cardColumns(clinic));
         Database adjust(app.folder(), DbFile::Adjust);
-        QCOMPARE(adjust.count(u"DBview"_qs), 9 + 2 * clinic.size());
+        QCOMPARE(adjust.count(u"DBview"_s), 9 + 2 * clinic.size());
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using platform::KeyboardLayout;
 
 namespace {
@@ -87,7 +89,7 @@ private slots:
         QCOMPARE(engines.value(QStringLiteral("xkb:gb:extd:eng")),
                  QStringLiteral("English (UK, extended, with Win keys)"));
         // Only the first " - " parts the name from its description.
-        QCOMPARE(engines.value(QStringLiteral("table:wubi-jidian86")), u"五笔86 - 极点"_qs);
+        QCOMPARE(engines.value(QStringLiteral("table:wubi-jidian86")), u"五笔86 - 极点"_s);
         QVERIFY(!engines.contains(QStringLiteral("language: English")));
         QVERIFY(platform::ibus::parseEngineList(QString()).isEmpty());
     }
@@ -168,10 +170,10 @@ private slots:
                                                 {QStringLiteral("wubi"), QStringLiteral("us")}};
         const QList<KeyboardLayout> layouts = platform::fcitx5::layoutsOf(
             group, {{QStringLiteral("keyboard-us"), QStringLiteral("English (US)")},
-                    {QStringLiteral("pinyin"), u"拼音"_qs}});
+                    {QStringLiteral("pinyin"), u"拼音"_s}});
         QCOMPARE(layouts.size(), 3);
         QVERIFY(!layouts.at(0).isInputMethod);
-        QCOMPARE(layouts.at(1).description, u"拼音"_qs);
+        QCOMPARE(layouts.at(1).description, u"拼音"_s);
         QVERIFY(layouts.at(1).isInputMethod);
         QCOMPARE(layouts.at(2).description, QStringLiteral("wubi"));
 

@@ -1,6 +1,7 @@
 #include "FileChecks.h"
 
 #include "store/Database.h"
+#include "store/Statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ QStringList integrityProblems(const QString& dir)
     for (const QString& path : databaseFiles(dir)) {
         try {
             store::Database db(path);
-            QSqlQuery q = db.run(QStringLiteral("PRAGMA integrity_check"));
+            QSqlQuery q = store::Statements::run(db, QStringLiteral("PRAGMA integrity_check"));
             QStringList verdict;
             while (q.next())
                 verdict.append(q.value(0).toString());
@@ -53,8 +54,8 @@ Snapshot snapshot(const QString& dir)
         store::Database db(folder, file);
         QStringList tables;
         {
-            QSqlQuery q =
-                db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+            QSqlQuery q = store::Statements::run(
+                db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
             while (q.next())
                 tables.append(q.value(0).toString());
         }
@@ -62,8 +63,8 @@ Snapshot snapshot(const QString& dir)
             if (table == u"CtoE")
                 continue;
             QList<QVariantList> rows;
-            QSqlQuery q = db.run(
-                QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(store::quoteIdent(table)));
+            QSqlQuery q = store::Statements::run(
+                db, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(store::quoteIdent(table)));
             const int columns = q.record().count();
             while (q.next()) {
                 QVariantList row;

@@ -38,6 +38,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using platform::Dialogs;
 using Shown = testsupport::FakeDialogs::Shown;
 
@@ -59,15 +61,15 @@ struct WindowUse
 };
 
 const QList<WindowUse> kWindows{
-    {Window::Login, "frmLogin", {u"Start.sjk"_qs, u"Adjust.mdb"_qs}, {}},
+    {Window::Login, "frmLogin", {u"Start.sjk"_s, u"Adjust.mdb"_s}, {}},
     {Window::Main,
      "FrmGen",
-     {u"Start.sjk"_qs, u"Adjust.mdb"_qs, u"New.mdb"_qs},
-     {u"Start.sjk"_qs, u"Adjust.mdb"_qs, u"New.mdb"_qs}},
-    {Window::Stats, "Form1", {u"Start.sjk"_qs, u"New.mdb"_qs}, {}},
-    {Window::Reports, "Form2", {u"Start.sjk"_qs, u"New.mdb"_qs, u"baobiao.mdb"_qs}, {u"baobiao.mdb"_qs}},
-    {Window::SetupLogin, "frmLogin1", {u"Start.sjk"_qs}, {}},
-    {Window::Setup, "FrmStart", {u"Start.sjk"_qs}, {u"Start.sjk"_qs}},
+     {u"Start.sjk"_s, u"Adjust.mdb"_s, u"New.mdb"_s},
+     {u"Start.sjk"_s, u"Adjust.mdb"_s, u"New.mdb"_s}},
+    {Window::Stats, "Form1", {u"Start.sjk"_s, u"New.mdb"_s}, {}},
+    {Window::Reports, "Form2", {u"Start.sjk"_s, u"New.mdb"_s, u"baobiao.mdb"_s}, {u"baobiao.mdb"_s}},
+    {Window::SetupLogin, "frmLogin1", {u"Start.sjk"_s}, {}},
+    {Window::Setup, "FrmStart", {u"Start.sjk"_s}, {u"Start.sjk"_s}},
 };
 
 /// Opens a window over the folder, runs `meanwhile`, tries the window's main write path, closes
@@ -93,17 +95,17 @@ QList<Shown> run(Window window, reliability::FolderContext& c, const std::functi
         w.Form_Activate();
         SchedulePage* p = w.schedulePage();
         between();
-        p->Txtborn->setText(u"04-3-1"_qs);
+        p->Txtborn->setText(u"04-3-1"_s);
         p->CmdPrview->click();
-        p->TxtSR[4]->setText(u"1"_qs);
-        p->TxtSR[0]->setText(u"1"_qs);
-        p->TxtSR[1]->setText(u"王"_qs);
-        p->CmbDiZi->setEditText(u"城关镇"_qs);
+        p->TxtSR[4]->setText(u"1"_s);
+        p->TxtSR[0]->setText(u"1"_s);
+        p->TxtSR[1]->setText(u"王"_s);
+        p->CmbDiZi->setEditText(u"城关镇"_s);
         p->CmbSex->setCurrentIndex(0);
-        p->TxtSR[5]->setText(u"1"_qs); // the button follows the boxes
+        p->TxtSR[5]->setText(u"1"_s); // the button follows the boxes
         p->CmdIn->click();
         SettingsPage* s = w.settingsPage();
-        s->TxtDiZi->setText(u"新村"_qs);
+        s->TxtDiZi->setText(u"新村"_s);
         s->CmdDiZiIn->click();
         s->CmdOne->click();
         w.close();
@@ -119,7 +121,7 @@ QList<Shown> run(Window window, reliability::FolderContext& c, const std::functi
     case Window::Reports: {
         Form2 w(c.context());
         between();
-        w.Combodanwei->setEditText(u"城关镇"_qs);
+        w.Combodanwei->setEditText(u"城关镇"_s);
         w.Command2->click();
         c.dialogs.answerNext(Answer::Yes); // leaves without the settings it could not write
         w.close();
@@ -136,7 +138,7 @@ QList<Shown> run(Window window, reliability::FolderContext& c, const std::functi
         FrmStart w(c.folder, c.dialogs, c.clock);
         w.show();
         between();
-        w.TetName->setText(u"新疫苗"_qs);
+        w.TetName->setText(u"新疫苗"_s);
         c.dialogs.answerNext(Answer::Yes);
         w.CodAdd->click();
         break;
@@ -219,7 +221,7 @@ struct SmallDisk
 
     QByteArray target() const { return QFile::encodeName(mount.path()); }
     QString dir() const { return mount.path(); }
-    QString fillerPath() const { return mount.filePath(u"filler"_qs); }
+    QString fillerPath() const { return mount.filePath(u"filler"_s); }
 
     void fill() const
     {
@@ -240,9 +242,9 @@ struct SmallDisk
 void verifyAsBefore(const SmallDisk& disk, QMap<QString, QByteArray> before)
 {
     QVERIFY(disk.makeRoom());
-    before.remove(u"filler"_qs);
+    before.remove(u"filler"_s);
     const QStringList problems = reliability::integrityProblems(disk.dir());
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_s)));
     const QMap<QString, QByteArray> after = contents(disk.dir());
     QCOMPARE(after.keys(), before.keys());
     for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -277,12 +279,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("advice");
         for (const QString& file : kFiles) {
-            QTest::addRow("missing %s", qPrintable(file)) << u"missing"_qs << file << u"放回"_qs;
-            QTest::addRow("unreadable %s", qPrintable(file)) << u"unreadable"_qs << file << u"权限"_qs;
-            QTest::addRow("corrupt %s", qPrintable(file)) << u"corrupt"_qs << file << u"备份"_qs;
-            QTest::addRow("read-only %s", qPrintable(file)) << u"read-only"_qs << file << u"权限"_qs;
+            QTest::addRow("missing %s", qPrintable(file)) << u"missing"_s << file << u"放回"_s;
+            QTest::addRow("unreadable %s", qPrintable(file)) << u"unreadable"_s << file << u"权限"_s;
+            QTest::addRow("corrupt %s", qPrintable(file)) << u"corrupt"_s << file << u"备份"_s;
+            QTest::addRow("read-only %s", qPrintable(file)) << u"read-only"_s << file << u"权限"_s;
         }
-        QTest::newRow("read-only folder") << u"read-only folder"_qs << QString() << u"权限"_qs;
+        QTest::newRow("read-only folder") << u"read-only folder"_s << QString() << u"权限"_s;
     }
 
     void damagedFile()
@@ -293,8 +295,8 @@ private slots:
         for (const WindowUse& use : kWindows) {
             testsupport::AppFixture app;
             const QString path = file.isEmpty() ? app.dir() : app.path(file);
-            QFile::remove(path + u"-wal"_qs);
-            QFile::remove(path + u"-shm"_qs);
+            QFile::remove(path + u"-wal"_s);
+            QFile::remove(path + u"-shm"_s);
             if (damage == u"missing") {
                 QVERIFY(QFile::remove(path));
             } else if (damage == u"unreadable") {
@@ -327,23 +329,23 @@ private slots:
             const bool affected = file.isEmpty() || (damage == u"read-only" ? use.writes.contains(file)
                                                                             : use.opens.contains(file));
             if (affected) {
-                QVERIFY2(!reports.isEmpty(), qPrintable(QString::fromLatin1(use.name) + u": "_qs +
-                                                        c.dialogs.messages().join(u" | "_qs)));
+                QVERIFY2(!reports.isEmpty(), qPrintable(QString::fromLatin1(use.name) + u": "_s +
+                                                        c.dialogs.messages().join(u" | "_s)));
                 // Each says what to do, and one at least the advice for this damage.
                 bool advised = false;
                 for (const QString& text : reports) {
-                    QVERIFY2(text.contains(u"请"_qs),
-                             qPrintable(QString::fromLatin1(use.name) + u": "_qs + text));
+                    QVERIFY2(text.contains(u"请"_s),
+                             qPrintable(QString::fromLatin1(use.name) + u": "_s + text));
                     // Only a missing file is to be put back; any other advice would mislead.
-                    QVERIFY2(damage == u"missing" || !text.contains(u"放回"_qs),
-                             qPrintable(QString::fromLatin1(use.name) + u": "_qs + text));
+                    QVERIFY2(damage == u"missing" || !text.contains(u"放回"_s),
+                             qPrintable(QString::fromLatin1(use.name) + u": "_s + text));
                     advised = advised || text.contains(advice);
                 }
                 QVERIFY2(advised,
-                         qPrintable(QString::fromLatin1(use.name) + u": "_qs + reports.join(u" | "_qs)));
+                         qPrintable(QString::fromLatin1(use.name) + u": "_s + reports.join(u" | "_s)));
             } else {
                 QVERIFY2(reports.isEmpty(),
-                         qPrintable(QString::fromLatin1(use.name) + u": "_qs + reports.join(u" | "_qs)));
+                         qPrintable(QString::fromLatin1(use.name) + u": "_s + reports.join(u" | "_s)));
             }
 
             // Only what the write path wrote to a sound file changed; the damaged file is as it was.
@@ -354,7 +356,7 @@ private slots:
             for (const QString& other : kFiles) {
                 if (other == file || file.isEmpty() || !use.writes.contains(other))
                     QVERIFY2(after.value(other) == before.value(other),
-                             qPrintable(QString::fromLatin1(use.name) + u" changed "_qs + other));
+                             qPrintable(QString::fromLatin1(use.name) + u" changed "_s + other));
             }
             if (!file.isEmpty())
                 QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -392,11 +394,11 @@ private slots:
         bool told = false;
         for (const QString& file : use.opens) {
             for (const QString& text : reportsOn(shown, file)) {
-                QVERIFY2(text.contains(u"磁盘空间"_qs), qPrintable(text));
+                QVERIFY2(text.contains(u"磁盘空间"_s), qPrintable(text));
                 told = true;
             }
         }
-        QVERIFY2(told, qPrintable(c.dialogs.messages().join(u" | "_qs)));
+        QVERIFY2(told, qPrintable(c.dialogs.messages().join(u" | "_s)));
         verifyAsBefore(disk, before);
     }
 
@@ -419,7 +421,7 @@ private slots:
         w.close();
         QVERIFY(!w.hasEnded());
         const QString told = c.dialogs.lastMessage();
-        QVERIFY2(told.contains(u"New.mdb"_qs) && told.contains(u"磁盘空间"_qs), qPrintable(told));
+        QVERIFY2(told.contains(u"New.mdb"_s) && told.contains(u"磁盘空间"_s), qPrintable(told));
         verifyAsBefore(disk, before);
     }
 
@@ -444,7 +446,7 @@ private slots:
         const store::AppFolder folder(disk.dir());
         const QString card = folder.path(store::DbFile::New);
         const QByteArray before = reliability::fileBytes(card);
-        const QStringList vaccines{u"卡介苗"_qs, u"乙肝1"_qs};
+        const QStringList vaccines{u"卡介苗"_s, u"乙肝1"_s};
         const QDateTime now(QDate(2004, 3, 5), QTime(13, 5));
 
         const setup::CardRebuild::Result result = setup::CardRebuild(folder, [&](setup::CardRebuild::Step s) {
@@ -452,20 +454,20 @@ private slots:
                                                           disk.fill();
                                                   }).run(vaccines, now);
         QCOMPARE(result.outcome, setup::CardRebuild::Outcome::Failed);
-        QVERIFY2(result.message.contains(u"磁盘空间不足"_qs) && result.message.contains(u"New.mdb"_qs) &&
-                     result.message.contains(u"需要大约"_qs) &&
-                     result.message.contains(u"原有数据库没有改动"_qs),
+        QVERIFY2(result.message.contains(u"磁盘空间不足"_s) && result.message.contains(u"New.mdb"_s) &&
+                     result.message.contains(u"需要大约"_s) &&
+                     result.message.contains(u"原有数据库没有改动"_s),
                  qPrintable(result.message));
         QCOMPARE(reliability::fileBytes(card), before);
         const QDir dir(disk.dir());
         // The card file's own journal may stay, empty: it holds nothing the file lacks.
-        QVERIFY(dir.entryList({u"New.mdb.new*"_qs}, QDir::Files).isEmpty());
-        QCOMPARE(QFileInfo(dir.filePath(u"New.mdb-wal"_qs)).size(), 0);
-        QVERIFY(dir.entryList({u"*.partial*"_qs}, QDir::Files).isEmpty());
+        QVERIFY(dir.entryList({u"New.mdb.new*"_s}, QDir::Files).isEmpty());
+        QCOMPARE(QFileInfo(dir.filePath(u"New.mdb-wal"_s)).size(), 0);
+        QVERIFY(dir.entryList({u"*.partial*"_s}, QDir::Files).isEmpty());
 
         QVERIFY(disk.makeRoom());
         const QStringList problems = reliability::integrityProblems(disk.dir());
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_s)));
         const setup::CardRebuild::Result again = setup::CardRebuild(folder).run(vaccines, now.addSecs(60));
         QCOMPARE(again.outcome, setup::CardRebuild::Outcome::Rebuilt);
         QCOMPARE(store::Database(card).columnCount(store::kCardTable), 13);

@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 /// The main program with its main page open, saving a card for each number it is sent.
@@ -153,7 +155,7 @@ private slots:
             QCOMPARE(cardCount(card), 0);
         }
         const QStringList problems = reliability::integrityProblems(app.dir());
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_s)));
         // The confirmed card is kept (in the moved file, or in a copy the program wrote when it
         // found its file gone); the refused ones are nowhere.
         QVERIFY(!filesHolding(app.dir(), 1001).isEmpty());

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using platform::Dialogs;
 using platform::Formats;
 using reliability::changedTables;
@@ -218,9 +220,9 @@ private slots:
                 QCOMPARE(rows.rows.size(), before.value(kCardFile).size() + 1);
                 QCOMPARE(rows.value(int(rows.rows.size()) - 1, column), expectedCardValue(column, shown));
             } else {
-                QVERIFY2(answer.text.startsWith(u"Error Number："_qs), qPrintable(answer.text));
+                QVERIFY2(answer.text.startsWith(u"Error Number："_s), qPrintable(answer.text));
                 QCOMPARE(answer.icon, Dialogs::Icon::Critical);
-                QVERIFY2(answer.text.contains(column), qPrintable(column + u": "_qs + answer.text));
+                QVERIFY2(answer.text.contains(column), qPrintable(column + u": "_s + answer.text));
                 QVERIFY2(changedTables(before, after).isEmpty(), qPrintable(column));
             }
         }
@@ -261,7 +263,7 @@ private slots:
         QFETCH(QString, value);
         m_value = value;
         Main& m = fresh();
-        QVERIFY(m.storeCard({{u"金卡号"_qs, 7}, {u"编号"_qs, 7}, {u"父名"_qs, u"王"_qs}}));
+        QVERIFY(m.storeCard({{u"金卡号"_s, 7}, {u"编号"_s, 7}, {u"父名"_s, u"王"_s}}));
         QVERIFY(m.open());
         paste(m.p->TxtSR[4], QStringLiteral("7"));
         m.p->CmbName->setCurrentIndex(0);
@@ -273,13 +275,14 @@ private slots:
         const QString given = store::givenColumnName(1);
         if (date && *date > m.t.clock.today()) {
             // A dose cannot have been given yet on a day to come.
-            QVERIFY2(m.t.dialogs.lastMessage().contains(u"的接种日期晚于今天。"_qs), qPrintable(m.t.dialogs.lastMessage()));
+            QVERIFY2(m.t.dialogs.lastMessage().contains(u"的接种日期晚于今天。"_s),
+                     qPrintable(m.t.dialogs.lastMessage()));
             QVERIFY(changedTables(before, snapshot(m.dir())).isEmpty());
         } else if (date) {
-            QCOMPARE(m.t.dialogs.lastMessage(), u"接种日期已经记入数据库！"_qs);
+            QCOMPARE(m.t.dialogs.lastMessage(), u"接种日期已经记入数据库！"_s);
             QCOMPARE(m.cards().value(0, given), QVariant(*date));
         } else {
-            QCOMPARE(m.t.dialogs.lastMessage(), u"你没有填写任何疫苗的接种日期！"_qs);
+            QCOMPARE(m.t.dialogs.lastMessage(), u"你没有填写任何疫苗的接种日期！"_s);
             QVERIFY(changedTables(before, snapshot(m.dir())).isEmpty());
         }
     }
@@ -290,7 +293,7 @@ private slots:
         QFETCH(QString, value);
         m_value = value;
         Main& m = fresh();
-        QVERIFY(m.storeCard({{u"金卡号"_qs, -5}, {u"编号"_qs, 1}}));
+        QVERIFY(m.storeCard({{u"金卡号"_s, -5}, {u"编号"_s, 1}}));
         QVERIFY(m.open());
         paste(m.p->TxtSR[4], value);
         const QString shown = m.p->TxtSR[4]->text();
@@ -300,8 +303,8 @@ private slots:
         m.t.dialogs.clear();
         QTest::mouseClick(m.p->Command4, Qt::LeftButton);
         const bool found = Formats::number(shown) == -5.0;
-        QCOMPARE(m.t.dialogs.messages(), QStringList{found ? u"查询结果：此金卡号的数据查询成功！"_qs
-                                                           : u"查询结果：没有此金卡号的数据！"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{found ? u"查询结果：此金卡号的数据查询成功！"_s
+                                                           : u"查询结果：没有此金卡号的数据！"_s});
     }
 
     void lunarInputBoxes_data() { reliability::addHostileValues(); }
@@ -330,13 +333,13 @@ private slots:
         m_value = value;
         Main& m = fresh();
         // A card holding the value wherever the store takes it, so a query for it has a match.
-        m.storeCard({{u"金卡号"_qs, 1}, {u"编号"_qs, 1}, {u"父名"_qs, value}});
-        m.storeCard({{u"金卡号"_qs, Formats::number(value).value_or(0)}, {u"编号"_qs, 2}});
+        m.storeCard({{u"金卡号"_s, 1}, {u"编号"_s, 1}, {u"父名"_s, value}});
+        m.storeCard({{u"金卡号"_s, Formats::number(value).value_or(0)}, {u"编号"_s, 2}});
         QVERIFY(m.open());
         QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
 
         const store::Rows all = m.cards();
-        const QStringList columns{u"金卡号"_qs, u"父名"_qs, u"出生日期"_qs, all.columns.at(9)};
+        const QStringList columns{u"金卡号"_s, u"父名"_s, u"出生日期"_s, all.columns.at(9)};
         for (const QString& column : columns) {
             m.b->CobFind->setCurrentIndex(m.b->CobFind->findText(column));
             m.b->CobBj->setCurrentIndex(0); // "="
@@ -351,7 +354,7 @@ private slots:
             if (!m.t.dialogs.shown().isEmpty()) {
                 const auto& box = m.t.dialogs.shown().first();
                 QVERIFY2(isRefusal(box) && box.text.contains(column),
-                         qPrintable(column + u": "_qs + box.text));
+                         qPrintable(column + u": "_s + box.text));
                 QCOMPARE(m.b->LabCx->text(), QString());
                 continue;
             }
@@ -426,7 +429,7 @@ private slots:
         QFETCH(QString, value);
         m_value = value;
         Main& m = fresh();
-        m.storeCard({{u"金卡号"_qs, 1}, {u"编号"_qs, 1}, {u"父名"_qs, u"王"_qs}});
+        m.storeCard({{u"金卡号"_s, 1}, {u"编号"_s, 1}, {u"父名"_s, u"王"_s}});
         QVERIFY(m.open());
         QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
         m.t.dialogs.answerNext(Dialogs::Answer::Yes);
@@ -455,8 +458,8 @@ private slots:
 
         // The event's text, then the days ahead, each with the other one ordinary.
         for (int field = 0; field < 2; ++field) {
-            paste(s->Txtell, field == 0 ? value : u"体检"_qs);
-            paste(s->Cmbtellf->lineEdit(), field == 1 ? value : u"3"_qs);
+            paste(s->Txtell, field == 0 ? value : u"体检"_s);
+            paste(s->Cmbtellf->lineEdit(), field == 1 ? value : u"3"_s);
             const QString event = s->Txtell->text();
             const QString ahead = s->Cmbtellf->currentText();
             QCOMPARE(s->CmdNewt->isEnabled(), !event.isEmpty() && !ahead.isEmpty());
@@ -471,7 +474,7 @@ private slots:
                 continue;
             }
             store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
-            const store::Row last = adjust.last(u"TellMeThings"_qs);
+            const store::Row last = adjust.last(u"TellMeThings"_s);
             QCOMPARE(last.value(0).toString(), event);
             QCOMPARE(last.value(4).toString(), ahead);
         }
@@ -490,7 +493,7 @@ private slots:
         QTest::mouseClick(s->CmdDiZiIn, Qt::LeftButton);
         if (m.t.dialogs.shown().isEmpty()) {
             store::Database start(m.t.app.folder(), store::DbFile::Start);
-            QCOMPARE(start.last(u"DiZi"_qs).value(0).toString(), s->TxtDiZi->text());
+            QCOMPARE(start.last(u"DiZi"_s).value(0).toString(), s->TxtDiZi->text());
             QCOMPARE(s->ListDiZi->item(s->ListDiZi->count() - 1)->text(), s->TxtDiZi->text());
             QCOMPARE(m.p->CmbDiZi->itemText(m.p->CmbDiZi->count() - 1), s->TxtDiZi->text());
         } else {
@@ -505,7 +508,7 @@ private slots:
         QFETCH(QString, value);
         m_value = value;
         Main& m = fresh();
-        m.storeCard({{u"金卡号"_qs, 1}, {u"编号"_qs, 1}, {u"父名"_qs, u"王"_qs}});
+        m.storeCard({{u"金卡号"_s, 1}, {u"编号"_s, 1}, {u"父名"_s, u"王"_s}});
         QVERIFY(m.open());
         QTest::mouseClick(m.w->LabSel[2], Qt::LeftButton);
         SettingsPage* s = m.s;
@@ -539,12 +542,12 @@ private slots:
         m.t.dialogs.clear();
         m.t.dialogs.answerNext(Dialogs::Answer::Yes);
         m.t.dialogs.answerNext(Dialogs::Answer::Yes);
-        m.t.dialogs.typeNext(u"标题"_qs);
+        m.t.dialogs.typeNext(u"标题"_s);
         m.b->popPrint->trigger();
-        const bool usable = value.trimmed().isEmpty() || value == u"2.5"_qs;
+        const bool usable = value.trimmed().isEmpty() || value == u"2.5"_s;
         QCOMPARE(m.t.preview.previewCount(), usable ? 1 : 0);
         if (!usable)
-            QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"上边距(mm)"_qs),
+            QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"上边距(mm)"_s),
                      qPrintable(m.t.dialogs.lastMessage()));
 
         QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
@@ -571,25 +574,25 @@ private slots:
             QVERIFY(m.open());
             QTest::mouseClick(m.w->LabSel[2], Qt::LeftButton);
             // A wrong old password stops the change; the shipped password is empty.
-            m.t.dialogs.typeNext(value + u"x"_qs);
+            m.t.dialogs.typeNext(value + u"x"_s);
             QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
-            QCOMPARE(m.t.dialogs.lastMessage(), u"密码错误，您无权修改密码！"_qs);
+            QCOMPARE(m.t.dialogs.lastMessage(), u"密码错误，您无权修改密码！"_s);
             m.t.dialogs.typeNext(QString());
             m.t.dialogs.typeNext(value);
             m.t.dialogs.typeNext(value);
             QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
-            QCOMPARE(m.t.dialogs.lastMessage(), u"密码修改成功！"_qs);
+            QCOMPARE(m.t.dialogs.lastMessage(), u"密码修改成功！"_s);
             for (const auto& box : m.t.dialogs.shown())
                 QVERIFY(box.isInput ? box.secret && box.defaultText.isEmpty() : true);
 
             store::Database start(m.t.app.folder(), store::DbFile::Start);
-            const QString hash = start.first(u"password"_qs).value(0).toString();
-            QVERIFY(hash.startsWith(u"$argon2id$"_qs));
+            const QString hash = start.first(u"password"_s).value(0).toString();
+            QVERIFY(hash.startsWith(u"$argon2id$"_s));
             QVERIFY(store::verifyPassword(value, hash));
-            QVERIFY(!store::verifyPassword(value + u"x"_qs, hash));
+            QVERIFY(!store::verifyPassword(value + u"x"_s, hash));
 
             // The login takes it as typed, and nothing but it.
-            for (const QString& typed : {value + u"x"_qs, value}) {
+            for (const QString& typed : {value + u"x"_s, value}) {
                 bool opened = false;
                 frmLogin login(m.t.app.folder(), m.t.dialogs, m.t.clock,
                                [&](frmLogin::Module) { opened = true; });
@@ -625,7 +628,7 @@ private slots:
         testsupport::TestContext& t = fresh().t;
         {
             store::Database cards(t.app.folder(), store::DbFile::New);
-            cards.append(kCards, {{u"金卡号"_qs, 1}, {u"编号"_qs, 1}, {u"住址"_qs, value.left(20)}});
+            cards.append(kCards, {{u"金卡号"_s, 1}, {u"编号"_s, 1}, {u"住址"_s, value.left(20)}});
         }
         Form2 w(t.context());
         w.show();
@@ -639,7 +642,7 @@ private slots:
         if (t.dialogs.shown().isEmpty()) {
             QCOMPARE(w.List1->item(w.List1->count() - 1)->text(), unit);
             store::Database baobiao(t.app.folder(), store::DbFile::Baobiao);
-            QCOMPARE(baobiao.last(u"baobiao2danwei"_qs).value(0).toString(), unit);
+            QCOMPARE(baobiao.last(u"baobiao2danwei"_s).value(0).toString(), unit);
         } else {
             QVERIFY(isRefusal(t.dialogs.shown().first()));
             QVERIFY(changedTables(before, snapshot(t.app.dir())).isEmpty());
@@ -651,7 +654,7 @@ private slots:
         before = snapshot(t.app.dir());
         if (w.saveSettings(&error)) {
             store::Database baobiao(t.app.folder(), store::DbFile::Baobiao);
-            const store::Row address = baobiao.first(u"baobiao2dizhi"_qs);
+            const store::Row address = baobiao.first(u"baobiao2dizhi"_s);
             for (int i = 0; i < 4; ++i)
                 QCOMPARE(address.value(i).toString(), w.Text111->text());
         } else {
@@ -662,7 +665,7 @@ private slots:
         // The three reports draw whatever the units and the address hold.
         if (w.List1->count() == 0) {
             store::Database baobiao(t.app.folder(), store::DbFile::Baobiao);
-            baobiao.append(u"baobiao2danwei"_qs, {{u"DanWei"_qs, u"城关镇"_qs}});
+            baobiao.append(u"baobiao2danwei"_s, {{u"DanWei"_s, u"城关镇"_s}});
         }
         for (QPushButton* report : {w.Command1, w.Command4, w.Command5}) {
             const int before = t.preview.previewCount();

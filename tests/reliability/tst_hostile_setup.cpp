@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using platform::Dialogs;
 using reliability::changedTables;
 using reliability::snapshot;
@@ -123,7 +125,7 @@ private slots:
                 QVERIFY2(isRefusal(t.dialogs.shown().first()), qPrintable(describe(t.dialogs)));
                 QVERIFY(changedTables(before, snapshot(t.app.dir())).isEmpty());
             } else {
-                QCOMPARE(t.dialogs.messages(), QStringList{u"确实要添加此项吗？"_qs});
+                QCOMPARE(t.dialogs.messages(), QStringList{u"确实要添加此项吗？"_s});
                 store::Database start(t.app.folder(), store::DbFile::Start);
                 QCOMPARE(store::scheduleNames(start).last(), name);
             }
@@ -159,7 +161,7 @@ private slots:
         SchedulePage* p = main.schedulePage();
         paste(p->Txtborn, QStringLiteral("04-3-1"));
         QTest::mouseClick(p->CmdPrview, Qt::LeftButton);
-        QVERIFY(p->previewText().contains(u"："_qs + name));
+        QVERIFY(p->previewText().contains(u"："_s + name));
         paste(p->TxtSR[4], QStringLiteral("1"));
         paste(p->TxtSR[0], QStringLiteral("1"));
         paste(p->TxtSR[1], QStringLiteral("王"));
@@ -168,7 +170,7 @@ private slots:
         QTest::keyClick(p->CmbSex, Qt::Key_Down);
         t.dialogs.clear();
         QTest::mouseClick(p->CmdIn, Qt::LeftButton);
-        QCOMPARE(t.dialogs.messages(), QStringList{u"数据输入成功。"_qs});
+        QCOMPARE(t.dialogs.messages(), QStringList{u"数据输入成功。"_s});
         store::Database cards(card);
         const store::Rows rows = cards.select(store::kCardTable);
         QVERIFY(rows.value(0, name).toDate().isValid());

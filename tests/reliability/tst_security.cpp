@@ -30,6 +30,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 /// The files of the folder that someone other than their owner may read, write or run.
@@ -80,7 +82,7 @@ private slots:
         const auto restore = qScopeGuard([previous] { ::umask(previous); });
         QTemporaryDir dir;
         data::writeShippedFiles(dir.path());
-        QVERIFY2(openToOthers(dir.path()).isEmpty(), qPrintable(openToOthers(dir.path()).join(u", "_qs)));
+        QVERIFY2(openToOthers(dir.path()).isEmpty(), qPrintable(openToOthers(dir.path()).join(u", "_s)));
 
         {
             // The main window open with a card saved: the -wal and -shm files and the lock exist.
@@ -89,19 +91,19 @@ private slots:
             w.Timer1->stop();
             w.Form_Activate();
             SchedulePage* p = w.schedulePage();
-            p->Txtborn->setText(u"04-3-1"_qs);
+            p->Txtborn->setText(u"04-3-1"_s);
             p->CmdPrview->click();
-            p->TxtSR[4]->setText(u"1"_qs);
-            p->TxtSR[0]->setText(u"1"_qs);
-            p->TxtSR[1]->setText(u"王"_qs);
-            p->CmbDiZi->setEditText(u"城关镇"_qs);
+            p->TxtSR[4]->setText(u"1"_s);
+            p->TxtSR[0]->setText(u"1"_s);
+            p->TxtSR[1]->setText(u"王"_s);
+            p->CmbDiZi->setEditText(u"城关镇"_s);
             p->CmbSex->setCurrentIndex(0);
-            p->TxtSR[5]->setText(u"1"_qs);
+            p->TxtSR[5]->setText(u"1"_s);
             p->CmdIn->click();
-            QCOMPARE(c.dialogs.lastMessage(), u"数据输入成功。"_qs);
-            QVERIFY(QFile::exists(dir.filePath(u"New.mdb-wal"_qs)));
-            QVERIFY(QFile::exists(dir.filePath(u"New.mdb.lock"_qs)));
-            QVERIFY2(openToOthers(dir.path()).isEmpty(), qPrintable(openToOthers(dir.path()).join(u", "_qs)));
+            QCOMPARE(c.dialogs.lastMessage(), u"数据输入成功。"_s);
+            QVERIFY(QFile::exists(dir.filePath(u"New.mdb-wal"_s)));
+            QVERIFY(QFile::exists(dir.filePath(u"New.mdb.lock"_s)));
+            QVERIFY2(openToOthers(dir.path()).isEmpty(), qPrintable(openToOthers(dir.path()).join(u", "_s)));
         }
 
         // A rebuild: the ".old" copy and the new card file.
@@ -114,13 +116,13 @@ private slots:
                                                       .run(names, QDateTime(QDate(2004, 5, 3), QTime(9, 30)));
         QCOMPARE(result.outcome, setup::CardRebuild::Outcome::Rebuilt);
         QVERIFY(QFile::exists(result.copyPath));
-        QVERIFY2(openToOthers(dir.path()).isEmpty(), qPrintable(openToOthers(dir.path()).join(u", "_qs)));
+        QVERIFY2(openToOthers(dir.path()).isEmpty(), qPrintable(openToOthers(dir.path()).join(u", "_s)));
     }
 
     void typedPasswordsStayUnseen()
     {
-        const QString password = u"Zq7秘密-口令"_qs;
-        const QString wrong = u"Wx5错误-口令"_qs;
+        const QString password = u"Zq7秘密-口令"_s;
+        const QString wrong = u"Wx5错误-口令"_s;
         s_log.clear();
         const QtMessageHandler previous = qInstallMessageHandler(keepLog);
         const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
@@ -139,7 +141,7 @@ private slots:
             for (const QString& typed : {QString(), password, password})
                 c.dialogs.typeNext(typed);
             s->CmdReSN->click();
-            QCOMPARE(c.dialogs.lastMessage(), u"密码修改成功！"_qs);
+            QCOMPARE(c.dialogs.lastMessage(), u"密码修改成功！"_s);
             // While the window is open the change may still be in the -wal file: look there too.
             QCOMPARE(filesHolding(dir.path(), password), QStringList());
         }
@@ -176,12 +178,12 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("left");
-        QTest::newRow("names go") << u"CREATE INDEX \"住址+乙肝\" ON \"t\" (\"住址\", \"乙肝\")"_qs
-                                  << u"CREATE INDEX   ON   ( ,  )"_qs;
+        QTest::newRow("names go") << u"CREATE INDEX \"住址+乙肝\" ON \"t\" (\"住址\", \"乙肝\")"_s
+                                  << u"CREATE INDEX   ON   ( ,  )"_s;
         QTest::newRow("doubled quote inside a name")
-            << u"SELECT \"a\"\"]) OR 1=1 --\" FROM t"_qs << u"SELECT   FROM t"_qs;
+            << u"SELECT \"a\"\"]) OR 1=1 --\" FROM t"_s << u"SELECT   FROM t"_s;
         QTest::newRow("literal stays, quote in it too")
-            << u"SELECT 'x\"y''z' FROM \"t\""_qs << u"SELECT 'x\"y''z' FROM  "_qs;
+            << u"SELECT 'x\"y''z' FROM \"t\""_s << u"SELECT 'x\"y''z' FROM  "_s;
     }
     void traceTellsValuesFromNames()
     {

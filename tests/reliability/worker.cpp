@@ -23,6 +23,7 @@
 #include "SettingsPage.h"
 
 #include "store/Database.h"
+#include "store/Statements.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +35,8 @@
 #include <QToolButton>
 
 #include <cstdio>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -79,9 +82,9 @@ struct MainProgram
     qlonglong nextCard() const
     {
         store::Database cards(c.folder, store::DbFile::New);
-        QSqlQuery q =
-            cards.run(QStringLiteral("SELECT max(%1) FROM %2")
-                          .arg(store::quoteIdent(u"金卡号"_qs), store::quoteIdent(store::kCardTable)));
+        QSqlQuery q = store::Statements::run(
+            cards, QStringLiteral("SELECT max(%1) FROM %2")
+                       .arg(store::quoteIdent(u"金卡号"_s), store::quoteIdent(store::kCardTable)));
         return q.next() ? q.value(0).toLongLong() + 1 : 1;
     }
 
@@ -200,7 +203,7 @@ int saveOnLine(const QString& dir)
         if (m.saveCard(number))
             std::printf("saved %lld\n", number);
         else
-            std::printf("refused %s\n", qPrintable(m.c.dialogs.lastMessage().replace(u"\r\n"_qs, u" "_qs)));
+            std::printf("refused %s\n", qPrintable(m.c.dialogs.lastMessage().replace(u"\r\n"_s, u" "_s)));
         std::fflush(stdout);
     }
     return 0;

@@ -7,6 +7,7 @@
 
 #include "store/Database.h"
 #include "store/Password.h"
+#include "store/Statements.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -98,7 +99,7 @@ private slots:
         w.show();
         {
             store::Database start(app.folder(), store::DbFile::Start);
-            start.run(QStringLiteral("DROP TABLE \"password\""));
+            store::Statements::run(start, QStringLiteral("DROP TABLE \"password\""));
         }
         for (int i = 1; i <= 5; ++i)
             QTest::mouseClick(w.cmdOK, Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include "Schedule.h"
 
 #include "store/Database.h"
+#include "store/Statements.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,13 +71,15 @@ void addManyCards(const QString& path, int count)
 {
     store::Database db(path);
     store::Database::Transaction tx(db);
-    db.run(QStringLiteral(
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-               "INSERT INTO %1 (%2, %3, %4, %5) SELECT i, 20040000 + i, '王小明', '2004-03-01' FROM n")
-               .arg(store::quoteIdent(store::kCardTable), store::quoteIdent(QStringLiteral("金卡号")),
-                    store::quoteIdent(QStringLiteral("编号")), store::quoteIdent(QStringLiteral("姓名")),
-                    store::quoteIdent(QStringLiteral("出生日期"))),
-           {count});
+    store::Statements::run(
+        db,
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO %1 (%2, %3, %4, %5) SELECT i, 20040000 + i, '王小明', '2004-03-01' FROM n")
+            .arg(store::quoteIdent(store::kCardTable), store::quoteIdent(QStringLiteral("金卡号")),
+                 store::quoteIdent(QStringLiteral("编号")), store::quoteIdent(QStringLiteral("姓名")),
+                 store::quoteIdent(QStringLiteral("出生日期"))),
+        {count});
     tx.commit();
 }
 
@@ -85,7 +88,7 @@ QString problemOf(const QString& path, qint64 count, int columns)
 {
     try {
         store::Database db(path);
-        QSqlQuery q = db.run(QStringLiteral("PRAGMA quick_check"));
+        QSqlQuery q = store::Statements::run(db, QStringLiteral("PRAGMA quick_check"));
         if (!q.next() || q.value(0).toString() != u"ok")
             return QStringLiteral("quick_check");
         if (db.count(store::kCardTable) != count || db.columnCount(store::kCardTable) != columns)

@@ -10,7 +10,9 @@
 
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Statements.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -32,7 +34,7 @@ const QString kSchedule = QStringLiteral("疫苗名称表");
 void setSchedule(const testsupport::AppFixture& app, const QList<Row>& rows)
 {
     store::Database start(app.folder(), store::DbFile::Start);
-    start.run(QStringLiteral("DELETE FROM %1").arg(store::quoteIdent(kSchedule)));
+    store::Statements::run(start, QStringLiteral("DELETE FROM %1").arg(store::quoteIdent(kSchedule)));
     for (const Row& r : rows)
         start.append(kSchedule, {{QStringLiteral("疫苗名称"), r.at(0)},
                                  {QStringLiteral("参照时间"), r.at(1)},
@@ -91,6 +93,9 @@ struct Editor
     {
         setSchedule(app, rows);
         window = std::make_unique<FrmStart>(app.folder(), dialogs, clock);
+        // Checks every change the schedule grid's model reports, in every test of the editor.
+        modelCheck = std::make_unique<QAbstractItemModelTester>(
+            window->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         window->show();
     }
 
@@ -120,6 +125,7 @@ struct Editor
     testsupport::FakeDialogs dialogs{QStringLiteral("Start")};
     testsupport::FakeClock clock{QDateTime(QDate(2004, 3, 5), QTime(13, 5))};
     std::unique_ptr<FrmStart> window;
+    std::unique_ptr<QAbstractItemModelTester> modelCheck;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/RecordSource.h"
+#include "store/Statements.h"
 #include "store/Tables.h"
 
 #include <QDir>
@@ -24,7 +25,9 @@ class TestStore : public QObject
 private:
     static Values card(qlonglong gold, qlonglong number, const QString& father = QStringLiteral("张三"))
     {
-        return {{QStringLiteral("金卡号"), gold}, {QStringLiteral("编号"), number}, {QStringLiteral("父名"), father}};
+        return {{QStringLiteral("金卡号"), gold},
+                {QStringLiteral("编号"), number},
+                {QStringLiteral("父名"), father}};
     }
 
 private slots:
@@ -50,7 +53,8 @@ private slots:
         QCOMPARE(adjust.count(QStringLiteral("TwoDate")), 31);
         QCOMPARE(adjust.count(QStringLiteral("DBview")), 9 + 2 * 22);
         QCOMPARE(adjust.count(QStringLiteral("TellMeThings")), 0);
-        QCOMPARE(adjust.first(QStringLiteral("printdo")).value(0).toString(), QStringLiteral("9 A4 210 x 297 毫米"));
+        QCOMPARE(adjust.first(QStringLiteral("printdo")).value(0).toString(),
+                 QStringLiteral("9 A4 210 x 297 毫米"));
 
         Database start(app.folder(), DbFile::Start);
         QCOMPARE(scheduleNames(start), data::defaultScheduleNames());
@@ -64,7 +68,8 @@ private slots:
         QCOMPARE(cards.count(kCardTable), 0);
 
         Database baobiao(app.folder(), DbFile::Baobiao);
-        QCOMPARE(baobiao.first(QStringLiteral("baobiao2yimiao")).value(7).toString(), QStringLiteral("麻腮风1"));
+        QCOMPARE(baobiao.first(QStringLiteral("baobiao2yimiao")).value(7).toString(),
+                 QStringLiteral("麻腮风1"));
         QCOMPARE(baobiao.first(QStringLiteral("baobiao3")).value(3).toString(), QStringLiteral("百白破5"));
     }
 
@@ -114,9 +119,10 @@ private slots:
         Database db(path);
         const QStringList cols = db.columnNames(kCardTable);
         QCOMPARE(cols.size(), 9 + 2 * vaccines);
-        QCOMPARE(cols.mid(0, 9), (QStringList{QStringLiteral("金卡号"), QStringLiteral("编号"), QStringLiteral("父名"),
-                                              QStringLiteral("母名"), QStringLiteral("姓名"), QStringLiteral("住址"),
-                                              QStringLiteral("性别"), QStringLiteral("出生日期"), QStringLiteral("电话")}));
+        QCOMPARE(cols.mid(0, 9),
+                 (QStringList{QStringLiteral("金卡号"), QStringLiteral("编号"), QStringLiteral("父名"),
+                              QStringLiteral("母名"), QStringLiteral("姓名"), QStringLiteral("住址"),
+                              QStringLiteral("性别"), QStringLiteral("出生日期"), QStringLiteral("电话")}));
         for (int k = 1; k <= vaccines; ++k) {
             QCOMPARE(cols.at(9 + 2 * (k - 1)), names.at(k - 1));
             QCOMPARE(cols.at(10 + 2 * (k - 1)), QStringLiteral("接种(%1)").arg(k));
@@ -124,9 +130,9 @@ private slots:
         if (vaccines == 12)
             QVERIFY(cols.last().endsWith(QStringLiteral("12)")));
         QCOMPARE(vaccineCount(cols.size()), vaccines);
-        QSqlQuery q =
-            db.run(QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 ORDER BY name"),
-                   {kCardTable});
+        QSqlQuery q = store::Statements::run(
+            db, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1 ORDER BY name"),
+            {kCardTable});
         QStringList indexes;
         while (q.next())
             indexes.append(q.value(0).toString());
@@ -163,17 +169,21 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("text too long") << QStringLiteral("父名") << QVariant(QStringLiteral("一二三四五六七八九"))
-                                       << QStringLiteral("父名太长：最多 8 个字。");
+        QTest::newRow("text too long")
+            << QStringLiteral("父名") << QVariant(QStringLiteral("一二三四五六七八九"))
+            << QStringLiteral("父名太长：最多 8 个字。");
         QTest::newRow("emoji count as one but nine is too many")
-            << QStringLiteral("姓名") << QVariant(QStringLiteral("😀😀😀😀😀😀😀😀😀")) << QStringLiteral("姓名太长：最多 8 个字。");
+            << QStringLiteral("姓名") << QVariant(QStringLiteral("😀😀😀😀😀😀😀😀😀"))
+            << QStringLiteral("姓名太长：最多 8 个字。");
         QTest::newRow("not a date") << QStringLiteral("出生日期") << QVariant(QStringLiteral("2005-02-30"))
                                     << QStringLiteral("出生日期不是有效的日期。");
         QTest::newRow("word as date") << QStringLiteral("出生日期") << QVariant(QStringLiteral("明天"))
                                       << QStringLiteral("出生日期不是有效的日期。");
-        QTest::newRow("beyond 32 bits") << QStringLiteral("编号") << QVariant(qlonglong(4294967296))
-                                        << QStringLiteral("编号必须是 -2147483648 到 2147483647 之间的整数。");
-        QTest::newRow("fraction") << QStringLiteral("编号") << QVariant(2.5) << QStringLiteral("编号必须是整数。");
+        QTest::newRow("beyond 32 bits")
+            << QStringLiteral("编号") << QVariant(qlonglong(4294967296))
+            << QStringLiteral("编号必须是 -2147483648 到 2147483647 之间的整数。");
+        QTest::newRow("fraction") << QStringLiteral("编号") << QVariant(2.5)
+                                  << QStringLiteral("编号必须是整数。");
         QTest::newRow("double beyond 64 bits")
             << QStringLiteral("编号") << QVariant(1e20)
             << QStringLiteral("编号必须是 -2147483648 到 2147483647 之间的整数。");
@@ -209,13 +219,16 @@ private slots:
         testsupport::AppFixture app;
         Database db(app.folder(), DbFile::New);
         try {
-            db.run(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"金卡号\", \"编号\", \"父名\") VALUES (1, 1, '一二三四五六七八九')"));
+            store::Statements::run(db, QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"金卡号\", \"编号\", "
+                                                      "\"父名\") VALUES (1, 1, '一二三四五六七八九')"));
             QFAIL("stored");
         } catch (const Error& e) {
             QCOMPARE(e.description(), QStringLiteral("父名太长：最多 8 个字。"));
         }
         try {
-            db.run(QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"金卡号\", \"出生日期\") VALUES (1, '2005-2-3')"));
+            store::Statements::run(
+                db, QStringLiteral(
+                        "INSERT INTO \"儿童建卡数据库\" (\"金卡号\", \"出生日期\") VALUES (1, '2005-2-3')"));
             QFAIL("stored");
         } catch (const Error& e) {
             QCOMPARE(e.description(), QStringLiteral("出生日期不是有效的日期。"));
@@ -257,7 +270,8 @@ private slots:
         QStringList order;
         for (const Row& r : src.rows().rows)
             order.append(r.value(0).toString());
-        QCOMPARE(order, (QStringList{QStringLiteral("东村"), QStringLiteral("南街"), QStringLiteral("北街"), QStringLiteral("中村")}));
+        QCOMPARE(order, (QStringList{QStringLiteral("东村"), QStringLiteral("南街"), QStringLiteral("北街"),
+                                     QStringLiteral("中村")}));
     }
 
     void deletingTheLastRowNeverReusesItsPlace()
@@ -342,16 +356,24 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("expected");
         QTest::newRow("number equal") << QStringLiteral("金卡号") << QStringLiteral("=") << QVariant(2) << 1;
-        QTest::newRow("number greater") << QStringLiteral("金卡号") << QStringLiteral(">") << QVariant(1.5) << 2;
-        QTest::newRow("apostrophe text") << QStringLiteral("父名") << QStringLiteral("=") << QVariant(QStringLiteral("O'Neil")) << 1;
-        QTest::newRow("date range") << QStringLiteral("出生日期") << QStringLiteral(">=") << QVariant(QDate(2004, 3, 1)) << 2;
-        QTest::newRow("not equal") << QStringLiteral("父名") << QStringLiteral("<>") << QVariant(QStringLiteral("张三")) << 2;
-        QTest::newRow("digits against text compare as text") << QStringLiteral("电话") << QStringLiteral("=")
-                                                              << QVariant(qlonglong(13800000000)) << 1;
-        QTest::newRow("contains") << QStringLiteral("父名") << QStringLiteral("包含") << QVariant(QStringLiteral("'N")) << 1;
-        QTest::newRow("contains digits") << QStringLiteral("电话") << QStringLiteral("包含") << QVariant(QStringLiteral("0000")) << 1;
-        QTest::newRow("contains takes % literally") << QStringLiteral("父名") << QStringLiteral("包含") << QVariant(QStringLiteral("%")) << 0;
-        QTest::newRow("contains takes _ literally") << QStringLiteral("父名") << QStringLiteral("包含") << QVariant(QStringLiteral("_")) << 0;
+        QTest::newRow("number greater")
+            << QStringLiteral("金卡号") << QStringLiteral(">") << QVariant(1.5) << 2;
+        QTest::newRow("apostrophe text")
+            << QStringLiteral("父名") << QStringLiteral("=") << QVariant(QStringLiteral("O'Neil")) << 1;
+        QTest::newRow("date range") << QStringLiteral("出生日期") << QStringLiteral(">=")
+                                    << QVariant(QDate(2004, 3, 1)) << 2;
+        QTest::newRow("not equal") << QStringLiteral("父名") << QStringLiteral("<>")
+                                   << QVariant(QStringLiteral("张三")) << 2;
+        QTest::newRow("digits against text compare as text")
+            << QStringLiteral("电话") << QStringLiteral("=") << QVariant(qlonglong(13800000000)) << 1;
+        QTest::newRow("contains") << QStringLiteral("父名") << QStringLiteral("包含")
+                                  << QVariant(QStringLiteral("'N")) << 1;
+        QTest::newRow("contains digits")
+            << QStringLiteral("电话") << QStringLiteral("包含") << QVariant(QStringLiteral("0000")) << 1;
+        QTest::newRow("contains takes % literally")
+            << QStringLiteral("父名") << QStringLiteral("包含") << QVariant(QStringLiteral("%")) << 0;
+        QTest::newRow("contains takes _ literally")
+            << QStringLiteral("父名") << QStringLiteral("包含") << QVariant(QStringLiteral("_")) << 0;
     }
 
     void conditions()
@@ -362,11 +384,18 @@ private slots:
         QFETCH(int, expected);
         testsupport::AppFixture app;
         Database db(app.folder(), DbFile::New);
-        db.append(kCardTable, {{QStringLiteral("金卡号"), 1}, {QStringLiteral("编号"), 1}, {QStringLiteral("父名"), QStringLiteral("张三")},
-                               {QStringLiteral("出生日期"), QDate(2004, 1, 5)}, {QStringLiteral("电话"), QStringLiteral("13800000000")}});
-        db.append(kCardTable, {{QStringLiteral("金卡号"), 2}, {QStringLiteral("编号"), 2}, {QStringLiteral("父名"), QStringLiteral("O'Neil")},
+        db.append(kCardTable, {{QStringLiteral("金卡号"), 1},
+                               {QStringLiteral("编号"), 1},
+                               {QStringLiteral("父名"), QStringLiteral("张三")},
+                               {QStringLiteral("出生日期"), QDate(2004, 1, 5)},
+                               {QStringLiteral("电话"), QStringLiteral("13800000000")}});
+        db.append(kCardTable, {{QStringLiteral("金卡号"), 2},
+                               {QStringLiteral("编号"), 2},
+                               {QStringLiteral("父名"), QStringLiteral("O'Neil")},
                                {QStringLiteral("出生日期"), QDate(2004, 3, 1)}});
-        db.append(kCardTable, {{QStringLiteral("金卡号"), 3}, {QStringLiteral("编号"), 3}, {QStringLiteral("父名"), QStringLiteral("李四")},
+        db.append(kCardTable, {{QStringLiteral("金卡号"), 3},
+                               {QStringLiteral("编号"), 3},
+                               {QStringLiteral("父名"), QStringLiteral("李四")},
                                {QStringLiteral("出生日期"), QDate(2004, 7, 9)}});
         const Filter f = Filter::where(column, *opFromText(op), value);
         QCOMPARE(db.select(kCardTable, f).rows.size(), expected);
@@ -388,9 +417,12 @@ private slots:
         QCOMPARE(rows.rows.size(), 2);
         QCOMPARE(rows.value(0, QStringLiteral("金卡号")).toInt(), 1); // stored order
         QCOMPARE(rows.value(1, QStringLiteral("金卡号")).toInt(), 5);
-        db.update(kCardTable, rows.rows.at(1).rowid, {{QStringLiteral("出生日期"), QDate(2004, 1, 1)},
-                                                       {QStringLiteral("乙肝1"), QDate(2004, 1, 1)}});
-        QCOMPARE(db.count(kCardTable, Filter::columnsEqual(QStringLiteral("乙肝1"), QStringLiteral("出生日期"))), 1);
+        db.update(
+            kCardTable, rows.rows.at(1).rowid,
+            {{QStringLiteral("出生日期"), QDate(2004, 1, 1)}, {QStringLiteral("乙肝1"), QDate(2004, 1, 1)}});
+        QCOMPARE(
+            db.count(kCardTable, Filter::columnsEqual(QStringLiteral("乙肝1"), QStringLiteral("出生日期"))),
+            1);
     }
 
     void conditionsRefused_data()
@@ -398,12 +430,15 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("text against number column") << QStringLiteral("金卡号") << QVariant(QStringLiteral("abc"))
-                                                     << QStringLiteral("“金卡号”只能和数字比较，请输入数字。");
-        QTest::newRow("number against date column") << QStringLiteral("出生日期") << QVariant(5)
-                                                     << QStringLiteral("“出生日期”只能和日期比较，请输入日期。");
-        QTest::newRow("unknown column") << QStringLiteral("x\"; DROP TABLE x; --") << QVariant(1)
-                                        << QStringLiteral("数据表儿童建卡数据库中没有“x\"; DROP TABLE x; --”这一项。");
+        QTest::newRow("text against number column")
+            << QStringLiteral("金卡号") << QVariant(QStringLiteral("abc"))
+            << QStringLiteral("“金卡号”只能和数字比较，请输入数字。");
+        QTest::newRow("number against date column")
+            << QStringLiteral("出生日期") << QVariant(5)
+            << QStringLiteral("“出生日期”只能和日期比较，请输入日期。");
+        QTest::newRow("unknown column")
+            << QStringLiteral("x\"; DROP TABLE x; --") << QVariant(1)
+            << QStringLiteral("数据表儿童建卡数据库中没有“x\"; DROP TABLE x; --”这一项。");
     }
 
     void conditionsRefused()
@@ -440,9 +475,11 @@ private slots:
         testsupport::AppFixture app;
         Database adjust(app.folder(), DbFile::Adjust);
         QStringList cols;
-        for (const Column& c : cardTable(data::defaultScheduleNames() + QStringList{QStringLiteral("新苗")}).columns)
+        for (const Column& c :
+             cardTable(data::defaultScheduleNames() + QStringList{QStringLiteral("新苗")}).columns)
             cols.append(c.name);
-        adjust.update(QStringLiteral("DBview"), adjust.first(QStringLiteral("DBview")).rowid, {{QStringLiteral("TheCheck"), false}});
+        adjust.update(QStringLiteral("DBview"), adjust.first(QStringLiteral("DBview")).rowid,
+                      {{QStringLiteral("TheCheck"), false}});
         ensureDbviewRows(adjust, cols);
         const Rows rows = adjust.select(QStringLiteral("DBview"));
         QCOMPARE(rows.rows.size(), cols.size());

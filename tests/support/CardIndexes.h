@@ -4,6 +4,7 @@
 
 #include "store/Database.h"
 #include "store/Schema.h"
+#include "store/Statements.h"
 
 #include <QSqlQuery>
 
@@ -13,13 +14,14 @@ inline void dropDateIndexes(store::Database& cards)
 {
     QStringList names;
     {
-        QSqlQuery q = cards.run(QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 0"),
-                                {store::kCardTable});
+        QSqlQuery q = store::Statements::run(
+            cards, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 0"),
+            {store::kCardTable});
         while (q.next())
             names.append(q.value(0).toString());
     }
     for (const QString& name : names)
-        cards.run(QStringLiteral("DROP INDEX %1").arg(store::quoteIdent(name)));
+        store::Statements::run(cards, QStringLiteral("DROP INDEX %1").arg(store::quoteIdent(name)));
 }
 
 } // namespace testsupport

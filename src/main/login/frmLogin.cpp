@@ -8,6 +8,7 @@
 #include "platform/Look.h"
 #include "store/Database.h"
 #include "store/Password.h"
+#include "store/Vocabulary.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -196,7 +197,7 @@ QString frmLogin::scanReminders()
     if (!m_adjust)
         return {};
     try {
-        const store::Rows rows = m_adjust->select(QStringLiteral("TellMeThings"));
+        const store::Rows rows = m_adjust->select(store::table::kReminders);
         for (const store::Row& r : rows.rows) {
             reminders.append(login::Reminder{r.value(0).toString(), r.value(1).toString(),
                                              r.value(2).toString(), r.value(3).toString(),

@@ -2,9 +2,9 @@
 
 #include "BrowserPage.h"
 #include "CardRules.h"
-#include "CardSource.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
+#include "store/CardSource.h"
 
 #include "platform/Look.h"
 #include "store/CardLock.h"
@@ -176,19 +176,17 @@ void FrmGen::openFiles()
     QString why;
     m_cardLock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared, &why);
     if (!m_cardLock) {
-        const store::Error busy(
-            store::Error::Busy,
-            why.isEmpty() ? QStringLiteral("初始设定程序正在重建儿童建卡数据库，建卡和查询暂时不能使用。\r\n"
-                                           "请等重建完成后，重新打开主程序。")
-                          : why + QStringLiteral("\r\n建卡和查询暂时不能使用。"));
+        const store::Error busy(store::Error::Busy,
+                                store::cardLockTrouble(why, QStringLiteral("建卡和查询暂时不能使用。"),
+                                                       QStringLiteral("请等重建完成后，重新打开主程序。")));
         m_context.dialogs.message(busy.description(), platform::Dialogs::Icon::Warning);
-        m_sjk = std::make_unique<browser::CardSource>(busy);
+        m_sjk = std::make_unique<store::CardSource>(busy);
         return;
     }
     std::optional<store::Error> failure;
     m_cards = open(store::DbFile::New, &failure);
-    m_sjk = m_cards ? std::make_unique<browser::CardSource>(*m_cards)
-                    : std::make_unique<browser::CardSource>(*failure);
+    m_sjk = m_cards ? std::make_unique<store::CardSource>(*m_cards)
+                    : std::make_unique<store::CardSource>(*failure);
 }
 
 void FrmGen::paintEvent(QPaintEvent*)

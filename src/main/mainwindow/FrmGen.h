@@ -20,11 +20,11 @@ class SchedulePage;
 class SettingsPage;
 
 namespace browser {
-class CardSource;
 struct GridPrintSettings;
 } // namespace browser
 namespace store {
 class CardLock;
+class CardSource;
 class Database;
 } // namespace store
 
@@ -83,7 +83,7 @@ private:
     std::unique_ptr<store::Database> m_adjust;
     std::unique_ptr<store::CardLock> m_cardLock;
     std::unique_ptr<store::Database> m_cards;
-    std::unique_ptr<browser::CardSource> m_sjk;
+    std::unique_ptr<store::CardSource> m_sjk;
 
     SchedulePage* m_schedule = nullptr;
     BrowserPage* m_browser = nullptr;

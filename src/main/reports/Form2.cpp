@@ -8,6 +8,7 @@
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Vocabulary.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,12 +30,12 @@ using reports::Kind;
 
 namespace {
 
-const QString kMappingTable = QStringLiteral("baobiao2yimiao");
-const QString kBoosterTable = QStringLiteral("baobiao3");
-const QString kAddressTable = QStringLiteral("baobiao2dizhi");
-const QString kUnitTable = QStringLiteral("baobiao2danwei");
+const QString kMappingTable = store::table::kReportVaccines;
+const QString kBoosterTable = store::table::kBoosterVaccines;
+const QString kAddressTable = store::table::kReportPlace;
+const QString kUnitTable = store::table::kReportUnits;
 const QString kUnitColumn = QStringLiteral("DanWei");
-const QString kAddressBook = QStringLiteral("DiZi");
+const QString kAddressBook = store::table::kAddresses;
 
 constexpr int kPrimaryLists = 11;
 // 住址 and DanWei hold at most 20 characters, so a longer unit could never match a card.
@@ -273,11 +274,8 @@ bool Form2::openCards()
     if (!m_lock)
         m_lock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared, &why);
     if (!m_lock) {
-        m_context.dialogs.message(
-            why.isEmpty()
-                ? QStringLiteral("儿童建卡数据库正在重建，现在不能生成报表。请等“初始设定”结束后再试。")
-                : why + QStringLiteral("\r\n现在不能生成报表。"),
-            platform::Dialogs::Icon::Warning);
+        m_context.dialogs.message(store::cardLockTrouble(why, QStringLiteral("现在不能生成报表。")),
+                                  platform::Dialogs::Icon::Warning);
         return false;
     }
     try {
@@ -335,9 +333,7 @@ void Form2::fillMappingLists()
     QStringList vaccines;
     if (m_cards) {
         try {
-            const QStringList columns = m_cards->columnNames(store::kCardTable);
-            for (int k = 1; k <= store::vaccineCount(int(columns.size())); ++k)
-                vaccines.append(columns.at(2 * k + 7));
+            vaccines = store::vaccineNames(*m_cards);
         } catch (const store::Error&) {
             // The lists offer nothing; the stored choices stay in their fields and are kept.
         }
@@ -522,49 +518,50 @@ void Form2::Command5_Click()
     showReport(Kind::Booster, *vbnprn3);
 }
 
-void Form2::showReport(Kind kind, print::PrintSurface& surface)
+std::optional<reports::ResolvedColumns> Form2::readyToReport(Kind kind)
 {
     if (List1->count() == 0) {
         m_context.dialogs.message(QStringLiteral("没有设定报告单位，不能生成报表。"),
                                   platform::Dialogs::Icon::Warning);
-        return;
+        return std::nullopt;
     }
     if (!openCards())
-        return;
+        return std::nullopt;
     QStringList columns;
     try {
         columns = m_cards->columnNames(store::kCardTable);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
-        return;
+        m_context.dialogs.message(QStringLiteral("报表不能生成：") + e.description(),
+                                  platform::Dialogs::Icon::Critical);
+        return std::nullopt;
     }
     if (m_lists[0]->count() == 0 && store::vaccineCount(int(columns.size())) > 0)
         fillMappingLists(); // the card file could not be opened when the window opened
-    const reports::ResolvedColumns resolved =
-        reports::resolveColumns(kind, choices(kind), columns, periods(kind));
-    if (!resolved.missing.isEmpty())
-        m_context.dialogs.message(reports::missingMessage(resolved.missing),
+    return reports::resolveColumns(kind, choices(kind), columns, periods(kind));
+}
+
+void Form2::showReport(Kind kind, print::PrintSurface& surface)
+{
+    const std::optional<reports::ResolvedColumns> resolved = readyToReport(kind);
+    if (!resolved)
+        return;
+    if (!resolved->missing.isEmpty())
+        m_context.dialogs.message(reports::missingMessage(resolved->missing),
                                   platform::Dialogs::Icon::Warning);
     surface.ShowPreview();
 }
 
 void Form2::exportReport(Kind kind)
 {
-    if (List1->count() == 0) {
-        m_context.dialogs.message(QStringLiteral("没有设定报告单位，不能生成报表。"),
-                                  platform::Dialogs::Icon::Warning);
-        return;
-    }
-    if (!openCards())
+    const std::optional<reports::ResolvedColumns> resolved = readyToReport(kind);
+    if (!resolved)
         return;
     QStringList units;
     for (int i = 0; i < List1->count(); ++i)
         units.append(List1->item(i)->text());
     reports::CountTable counts;
     try {
-        const reports::ResolvedColumns resolved = reports::resolveColumns(
-            kind, choices(kind), m_cards->columnNames(store::kCardTable), periods(kind));
-        counts = reports::countUnits(*m_cards, units, resolved.columns);
+        counts = reports::countUnits(*m_cards, units, resolved->columns);
     } catch (const store::Error& e) {
         m_context.dialogs.message(QStringLiteral("报表不能生成：") + e.description(),
                                   platform::Dialogs::Icon::Critical);

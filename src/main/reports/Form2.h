@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
@@ -58,11 +59,11 @@ public:
     QLineEdit* Text114;
     QComboBox* Combodanwei;
     QListWidget* List1;
-    QPushButton* Command1;
-    QPushButton* Command2;
-    QPushButton* Command3;
-    QPushButton* Command4;
-    QPushButton* Command5;
+    QPushButton* Command1; // 双月报表: the bimonthly report (表3--1)
+    QPushButton* Command2; // >>: adds the address above as a reporting unit
+    QPushButton* Command3; // <<: removes the chosen reporting unit
+    QPushButton* Command4; // 年报表: the annual report (表3--2)
+    QPushButton* Command5; // 加强报表: the booster report (表3--3)
     QPushButton* CmdExport1;
     QPushButton* CmdExport4;
     QPushButton* CmdExport5;
@@ -107,6 +108,9 @@ private:
     void fillMappingLists();
     void reloadUnits();
     void showReport(reports::Kind kind, print::PrintSurface& surface);
+    /// The report's columns when it can be made: reporting units set and the card table open and
+    /// readable. Otherwise it tells why and gives nothing.
+    std::optional<reports::ResolvedColumns> readyToReport(reports::Kind kind);
     void render(reports::Kind kind, int reason);
     QStringList choices(reports::Kind kind) const;
     std::array<reports::Period, 2> periods(reports::Kind kind) const;

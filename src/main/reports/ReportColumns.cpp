@@ -35,16 +35,6 @@ QList<ColumnDef> boosterColumns()
     return columns;
 }
 
-/// The names of the vaccines' due-date columns: the tenth column and every second one after it.
-QStringList dueColumns(const QStringList& cardColumns)
-{
-    QStringList names;
-    const int n = store::vaccineCount(int(cardColumns.size()));
-    for (int k = 0; k < n; ++k)
-        names.append(cardColumns.at(9 + 2 * k));
-    return names;
-}
-
 } // namespace
 
 const QList<ColumnDef>& columnsOf(Kind kind)
@@ -68,7 +58,7 @@ const QStringList& mappingItems(Kind kind)
 ResolvedColumns resolveColumns(Kind kind, const QStringList& choices, const QStringList& cardColumns,
                                const std::array<Period, 2>& periods)
 {
-    const QStringList due = dueColumns(cardColumns);
+    const QStringList due = store::dueColumnNames(cardColumns);
     const QStringList& items = mappingItems(kind);
     ResolvedColumns result;
     QList<bool> missing(items.size(), false);

@@ -1,11 +1,10 @@
 #pragma once
 // The appointment and missed lists of the statistics window: one line per card and vaccine whose
 // stored due date lies in the period, both ends included; the missed list keeps only the doses
-// not given yet and marks them " 漏种". The lines are gathered in one statement (over the card
-// file's date indexes it reads only the cards due in the period; a file without them is read in
-// one scan) and handed back in ascending text order, as the list shows them.
+// not given yet and marks them " 漏种". The store finds the doses; the lines are handed back in
+// ascending text order, as the list shows them.
 
-#include "store/Database.h"
+#include "store/Cards.h"
 
 #include <QDate>
 #include <QStringList>
@@ -14,14 +13,7 @@ namespace stats {
 
 enum class ListKind { Appointment, Missed };
 
-struct CardLine
-{
-    QString number; ///< 编号, as plain digits; empty when not set
-    QString father;
-    QString child;
-    QString address;
-    QString phone;
-};
+using CardLine = store::ListedCard;
 
 /// 编号 " 父名:" 父名 " 儿童:" 姓名 " 地址:" 住址 "(电话:" 电话 ")--" V ":" D, with " 漏种" at
 /// the end of a missed line; D in the short date form.
@@ -30,8 +22,7 @@ QString listLine(const CardLine& card, const QString& vaccine, const QDate& due,
 /// Ascending text order, letter case aside (only digits and Chinese occur in practice).
 void sortAsText(QStringList& lines);
 
-/// The sorted lines for the period. The given date of vaccine k is the column right after its due
-/// date. Throws store::Error when the store refuses the query.
+/// The sorted lines for the period. Throws store::Error when the store refuses the query.
 QStringList dueLines(store::Database& cards, const QStringList& vaccines, const QDate& from, const QDate& to,
                      ListKind kind);
 

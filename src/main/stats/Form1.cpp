@@ -10,6 +10,7 @@
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Vocabulary.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -215,11 +216,9 @@ bool Form1::openCards()
         QString why;
         m_lock = store::CardLock::tryAcquire(m_context.folder, store::CardLock::Mode::Shared, &why);
         if (!m_lock) {
-            m_context.dialogs.message(
-                why.isEmpty() ? QStringLiteral("设置程序正在重建儿童建卡数据库，现在不能统计。\r\n"
-                                               "请等重建完成后再按一次。")
-                              : why + QStringLiteral("\r\n现在不能统计。"),
-                Dialogs::Icon::Warning);
+            m_context.dialogs.message(store::cardLockTrouble(why, QStringLiteral("现在不能统计。"),
+                                                             QStringLiteral("请等重建完成后再按一次。")),
+                                      Dialogs::Icon::Warning);
             return false;
         }
     }
@@ -238,7 +237,7 @@ void Form1::readHeader()
 {
     try {
         store::Database start(m_context.folder, store::DbFile::Start);
-        QString header = start.first(QStringLiteral("添加文本表")).value(0).toString();
+        QString header = start.first(store::table::kScheduleText).value(0).toString();
         header.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Text1->setPlainText(header);
     } catch (const store::Error& e) {

@@ -53,7 +53,7 @@ public:
     QLabel* Label2[2];
     QListWidget* List1;
     QListWidget* List2;
-    QPushButton* Command1;
+    QPushButton* Command1; // 统计: counts the due and given doses of the period
     QPushButton* CmdChart;
     QPushButton* CmdExportCounts;
     QPushButton* CmdExportList;
@@ -61,12 +61,12 @@ public:
     QRadioButton* Option4;
     QDateEdit* DTPicker5;
     QDateEdit* DTPicker6;
-    QPushButton* Command2;
+    QPushButton* Command2; // 查询: fills the appointment or missed list
     QLabel* Label4;
     QListView* List3;
-    QPushButton* Command3;
-    QPushButton* Command4;
-    QPushButton* Command5;
+    QPushButton* Command3; // 选择打印通知单: prints the notices of the chosen lines
+    QPushButton* Command4; // 逐项打印通知单: prints a notice for every line
+    QPushButton* Command5; // 打印总表: prints the summary of the list
     QPlainTextEdit* Text1;
     print::PrintSurface* vbnprn1;
     print::PrintSurface* vbnprn2;

@@ -11,6 +11,7 @@
 #include "platform/Look.h"
 #include "store/Database.h"
 #include "store/Password.h"
+#include "store/Statements.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -141,7 +142,7 @@ private slots:
         w.show();
         {
             store::Database start(app.folder(), store::DbFile::Start);
-            start.run(QStringLiteral("DROP TABLE \"password\""));
+            store::Statements::run(start, QStringLiteral("DROP TABLE \"password\""));
         }
         for (int i = 1; i <= 5; ++i)
             QTest::mouseClick(w.cmdOK, Qt::LeftButton);

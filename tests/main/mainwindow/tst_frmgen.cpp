@@ -22,9 +22,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -111,15 +113,15 @@ private slots:
         // Birth 1 March 2004, card 3 May 2004 (a Monday), the shipped schedule, every day a clinic day.
         const auto [header, footer] = m.headerFooter();
         const QStringList doses{
-            u"2004年5月3日：乙肝1"_qs,       u"2004年5月3日：卡介苗"_qs,    u"2004年5月3日：脊灰1"_qs,
-            u"2004年5月3日：百白破1"_qs,     u"2004年6月3日：乙肝2"_qs,     u"2004年6月3日：脊灰2"_qs,
-            u"2004年7月3日：脊灰3"_qs,       u"2004年7月3日：百白破2"_qs,   u"2004年9月1日：A群流脑1"_qs,
-            u"2004年9月3日：百白破3"_qs,     u"2004年11月1日：麻腮风1"_qs,  u"2004年11月1日：乙脑1"_qs,
-            u"2004年11月3日：乙肝3"_qs,      u"2004年12月1日：A群流脑2"_qs, u"2005年9月1日：百白破4"_qs,
-            u"2005年9月1日：麻腮风2"_qs,     u"2005年9月1日：甲肝"_qs,      u"2006年3月1日：乙脑2"_qs,
-            u"2007年3月1日：A群C群流脑1"_qs, u"2008年3月1日：脊灰4"_qs,     u"2010年3月1日：百白破5"_qs,
-            u"2010年3月1日：A群C群流脑2"_qs};
-        const QString expected = header + u"\r\n出生日期：2004年3月1日\r\n建卡日期：2004年5月3日\r\n\r\n"_qs +
+            u"2004年5月3日：乙肝1"_s,       u"2004年5月3日：卡介苗"_s,    u"2004年5月3日：脊灰1"_s,
+            u"2004年5月3日：百白破1"_s,     u"2004年6月3日：乙肝2"_s,     u"2004年6月3日：脊灰2"_s,
+            u"2004年7月3日：脊灰3"_s,       u"2004年7月3日：百白破2"_s,   u"2004年9月1日：A群流脑1"_s,
+            u"2004年9月3日：百白破3"_s,     u"2004年11月1日：麻腮风1"_s,  u"2004年11月1日：乙脑1"_s,
+            u"2004年11月3日：乙肝3"_s,      u"2004年12月1日：A群流脑2"_s, u"2005年9月1日：百白破4"_s,
+            u"2005年9月1日：麻腮风2"_s,     u"2005年9月1日：甲肝"_s,      u"2006年3月1日：乙脑2"_s,
+            u"2007年3月1日：A群C群流脑1"_s, u"2008年3月1日：脊灰4"_s,     u"2010年3月1日：百白破5"_s,
+            u"2010年3月1日：A群C群流脑2"_s};
+        const QString expected = header + u"\r\n出生日期：2004年3月1日\r\n建卡日期：2004年5月3日\r\n\r\n"_s +
                                  doses.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + footer;
         QCOMPARE(m.p->previewText(), expected);
         QVERIFY(m.p->CmdPrint->isEnabled());
@@ -158,7 +160,7 @@ private slots:
         const auto& box = m.t.dialogs.shown().first();
         QCOMPARE(box.text,
                  u"输入错误！可能有以下原因：\r\n1.小孩还未出生；\r\n2.小孩已经超过了一周岁。\r\n\r\n"
-                 u"——请重新输入日期！！！——"_qs);
+                 u"——请重新输入日期！！！——"_s);
         QCOMPARE(box.icon, platform::Dialogs::Icon::Warning);
         QCOMPARE(box.title, QStringLiteral("Pelvarinostrum"));
         QVERIFY(m.p->Txtborn->text().isEmpty());
@@ -178,20 +180,20 @@ private slots:
         // Choosing a dose records today at once.
         Main::choose(m.p->CmbName, 0);
         QCOMPARE(m.p->TxtDid->text(), QStringLiteral("04-5-3"));
-        QCOMPARE(m.p->LstSee->item(0)->text(), u"乙肝1：04-5-3"_qs);
+        QCOMPARE(m.p->LstSee->item(0)->text(), u"乙肝1：04-5-3"_s);
         // Each prefix that reads as a date records it; the final text wins.
         m.p->TxtDid->selectAll();
         QTest::keyClicks(m.p->TxtDid, QStringLiteral("2004-3-20"));
         QCOMPARE(m.p->LstSee->count(), 1);
-        QCOMPARE(m.p->LstSee->item(0)->text(), u"乙肝1：04-3-20"_qs);
+        QCOMPARE(m.p->LstSee->item(0)->text(), u"乙肝1：04-3-20"_s);
 
         m.preview(QStringLiteral("04-3-1"));
         const QStringList lines = m.lines();
         const int first = int(lines.indexOf(QString())) + 1;
         // 乙肝1 shows its given date as it is, before the card date; 乙肝3 counts six months from it.
-        QCOMPARE(lines.at(first), u"2004年3月20日：乙肝1"_qs);
-        QVERIFY(lines.contains(u"2004年9月20日：乙肝3"_qs));
-        QVERIFY(!lines.contains(u"2004年11月3日：乙肝3"_qs));
+        QCOMPARE(lines.at(first), u"2004年3月20日：乙肝1"_s);
+        QVERIFY(lines.contains(u"2004年9月20日：乙肝3"_s));
+        QVERIFY(!lines.contains(u"2004年11月3日：乙肝3"_s));
         // The preview forgets the given dates.
         QCOMPARE(m.p->LstSee->count(), 0);
         QVERIFY(m.p->TxtDid->text().isEmpty());
@@ -211,7 +213,7 @@ private slots:
         m.recordGiven(1, QStringLiteral("04-4-2")); // 卡介苗
         m.recordGiven(0, QStringLiteral("04-4-1")); // 乙肝1
         // Schedule order, not the order of entry; the other doses keep their dates.
-        const QStringList expected{u"乙肝1：04-4-1"_qs, u"卡介苗：04-4-2"_qs, u"脊灰1：04-5-1"_qs};
+        const QStringList expected{u"乙肝1：04-4-1"_s, u"卡介苗：04-4-2"_s, u"脊灰1：04-5-1"_s};
         QStringList shown;
         for (int i = 0; i < m.p->LstSee->count(); ++i)
             shown.append(m.p->LstSee->item(i)->text());
@@ -239,8 +241,8 @@ private slots:
         QVERIFY(!m.p->CmdIn->isEnabled());
 
         m.preview(QStringLiteral("04-3-1"));
-        m.recordGiven(1, QStringLiteral("04-5-1"));      // 卡介苗
-        m.recordGiven(0, QStringLiteral("04-5-2"));      // 乙肝1
+        m.recordGiven(1, QStringLiteral("04-5-1")); // 卡介苗
+        m.recordGiven(0, QStringLiteral("04-5-2")); // 乙肝1
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         QVERIFY(m.p->CmdIn->isEnabled());
         // A choice from a list that completes the card moves on to "输入数据库".
@@ -253,36 +255,36 @@ private slots:
                                               {QDate(2004, 5, 2), QDate(2004, 5, 1)})
                           .DateOut());
 
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据输入成功。"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据输入成功。"_s});
         const store::Rows rows = m.cards();
         QCOMPARE(rows.rows.size(), 1);
         const auto value = [&](const QString& column) { return rows.value(0, column); };
-        QCOMPARE(value(u"金卡号"_qs), QVariant(qlonglong(1001)));
-        QCOMPARE(value(u"编号"_qs), QVariant(qlonglong(20040001)));
-        QCOMPARE(value(u"父名"_qs), QVariant(u"张伟"_qs));
-        QCOMPARE(value(u"母名"_qs), QVariant(u"No"_qs));
-        QCOMPARE(value(u"姓名"_qs), QVariant(u"No"_qs));
-        QCOMPARE(value(u"住址"_qs), QVariant(u"城关镇"_qs));
-        QCOMPARE(value(u"性别"_qs), QVariant(u"女"_qs));
-        QCOMPARE(value(u"出生日期"_qs), QVariant(QDate(2004, 3, 1)));
-        QCOMPARE(value(u"电话"_qs), QVariant(u"无"_qs));
+        QCOMPARE(value(u"金卡号"_s), QVariant(qlonglong(1001)));
+        QCOMPARE(value(u"编号"_s), QVariant(qlonglong(20040001)));
+        QCOMPARE(value(u"父名"_s), QVariant(u"张伟"_s));
+        QCOMPARE(value(u"母名"_s), QVariant(u"No"_s));
+        QCOMPARE(value(u"姓名"_s), QVariant(u"No"_s));
+        QCOMPARE(value(u"住址"_s), QVariant(u"城关镇"_s));
+        QCOMPARE(value(u"性别"_s), QVariant(u"女"_s));
+        QCOMPARE(value(u"出生日期"_s), QVariant(QDate(2004, 3, 1)));
+        QCOMPARE(value(u"电话"_s), QVariant(u"无"_s));
         QCOMPARE(due.size(), 22);
         for (const schedule::Due& d : due)
             QCOMPARE(value(d.name).toDate(), d.date);
-        QCOMPARE(value(u"接种(1)"_qs), QVariant(QDate(2004, 5, 2)));
-        QCOMPARE(value(u"接种(2)"_qs), QVariant(QDate(2004, 5, 1)));
+        QCOMPARE(value(u"接种(1)"_s), QVariant(QDate(2004, 5, 2)));
+        QCOMPARE(value(u"接种(2)"_s), QVariant(QDate(2004, 5, 1)));
         for (int k = 3; k <= 22; ++k)
             QVERIFY(value(store::givenColumnName(k)).isNull());
 
         // The saved card shows through the record preview; the next card is proposed.
-        QVERIFY(m.p->previewText().contains(u"\r\n金卡号：1001\r\n"_qs));
-        QVERIFY(m.p->previewText().contains(u"：卡介苗——04-5-1已种"_qs));
+        QVERIFY(m.p->previewText().contains(u"\r\n金卡号：1001\r\n"_s));
+        QVERIFY(m.p->previewText().contains(u"：卡介苗——04-5-1已种"_s));
         QCOMPARE(m.p->TxtSR[4]->text(), QStringLiteral("1001"));
         QCOMPARE(m.p->TxtSR[0]->text(), QStringLiteral(" 20040002"));
         for (int k : {1, 2, 3, 5})
             QVERIFY(m.p->TxtSR[k]->text().isEmpty());
-        QCOMPARE(m.p->CmbDiZi->currentText(), u"城关镇"_qs);
-        QCOMPARE(m.p->CmbSex->currentText(), u"女"_qs);
+        QCOMPARE(m.p->CmbDiZi->currentText(), u"城关镇"_s);
+        QCOMPARE(m.p->CmbSex->currentText(), u"女"_s);
         QCOMPARE(m.p->LstSee->count(), 0);
     }
 
@@ -293,11 +295,11 @@ private slots:
         QTest::addColumn<QString>("father");
         QTest::addColumn<QString>("message");
         QTest::newRow("same card number")
-            << QStringLiteral("1001") << QStringLiteral("20049999") << u"李四"_qs
-            << u"Error Number：2067\r\n金卡号重复：数据库中已经有相同金卡号的记录，金卡号不能重复。"_qs;
+            << QStringLiteral("1001") << QStringLiteral("20049999") << u"李四"_s
+            << u"Error Number：2067\r\n金卡号重复：数据库中已经有相同金卡号的记录，金卡号不能重复。"_s;
         QTest::newRow("same running number")
-            << QStringLiteral("1002") << QStringLiteral(" 20040001") << u"李四"_qs
-            << u"Error Number：2067\r\n编号重复：数据库中已经有相同编号的记录，编号不能重复。"_qs;
+            << QStringLiteral("1002") << QStringLiteral(" 20040001") << u"李四"_s
+            << u"Error Number：2067\r\n编号重复：数据库中已经有相同编号的记录，编号不能重复。"_s;
     }
 
     void cardRefused()
@@ -349,17 +351,17 @@ private slots:
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         QVERIFY(m.p->Command4->isEnabled());
         QTest::mouseClick(m.p->Command4, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"查询结果：此金卡号的数据查询成功！"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"查询结果：此金卡号的数据查询成功！"_s});
         const auto [header, footer] = m.headerFooter();
         QVERIFY(m.p->previewText().startsWith(header +
-                                              u"\r\n金卡号：1001\r\n编号：20040001\r\n父名：张伟\r\n"_qs));
-        QVERIFY(m.p->previewText().endsWith(u"\r\n\r\n"_qs + footer));
+                                              u"\r\n金卡号：1001\r\n编号：20040001\r\n父名：张伟\r\n"_s));
+        QVERIFY(m.p->previewText().endsWith(u"\r\n\r\n"_s + footer));
 
         m.t.dialogs.clear();
         m.p->TxtSR[4]->setText(QStringLiteral("999"));
         QTest::mouseClick(m.p->Command4, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"查询结果：没有此金卡号的数据！"_qs});
-        QCOMPARE(m.p->previewText(), u"查询结果：没有此金卡号的数据！"_qs);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"查询结果：没有此金卡号的数据！"_s});
+        QCOMPARE(m.p->previewText(), u"查询结果：没有此金卡号的数据！"_s);
         QCOMPARE(m.p->TxtSR[4]->text(), QStringLiteral("999"));
     }
 
@@ -378,16 +380,16 @@ private slots:
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages(),
-                 (QStringList{u"您没有输入金卡号或您的金卡号有误！\r\n请正确输入金卡号后再填写接种日期！"_qs,
-                              u"你没有填写任何疫苗的接种日期！"_qs}));
+                 (QStringList{u"您没有输入金卡号或您的金卡号有误！\r\n请正确输入金卡号后再填写接种日期！"_s,
+                              u"你没有填写任何疫苗的接种日期！"_s}));
 
         m.t.dialogs.clear();
         m.recordGiven(2, QStringLiteral("04-4-5")); // 乙肝2, the third dose
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"接种日期已经记入数据库！"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"接种日期已经记入数据库！"_s});
         QCOMPARE(m.cards().value(0, store::givenColumnName(3)), QVariant(QDate(2004, 4, 5)));
-        QVERIFY(m.p->previewText().contains(u"：乙肝2——04-4-5已种"_qs));
+        QVERIFY(m.p->previewText().contains(u"：乙肝2——04-4-5已种"_s));
         QCOMPARE(m.p->LstSee->count(), 1); // kept until "清除", a preview or a new card
 
         // A card number that matches no card writes nothing and says so.
@@ -395,7 +397,7 @@ private slots:
         m.p->TxtSR[4]->setText(QStringLiteral("999"));
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages().size(), 1);
-        QVERIFY(m.t.dialogs.lastMessage().contains(u"没有此金卡号的数据"_qs));
+        QVERIFY(m.t.dialogs.lastMessage().contains(u"没有此金卡号的数据"_s));
         QCOMPARE(m.cards().rows.size(), 1);
     }
 
@@ -404,27 +406,29 @@ private slots:
         Main m;
         QVERIFY(m.open());
         m.preview(QStringLiteral("04-3-1"));
-        QCOMPARE(m.p->LabCard->text(), u"新卡：尚未存入数据库"_qs);
+        QCOMPARE(m.p->LabCard->text(), u"新卡：尚未存入数据库"_s);
         m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
         // The next child's birth date typed without a preview: its card would get the last child's dates.
         m.p->Txtborn->setText(QStringLiteral("04-4-1"));
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages().size(), 1);
-        QVERIFY(m.t.dialogs.lastMessage().contains(u"请先按“预览”，再输入数据库。"_qs));
+        QVERIFY(m.t.dialogs.lastMessage().contains(u"请先按“预览”，再输入数据库。"_s));
         QCOMPARE(m.cards().rows.size(), 0);
 
         // Previewed, the card holds the dates of the boxes.
         m.preview(QStringLiteral("04-4-1"));
         m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
         const schedule::DueList due = m.p->dueList();
-        QCOMPARE(due, schedule::DueDateEngine(m.p->scheduleRows(), QDate(2004, 4, 1), QDate(2004, 5, 3)).DateOut());
+        QCOMPARE(
+            due,
+            schedule::DueDateEngine(m.p->scheduleRows(), QDate(2004, 4, 1), QDate(2004, 5, 3)).DateOut());
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_qs);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_s);
         const store::Rows rows = m.cards();
-        QCOMPARE(rows.value(0, u"出生日期"_qs), QVariant(QDate(2004, 4, 1)));
+        QCOMPARE(rows.value(0, u"出生日期"_s), QVariant(QDate(2004, 4, 1)));
         for (const schedule::Due& d : due)
             QCOMPARE(rows.value(0, d.name).toDate(), d.date);
-        QCOMPARE(m.p->LabCard->text(), u"金卡号 1001 的卡片（数据库中的记录）"_qs);
+        QCOMPARE(m.p->LabCard->text(), u"金卡号 1001 的卡片（数据库中的记录）"_s);
     }
 
     void previewOfTheGridIsNotANewCard()
@@ -432,8 +436,8 @@ private slots:
         Main m;
         {
             store::Database cards(m.t.app.folder(), store::DbFile::New);
-            cards.append(store::kCardTable, {{u"金卡号"_qs, 8}, {u"编号"_qs, 8}, {u"父名"_qs, u"王五"_qs}});
-            cards.append(store::kCardTable, {{u"金卡号"_qs, 9}, {u"编号"_qs, 9}, {u"父名"_qs, u"李强"_qs}});
+            cards.append(store::kCardTable, {{u"金卡号"_s, 8}, {u"编号"_s, 8}, {u"父名"_s, u"王五"_s}});
+            cards.append(store::kCardTable, {{u"金卡号"_s, 9}, {u"编号"_s, 9}, {u"父名"_s, u"李强"_s}});
         }
         QVERIFY(m.open());
         m.preview(QStringLiteral("04-3-1"));
@@ -444,15 +448,15 @@ private slots:
         QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
         b->DBGView->setCurrentIndex(b->model()->index(1, 0));
         QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
-        QVERIFY(m.p->previewText().contains(u"父名：李强"_qs));
-        QCOMPARE(m.p->TxtSR[4]->text(), u"9"_qs);
-        QCOMPARE(m.p->LabCard->text(), u"金卡号 9 的卡片（数据库中的记录）"_qs);
+        QVERIFY(m.p->previewText().contains(u"父名：李强"_s));
+        QCOMPARE(m.p->TxtSR[4]->text(), u"9"_s);
+        QCOMPARE(m.p->LabCard->text(), u"金卡号 9 的卡片（数据库中的记录）"_s);
 
         // Saving now would store the new child with a schedule the screen no longer shows.
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         m.t.dialogs.clear();
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
-        QVERIFY(m.t.dialogs.lastMessage().contains(u"显示的是另一张卡片"_qs));
+        QVERIFY(m.t.dialogs.lastMessage().contains(u"显示的是另一张卡片"_s));
         QCOMPARE(m.cards().rows.size(), 2);
     }
 
@@ -464,40 +468,40 @@ private slots:
         m.preview(QStringLiteral("04-3-1"), QStringLiteral("04-3-1"));
         m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
-        const int polio1 = m.p->CmbName->findText(u"脊灰1"_qs);
-        const int hepB1 = m.p->CmbName->findText(u"乙肝1"_qs);
-        const int hepB2 = m.p->CmbName->findText(u"乙肝2"_qs);
+        const int polio1 = m.p->CmbName->findText(u"脊灰1"_s);
+        const int hepB1 = m.p->CmbName->findText(u"乙肝1"_s);
+        const int hepB2 = m.p->CmbName->findText(u"乙肝2"_s);
         const store::Rows before = m.cards();
-        const QDate polio4 = before.value(0, u"脊灰4"_qs).toDate();
+        const QDate polio4 = before.value(0, u"脊灰4"_s).toDate();
 
         // 脊灰1 given three weeks late: 脊灰2 counts a month from it, 脊灰3 a month from 脊灰2.
         m.t.dialogs.clear();
         m.recordGiven(polio1, QStringLiteral("04-5-22"));
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"接种日期已经记入数据库！"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"接种日期已经记入数据库！"_s});
         store::Rows after = m.cards();
-        QCOMPARE(after.value(0, u"脊灰2"_qs), QVariant(QDate(2004, 6, 22)));
-        QCOMPARE(after.value(0, u"脊灰3"_qs), QVariant(QDate(2004, 7, 22)));
-        QCOMPARE(after.value(0, u"脊灰4"_qs), QVariant(polio4)); // counts from the birth
-        QVERIFY(m.p->previewText().contains(u"2004年6月22日：脊灰2"_qs));
-        QVERIFY(m.p->previewText().contains(u"2004年7月22日：脊灰3"_qs));
+        QCOMPARE(after.value(0, u"脊灰2"_s), QVariant(QDate(2004, 6, 22)));
+        QCOMPARE(after.value(0, u"脊灰3"_s), QVariant(QDate(2004, 7, 22)));
+        QCOMPARE(after.value(0, u"脊灰4"_s), QVariant(polio4)); // counts from the birth
+        QVERIFY(m.p->previewText().contains(u"2004年6月22日：脊灰2"_s));
+        QVERIFY(m.p->previewText().contains(u"2004年7月22日：脊灰3"_s));
 
         // A dose already given keeps its date when the dose it counts from changes.
         QTest::mouseClick(m.p->Command3, Qt::LeftButton);
         m.recordGiven(hepB1, QStringLiteral("04-3-1"));
         m.recordGiven(hepB2, QStringLiteral("04-4-1"));
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
-        const QVariant hepB2Due = m.cards().value(0, u"乙肝2"_qs);
+        const QVariant hepB2Due = m.cards().value(0, u"乙肝2"_s);
         QTest::mouseClick(m.p->Command3, Qt::LeftButton);
         m.recordGiven(hepB1, QStringLiteral("04-3-2"));
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
         after = m.cards();
-        const int hepB2Given = after.columns.indexOf(u"乙肝2"_qs) + 1;
+        const int hepB2Given = after.columns.indexOf(u"乙肝2"_s) + 1;
         QCOMPARE(after.rows.at(0).values.at(hepB2Given), QVariant(QDate(2004, 4, 1)));
-        QCOMPARE(after.value(0, u"乙肝2"_qs), hepB2Due);
-        QCOMPARE(after.value(0, u"乙肝3"_qs), QVariant(QDate(2004, 9, 2)));
-        QCOMPARE(after.value(0, u"脊灰2"_qs), QVariant(QDate(2004, 6, 22)));
+        QCOMPARE(after.value(0, u"乙肝2"_s), hepB2Due);
+        QCOMPARE(after.value(0, u"乙肝3"_s), QVariant(QDate(2004, 9, 2)));
+        QCOMPARE(after.value(0, u"脊灰2"_s), QVariant(QDate(2004, 6, 22)));
         m.w->close();
 
         // The statistics window calls the child in on the moved day, not the old one.
@@ -509,14 +513,14 @@ private slots:
         stats.DTPicker6->setDate(QDate(2004, 6, 22));
         QTest::mouseClick(stats.Command2, Qt::LeftButton);
         QCOMPARE(stats.list3Lines().size(), 1);
-        QVERIFY(stats.list3Lines().first().endsWith(u"--脊灰2:04-6-22"_qs));
+        QVERIFY(stats.list3Lines().first().endsWith(u"--脊灰2:04-6-22"_s));
         QTest::mouseClick(stats.Command1, Qt::LeftButton);
-        QVERIFY(stats.List1->findItems(u"脊灰2      1"_qs, Qt::MatchExactly).size() == 1);
+        QVERIFY(stats.List1->findItems(u"脊灰2      1"_s, Qt::MatchExactly).size() == 1);
         stats.DTPicker5->setDate(QDate(2004, 6, 1));
         stats.DTPicker6->setDate(QDate(2004, 6, 1));
         QTest::mouseClick(stats.Command2, Qt::LeftButton);
         for (const QString& line : stats.list3Lines())
-            QVERIFY2(!line.contains(u"脊灰2"_qs), qPrintable(line));
+            QVERIFY2(!line.contains(u"脊灰2"_s), qPrintable(line));
     }
 
     void impossibleGivenDates_data()
@@ -524,10 +528,10 @@ private slots:
         QTest::addColumn<QString>("first");  // 脊灰1
         QTest::addColumn<QString>("second"); // 脊灰2
         QTest::addColumn<QString>("message");
-        QTest::newRow("after today") << u"04-6-16"_qs << QString() << u"脊灰1 的接种日期晚于今天。"_qs;
-        QTest::newRow("before birth") << u"04-2-28"_qs << QString() << u"脊灰1 的接种日期早于出生日期。"_qs;
+        QTest::newRow("after today") << u"04-6-16"_s << QString() << u"脊灰1 的接种日期晚于今天。"_s;
+        QTest::newRow("before birth") << u"04-2-28"_s << QString() << u"脊灰1 的接种日期早于出生日期。"_s;
         QTest::newRow("before the dose it counts from")
-            << u"04-5-2"_qs << u"04-5-1"_qs << u"脊灰2 的接种日期早于 脊灰1 的接种日期。"_qs;
+            << u"04-5-2"_s << u"04-5-1"_s << u"脊灰2 的接种日期早于 脊灰1 的接种日期。"_s;
     }
 
     void impossibleGivenDates()
@@ -540,15 +544,15 @@ private slots:
         QVERIFY(m.open());
         m.preview(QStringLiteral("04-3-1"), QStringLiteral("04-3-1"));
         const auto record = [&] {
-            m.recordGiven(m.p->CmbName->findText(u"脊灰1"_qs), first);
+            m.recordGiven(m.p->CmbName->findText(u"脊灰1"_s), first);
             if (!second.isEmpty())
-                m.recordGiven(m.p->CmbName->findText(u"脊灰2"_qs), second);
+                m.recordGiven(m.p->CmbName->findText(u"脊灰2"_s), second);
         };
         // On a new card: nothing stored.
         record();
         m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{message + u"卡片没有存入数据库。"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{message + u"卡片没有存入数据库。"_s});
         QCOMPARE(m.cards().rows.size(), 0);
 
         // On a stored card: nothing written.
@@ -560,7 +564,7 @@ private slots:
         record();
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{message + u"接种日期没有记入数据库。"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{message + u"接种日期没有记入数据库。"_s});
         QCOMPARE(m.cards().rows.at(0).values, before.rows.at(0).values);
     }
 
@@ -570,10 +574,10 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<int>("stored");
-        QTest::newRow("answered No") << u"王芳"_qs << int(platform::Dialogs::Answer::No) << true << 1;
-        QTest::newRow("answered Yes") << u"王芳"_qs << int(platform::Dialogs::Answer::Yes) << true << 2;
+        QTest::newRow("answered No") << u"王芳"_s << int(platform::Dialogs::Answer::No) << true << 1;
+        QTest::newRow("answered Yes") << u"王芳"_s << int(platform::Dialogs::Answer::Yes) << true << 2;
         QTest::newRow("no mother's name") << QString() << int(platform::Dialogs::Answer::No) << true << 1;
-        QTest::newRow("another mother") << u"李丽"_qs << int(platform::Dialogs::Answer::No) << false << 2;
+        QTest::newRow("another mother") << u"李丽"_s << int(platform::Dialogs::Answer::No) << false << 2;
     }
 
     void duplicateChild()
@@ -586,18 +590,19 @@ private slots:
         QVERIFY(m.open());
         m.preview(QStringLiteral("04-3-1"));
         m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
-        m.p->TxtSR[2]->setText(u"王芳"_qs);
-        m.p->TxtSR[3]->setText(u"张小明"_qs);
+        m.p->TxtSR[2]->setText(u"王芳"_s);
+        m.p->TxtSR[3]->setText(u"张小明"_s);
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
 
         m.preview(QStringLiteral("04-3-1"));
         m.fillCard(QStringLiteral("1002"), QStringLiteral("张伟"));
         m.p->TxtSR[2]->setText(mother);
-        m.p->TxtSR[3]->setText(u"张小明"_qs);
+        m.p->TxtSR[3]->setText(u"张小明"_s);
         m.t.dialogs.clear();
         m.t.dialogs.answerNext(platform::Dialogs::Answer(answer));
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
-        const QString question = u"可能重复建卡：金卡号 1001（张小明，2004年3月1日）已有此儿童。仍然保存吗？"_qs;
+        const QString question =
+            u"可能重复建卡：金卡号 1001（张小明，2004年3月1日）已有此儿童。仍然保存吗？"_s;
         QCOMPARE(m.t.dialogs.messages().contains(question), asked);
         if (asked)
             QCOMPARE(m.t.dialogs.shown().first().buttons, platform::Dialogs::Buttons::YesNoDefaultNo);
@@ -609,15 +614,15 @@ private slots:
         Main m;
         {
             store::Database cards(m.t.app.folder(), store::DbFile::New);
-            cards.append(store::kCardTable, {{u"金卡号"_qs, 4711}, {u"编号"_qs, 1}, {u"父名"_qs, u"李强"_qs}});
+            cards.append(store::kCardTable, {{u"金卡号"_s, 4711}, {u"编号"_s, 1}, {u"父名"_s, u"李强"_s}});
         }
         QVERIFY(m.open());
         // The scanner types the number and Enter.
         m.p->TxtSR[4]->setFocus();
-        QTest::keyClicks(m.p->TxtSR[4], u"4711"_qs);
+        QTest::keyClicks(m.p->TxtSR[4], u"4711"_s);
         QTest::keyClick(m.p->TxtSR[4], Qt::Key_Return);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"查询结果：此金卡号的数据查询成功！"_qs});
-        QVERIFY(m.p->previewText().contains(u"父名：李强"_qs));
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"查询结果：此金卡号的数据查询成功！"_s});
+        QVERIFY(m.p->previewText().contains(u"父名：李强"_s));
 
         // Enter moves through the card boxes in the order they are filled, to "输入数据库".
         m.preview(QStringLiteral("04-3-1"));
@@ -646,15 +651,14 @@ private slots:
                 QVERIFY2(m.p->TxtSR[k]->maxLength() <= c.width, qPrintable(c.name));
         }
         QCOMPARE(m.p->TxtSR[1]->maxLength(), 8);
-        QCOMPARE(m.p->CmbDiZi->lineEdit()->maxLength(),
-                 cards.column(store::kCardTable, u"住址"_qs).width);
+        QCOMPARE(m.p->CmbDiZi->lineEdit()->maxLength(), cards.column(store::kCardTable, u"住址"_s).width);
         // A name typed to the box's end is stored whole.
         m.preview(QStringLiteral("04-3-1"));
-        m.fillCard(QStringLiteral("1001"), u"欧阳一二三四五六七"_qs);
-        QCOMPARE(m.p->TxtSR[1]->text(), u"欧阳一二三四五六"_qs);
+        m.fillCard(QStringLiteral("1001"), u"欧阳一二三四五六七"_s);
+        QCOMPARE(m.p->TxtSR[1]->text(), u"欧阳一二三四五六"_s);
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_qs);
-        QCOMPARE(m.cards().value(0, u"父名"_qs), QVariant(u"欧阳一二三四五六"_qs));
+        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_s);
+        QCOMPARE(m.cards().value(0, u"父名"_s), QVariant(u"欧阳一二三四五六"_s));
     }
 
     void runningNumberProposal()
@@ -663,12 +667,12 @@ private slots:
         {
             store::Database cards(m.t.app.folder(), store::DbFile::New);
             for (qlonglong n : {20040100LL, 20040057LL})
-                cards.append(store::kCardTable, {{u"金卡号"_qs, n}, {u"编号"_qs, n}});
+                cards.append(store::kCardTable, {{u"金卡号"_s, n}, {u"编号"_s, n}});
         }
         QVERIFY(m.open());
         // The last card in stored order, not the largest number.
         QCOMPARE(m.p->TxtSR[0]->text(), QStringLiteral(" 20040058"));
-        QCOMPARE(m.w->browserPage()->LabAll->text(), u"共有 2个记录。"_qs);
+        QCOMPARE(m.w->browserPage()->LabAll->text(), u"共有 2个记录。"_s);
     }
 
     void listsFilledOnceWhenActive()
@@ -676,7 +680,7 @@ private slots:
         Main m;
         {
             store::Database start(m.t.app.folder(), store::DbFile::Start);
-            for (const QString& a : {u"城关镇"_qs, u"东村"_qs})
+            for (const QString& a : {u"城关镇"_s, u"东村"_s})
                 start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), a}});
             store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
             const store::Rows weekdays = adjust.select(QStringLiteral("OnlyDate"));
@@ -691,9 +695,9 @@ private slots:
         }
         QVERIFY(m.open());
         SettingsPage* s = m.w->settingsPage();
-        QCOMPARE(s->addresses(), (QStringList{u"城关镇"_qs, u"东村"_qs}));
+        QCOMPARE(s->addresses(), (QStringList{u"城关镇"_s, u"东村"_s}));
         QCOMPARE(m.p->CmbDiZi->count(), 2);
-        QCOMPARE(m.p->CmbDiZi->itemText(1), u"东村"_qs);
+        QCOMPARE(m.p->CmbDiZi->itemText(1), u"东村"_s);
         QVERIFY(m.p->CmbDiZi->currentText().isEmpty());
         QCOMPARE(SettingsPage::marks(s->ListOne),
                  (QList<bool>{false, false, true, false, false, false, false}));
@@ -702,14 +706,14 @@ private slots:
         QCOMPARE(shown.size(), 9 + 2 * 22);
         QVERIFY(!shown.at(1));
         QVERIFY(shown.at(0) && shown.at(19) && shown.at(20) && shown.last());
-        QCOMPARE(s->ListSjkP->item(9)->text(), u"乙肝1"_qs);
+        QCOMPARE(s->ListSjkP->item(9)->text(), u"乙肝1"_s);
         QCOMPARE(m.p->CmbName->count(), 22);
-        QCOMPARE(m.p->CmbName->itemText(21), u"A群C群流脑2"_qs);
+        QCOMPARE(m.p->CmbName->itemText(21), u"A群C群流脑2"_s);
         {
             store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
             QCOMPARE(adjust.count(QStringLiteral("DBview")), 9 + 2 * 22);
             store::Database start(m.t.app.folder(), store::DbFile::Start);
-            start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), u"西村"_qs}});
+            start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), u"西村"_s}});
         }
         // Becoming active again fills nothing anew.
         m.w->Form_Activate();
@@ -722,7 +726,7 @@ private slots:
         QVERIFY(QFile::remove(m.t.app.path(QStringLiteral("New.mdb"))));
         QVERIFY(m.open());
         QCOMPARE(m.t.dialogs.messages().size(), 1);
-        QVERIFY(m.t.dialogs.lastMessage().startsWith(u"找不到数据库文件：New.mdb"_qs));
+        QVERIFY(m.t.dialogs.lastMessage().startsWith(u"找不到数据库文件：New.mdb"_s));
         m.t.dialogs.clear();
         m.preview(QStringLiteral("04-3-1"));
         m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
@@ -731,8 +735,8 @@ private slots:
         QTest::mouseClick(m.p->Command4, Qt::LeftButton);
         // Each action that needs the card file repeats what to do.
         const QString missing =
-            u"找不到数据库文件：New.mdb\r\n请把数据库文件放回程序文件夹："_qs + m.t.app.dir();
-        QCOMPARE(m.t.dialogs.messages(), (QStringList{u"Error Number：9003\r\n"_qs + missing, missing}));
+            u"找不到数据库文件：New.mdb\r\n请把数据库文件放回程序文件夹："_s + m.t.app.dir();
+        QCOMPARE(m.t.dialogs.messages(), (QStringList{u"Error Number：9003\r\n"_s + missing, missing}));
         QVERIFY(!QFile::exists(m.t.app.path(QStringLiteral("New.mdb"))));
     }
 
@@ -761,7 +765,7 @@ private slots:
         QCOMPARE(m.t.printer.lastFace, QStringLiteral("宋体"));
         QCOMPARE(m.t.printer.lastPoints, points);
         QCOMPARE(m.t.printer.lastLines, m.lines());
-        QCOMPARE(m.t.printer.lastLines.last(), u"家长签字："_qs);
+        QCOMPARE(m.t.printer.lastLines.last(), u"家长签字："_s);
         QVERIFY(m.w->isEnabled());
     }
 
@@ -774,7 +778,7 @@ private slots:
         s->ListOne->item(2)->setCheckState(Qt::Checked);  // 星期三 clears 15日
         QCOMPARE(s->ListTwo->item(14)->checkState(), Qt::Unchecked);
         m.preview(QStringLiteral("04-3-1"));
-        QCOMPARE(m.lines().mid(m.lines().indexOf(QString()) + 1, 1), QStringList{u"2004年5月5日：乙肝1"_qs});
+        QCOMPARE(m.lines().mid(m.lines().indexOf(QString()) + 1, 1), QStringList{u"2004年5月5日：乙肝1"_s});
         for (const schedule::Due& d : m.p->dueList())
             QCOMPARE(d.date.dayOfWeek(), 3);
 
@@ -855,20 +859,20 @@ private slots:
         QVERIFY(m.open());
         m.t.shell.accepts = false;
         QTest::mouseClick(m.w->LabSel[3], Qt::LeftButton);
-        QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"找不到说明书文件：help.html"_qs),
+        QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"找不到说明书文件：help.html"_s),
                  qPrintable(m.t.dialogs.lastMessage()));
-        QVERIFY(!m.w->findChild<QTextBrowser*>(u"helpWindow"_qs));
+        QVERIFY(!m.w->findChild<QTextBrowser*>(u"helpWindow"_s));
 
-        QFile guide(m.t.app.folder().dir() + u"/help.html"_qs);
+        QFile guide(m.t.app.folder().dir() + u"/help.html"_s);
         QVERIFY(guide.open(QIODevice::WriteOnly));
-        guide.write(u"<html><body><h1>使用说明</h1><p>建卡、打印、统计。</p></body></html>"_qs.toUtf8());
+        guide.write(u"<html><body><h1>使用说明</h1><p>建卡、打印、统计。</p></body></html>"_s.toUtf8());
         guide.close();
         QTest::mouseClick(m.w->LabSel[3], Qt::LeftButton);
         QTest::mouseClick(m.w->LabSel[3], Qt::LeftButton); // the same window again, not a second one
-        const QList<QTextBrowser*> windows = m.w->findChildren<QTextBrowser*>(u"helpWindow"_qs);
+        const QList<QTextBrowser*> windows = m.w->findChildren<QTextBrowser*>(u"helpWindow"_s);
         QCOMPARE(windows.size(), 1);
         QVERIFY(windows.front()->isVisible() && windows.front()->isWindow());
-        QVERIFY(windows.front()->toPlainText().contains(u"建卡、打印、统计。"_qs));
+        QVERIFY(windows.front()->toPlainText().contains(u"建卡、打印、统计。"_s));
         QCOMPARE(m.w->selectedTab(), 0);
     }
 
@@ -908,9 +912,9 @@ private slots:
             frames.append(m.p->Image3->pixmap().cacheKey());
         }
         // Five seconds: blank once and full once.
-        QCOMPARE(titles, (QStringList{u"Pe"_qs, u"Pelva"_qs, u"Pelvarin"_qs, u"Pelvarinost"_qs,
-                                      u"Pelvarinostrum"_qs, u"Pelvarinost"_qs, u"Pelvarin"_qs, u"Pelva"_qs,
-                                      u"Pe"_qs, u" "_qs, u"Pe"_qs, u"Pelva"_qs}));
+        QCOMPARE(titles, (QStringList{u"Pe"_s, u"Pelva"_s, u"Pelvarin"_s, u"Pelvarinost"_s,
+                                      u"Pelvarinostrum"_s, u"Pelvarinost"_s, u"Pelvarin"_s, u"Pelva"_s,
+                                      u"Pe"_s, u" "_s, u"Pe"_s, u"Pelva"_s}));
         QCOMPARE(ring, (QList<int>{1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4}));
         QCOMPARE(frames.at(0), m.p->Image2[1]->pixmap().cacheKey());
         QCOMPARE(frames.at(1), m.p->Image2[0]->pixmap().cacheKey());
@@ -936,7 +940,7 @@ private slots:
         QVERIFY(rebuild);
         QVERIFY(m.open());
         const QString busy =
-            u"初始设定程序正在重建儿童建卡数据库，建卡和查询暂时不能使用。\r\n请等重建完成后，重新打开主程序。"_qs;
+            u"初始设定程序正在重建儿童建卡数据库，建卡和查询暂时不能使用。\r\n请等重建完成后，重新打开主程序。"_s;
         QCOMPARE(m.t.dialogs.messages(), QStringList{busy});
         m.t.dialogs.clear();
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kBlank4 = QStringLiteral("\r\n\r\n\r\n\r\n");
@@ -21,8 +23,8 @@ const QString kHelp = kBlank4 + u" 阳历换阴历：输入如“02-4-3”的格
                                 u" 阴历换阳历：输入如“02-3-21”的格式；\r\n"
                                 u" 阴历为闰月：输入如“01-闰4-3”格式。\r\n"
                                 u" 阳历从1951年1月1日到2050年12月31日有效。\r\n"
-                                u" 阴历从50-11-24到50-11-18有效。"_qs;
-const QString kError = kBlank4 + u" 日期输入出错或日期超出查询范围。"_qs;
+                                u" 阴历从50-11-24到50-11-18有效。"_s;
+const QString kError = kBlank4 + u" 日期输入出错或日期超出查询范围。"_s;
 
 /// The main window over a fresh application folder, shown and active.
 struct Main
@@ -68,10 +70,10 @@ private slots:
         QCOMPARE(m.panel->text(), kHelp);
         QLabel* today = m.label(QStringLiteral("LabCh"));
         QVERIFY(today->isVisible());
-        QCOMPARE(today->text(), u"今天阴历为：04-3-15"_qs);
-        QCOMPARE(m.label(QStringLiteral("Labhead"))->text(), u"阴历阳历互换表"_qs);
-        QCOMPARE(m.label(QStringLiteral("LabCtoE"))->toolTip(), u"阴历换阳历"_qs);
-        QCOMPARE(m.label(QStringLiteral("LabEtoC"))->toolTip(), u"阳历换阴历"_qs);
+        QCOMPARE(today->text(), u"今天阴历为：04-3-15"_s);
+        QCOMPARE(m.label(QStringLiteral("Labhead"))->text(), u"阴历阳历互换表"_s);
+        QCOMPARE(m.label(QStringLiteral("LabCtoE"))->toolTip(), u"阴历换阳历"_s);
+        QCOMPARE(m.label(QStringLiteral("LabEtoC"))->toolTip(), u"阳历换阴历"_s);
         QVERIFY(m.t.dialogs.shown().isEmpty());
     }
 
@@ -117,25 +119,25 @@ private slots:
         QTest::addColumn<QString>("shown");
         const QString etoc = QStringLiteral("LabEtoC");
         const QString ctoe = QStringLiteral("LabCtoE");
-        const QString found2002 = kBlank4 + u" 阳历为：2002年4月3日\r\n 阴历为：02年2月21号\r\n 星期三"_qs;
-        QTest::newRow("solar to lunar") << etoc << false << u"02-4-3"_qs << found2002;
-        QTest::newRow("lunar to solar") << ctoe << false << u"02-2-21"_qs << found2002;
+        const QString found2002 = kBlank4 + u" 阳历为：2002年4月3日\r\n 阴历为：02年2月21号\r\n 星期三"_s;
+        QTest::newRow("solar to lunar") << etoc << false << u"02-4-3"_s << found2002;
+        QTest::newRow("lunar to solar") << ctoe << false << u"02-2-21"_s << found2002;
         QTest::newRow("solar of the earlier century")
-            << etoc << false << u"51-1-1"_qs
-            << kBlank4 + u" 阳历为：1951年1月1日\r\n 阴历为：50年11月24号\r\n 星期一"_qs;
+            << etoc << false << u"51-1-1"_s
+            << kBlank4 + u" 阳历为：1951年1月1日\r\n 阴历为：50年11月24号\r\n 星期一"_s;
         QTest::newRow("leap month typed with 闰")
-            << ctoe << false << u"20-闰4-1"_qs
-            << kBlank4 + u" 阳历为：2020年5月23日\r\n 阴历为：20年闰4月1号\r\n 星期六"_qs;
+            << ctoe << false << u"20-闰4-1"_s
+            << kBlank4 + u" 阳历为：2020年5月23日\r\n 阴历为：20年闰4月1号\r\n 星期六"_s;
         QTest::newRow("leap month typed without 闰: the ordinary month")
-            << ctoe << false << u"20-4-1"_qs
-            << kBlank4 + u" 阳历为：2020年4月23日\r\n 阴历为：20年4月1号\r\n 星期四"_qs;
+            << ctoe << false << u"20-4-1"_s
+            << kBlank4 + u" 阳历为：2020年4月23日\r\n 阴历为：20年4月1号\r\n 星期四"_s;
         QTest::newRow("four-digit year")
-            << etoc << false << u"2002-4-3"_qs
-            << kBlank4 + u" 阳历为：2002年4月3日\r\n 阴历为：02年2月21号\r\n 星期三"_qs;
+            << etoc << false << u"2002-4-3"_s
+            << kBlank4 + u" 阳历为：2002年4月3日\r\n 阴历为：02年2月21号\r\n 星期三"_s;
         QTest::newRow("cancelled solar box") << etoc << true << QString() << kError;
         QTest::newRow("cancelled lunar box") << ctoe << true << QString() << kError;
-        QTest::newRow("lunar date before the range") << ctoe << false << u"50-11-23"_qs << kError;
-        QTest::newRow("lunar date after the range") << ctoe << false << u"50-11-19"_qs << kError;
+        QTest::newRow("lunar date before the range") << ctoe << false << u"50-11-23"_s << kError;
+        QTest::newRow("lunar date after the range") << ctoe << false << u"50-11-19"_s << kError;
     }
 
     void conversions()
@@ -154,7 +156,7 @@ private slots:
         QCOMPARE(m.t.dialogs.shown().size(), 1);
         const auto& box = m.t.dialogs.shown().first();
         QVERIFY(box.isInput);
-        QCOMPARE(box.text, label == QStringLiteral("LabEtoC") ? u"请输入阳历："_qs : u"请输入农历："_qs);
+        QCOMPARE(box.text, label == QStringLiteral("LabEtoC") ? u"请输入阳历："_s : u"请输入农历："_s);
         QCOMPARE(m.panel->text(), shown);
         QVERIFY(m.panel->isVisible());
         QVERIFY(m.panel->hasFocus());
@@ -231,10 +233,10 @@ private slots:
         m.t.dialogs.clear();
         m.clickScrollBar();
         QTRY_VERIFY(m.panel->isVisible());
-        const QString missing = kBlank4 + u" 找不到数据库文件：Start.sjk"_qs;
+        const QString missing = kBlank4 + u" 找不到数据库文件：Start.sjk"_s;
         QCOMPARE(m.panel->text(), missing);
         QVERIFY(!m.label(QStringLiteral("LabCh"))->isVisible());
-        m.t.dialogs.typeNext(u"02-4-3"_qs);
+        m.t.dialogs.typeNext(u"02-4-3"_s);
         QTest::mouseClick(m.label(QStringLiteral("LabEtoC")), Qt::LeftButton);
         QCOMPARE(m.panel->text(), missing);
     }

@@ -11,6 +11,7 @@
 
 #include "store/Database.h"
 #include "store/Filter.h"
+#include "store/Statements.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -316,13 +317,15 @@ private slots:
         testsupport::AppFixture app;
         store::Database db(app.folder(), store::DbFile::New);
         const int n = 2 * 17000;
-        db.run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                              "INSERT INTO %1 (%2, %3, %4, %5) "
-                              "SELECT i, i, CASE WHEN i % 2 = 0 THEN ? ELSE ? END, ? FROM n")
-                   .arg(store::quoteIdent(store::kCardTable), store::quoteIdent(QStringLiteral("金卡号")),
-                        store::quoteIdent(QStringLiteral("编号")), store::quoteIdent(QStringLiteral("住址")),
-                        store::quoteIdent(QStringLiteral("卡介苗"))),
-               {n, QStringLiteral("东村"), QStringLiteral("西村"), QStringLiteral("2005-03-10")});
+        store::Statements::run(
+            db,
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "INSERT INTO %1 (%2, %3, %4, %5) "
+                           "SELECT i, i, CASE WHEN i % 2 = 0 THEN ? ELSE ? END, ? FROM n")
+                .arg(store::quoteIdent(store::kCardTable), store::quoteIdent(QStringLiteral("金卡号")),
+                     store::quoteIdent(QStringLiteral("编号")), store::quoteIdent(QStringLiteral("住址")),
+                     store::quoteIdent(QStringLiteral("卡介苗"))),
+            {n, QStringLiteral("东村"), QStringLiteral("西村"), QStringLiteral("2005-03-10")});
         const reports::CountTable t =
             countsOf(db, Kind::Bimonthly, {QStringLiteral("东村"), QStringLiteral("西村")},
                      reporttest::primaryMapping(), {kMarchApril, kMarchApril});

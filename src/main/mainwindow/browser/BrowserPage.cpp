@@ -2,12 +2,14 @@
 
 #include "CardGrid.h"
 #include "CardTableModel.h"
+#include "NewCard.h"
 #include "Query.h"
 #include "RecordPreview.h"
 
 #include "platform/Look.h"
 #include "print/PrintSurface.h"
 #include "store/Database.h"
+#include "store/Vocabulary.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -59,7 +61,7 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 
 } // namespace
 
-BrowserPage::BrowserPage(const AppContext& context, store::Database* start, browser::CardSource& sjk,
+BrowserPage::BrowserPage(const AppContext& context, store::Database* start, store::CardSource& sjk,
                          QWidget* parent)
     : QWidget(parent), m_context(context), m_start(start), m_sjk(sjk)
 {
@@ -146,7 +148,7 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, brow
         }
     });
     // A reload of the source, from this page or from a lookup of the main page, gives a new grid.
-    connect(&m_sjk, &browser::CardSource::reset, this, [this] {
+    connect(&m_sjk, &store::CardSource::reset, this, [this] {
         fitColumns();
         followSource();
     });
@@ -418,7 +420,7 @@ void BrowserPage::Sjk_RowChange()
     }
     try {
         if (m_start) {
-            const store::Row texts = m_start->first(QStringLiteral("添加文本表"));
+            const store::Row texts = m_start->first(store::table::kScheduleText);
             header = texts.value(0).toString();
             footer = texts.value(1).toString();
         }

@@ -8,8 +8,8 @@
 // A card added by hand is stored when the clerk leaves its row; while it cannot be stored (no
 // 金卡号, a duplicate) the row stays for correction and nothing that would replace the result runs.
 
-#include "CardSource.h"
 #include "GridTable.h"
+#include "store/CardSource.h"
 
 #include "AppContext.h"
 
@@ -44,7 +44,7 @@ class BrowserPage : public QWidget
 public:
     /// start holds the print header and footer (null when its file is missing); sjk is the window's card
     /// source.
-    BrowserPage(const AppContext& context, store::Database* start, browser::CardSource& sjk,
+    BrowserPage(const AppContext& context, store::Database* start, store::CardSource& sjk,
                 QWidget* parent = nullptr);
     ~BrowserPage() override;
 
@@ -143,7 +143,7 @@ private:
 
     AppContext m_context;
     store::Database* m_start;
-    browser::CardSource& m_sjk;
+    store::CardSource& m_sjk;
     browser::CardTableModel* m_model;
     std::function<QList<bool>()> m_marks;
     std::function<browser::GridPrintSettings()> m_printSettings;

@@ -1,29 +1,31 @@
 #include "CardTableModel.h"
 
-#include "CardSource.h"
 #include "RecordPreview.h"
+#include "store/CardSource.h"
 
 namespace browser {
 
-CardTableModel::CardTableModel(CardSource& source, QObject* parent)
+CardTableModel::CardTableModel(store::CardSource& source, QObject* parent)
     : QAbstractTableModel(parent), m_source(source)
 {
     readColumns();
-    connect(&source, &CardSource::aboutToReset, this, [this] { beginResetModel(); });
-    connect(&source, &CardSource::reset, this, [this] {
+    connect(&source, &store::CardSource::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&source, &store::CardSource::reset, this, [this] {
         readColumns();
         endResetModel();
     });
-    connect(&source, &CardSource::rowChanged, this, [this](int row) {
+    connect(&source, &store::CardSource::rowChanged, this, [this](int row) {
         if (m_captions.isEmpty())
             return;
         emit dataChanged(index(row, 0), index(row, int(m_captions.size()) - 1));
         emit headerDataChanged(Qt::Vertical, row, row);
     });
-    connect(&source, &CardSource::aboutToInsertRow, this, [this](int row) { beginInsertRows({}, row, row); });
-    connect(&source, &CardSource::rowInserted, this, [this] { endInsertRows(); });
-    connect(&source, &CardSource::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
-    connect(&source, &CardSource::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&source, &store::CardSource::aboutToInsertRow, this,
+            [this](int row) { beginInsertRows({}, row, row); });
+    connect(&source, &store::CardSource::rowInserted, this, [this] { endInsertRows(); });
+    connect(&source, &store::CardSource::aboutToRemoveRow, this,
+            [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&source, &store::CardSource::rowRemoved, this, [this] { endRemoveRows(); });
 }
 
 void CardTableModel::readColumns()

@@ -7,16 +7,18 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-namespace browser {
-
+namespace store {
 class CardSource;
+}
+
+namespace browser {
 
 class CardTableModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    explicit CardTableModel(CardSource& source, QObject* parent = nullptr);
+    explicit CardTableModel(store::CardSource& source, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -34,7 +36,7 @@ public:
 private:
     void readColumns();
 
-    CardSource& m_source;
+    store::CardSource& m_source;
     QStringList m_captions;
     QList<bool> m_numbers;
     QList<int> m_maxLengths;

@@ -8,6 +8,7 @@
 #include "print/Paper.h"
 #include "print/PrintSurface.h"
 #include "store/Error.h"
+#include "store/Vocabulary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +118,7 @@ QList<QList<int>> columnBands(const QList<GridColumn>& columns, int width)
             continue;
         rest.append(j);
         const QString caption = columns.at(j).caption.trimmed();
-        if (caption == QStringLiteral("金卡号") || caption == QStringLiteral("姓名"))
+        if (caption == store::cardColumn::kGoldCard || caption == store::cardColumn::kName)
             keys.append(j);
     }
     QList<QList<int>> bands;

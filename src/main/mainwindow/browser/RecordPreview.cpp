@@ -41,7 +41,7 @@ QString recordPreview(const QStringList& columns, const QVariantList& values, co
     QList<Vaccine> vaccines;
     const int n = store::vaccineCount(int(columns.size()));
     for (int k = 1; k <= n; ++k) {
-        const int due = 2 * k + 7;
+        const int due = store::dueColumn(k);
         vaccines.append(
             Vaccine{columns.at(due), values.value(due).toDate(), valueText(values.value(due + 1))});
     }
@@ -68,7 +68,7 @@ QStringList fieldCaptions(const QStringList& columns)
 {
     QStringList captions = columns;
     for (int k = 1; k <= store::vaccineCount(int(columns.size())); ++k) {
-        const int given = 2 * k + 8;
+        const int given = store::givenColumn(k);
         captions[given] = columns.at(given) + QLatin1Char(' ') + columns.at(given - 1);
     }
     return captions;

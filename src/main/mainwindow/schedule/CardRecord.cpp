@@ -1,6 +1,7 @@
 #include "CardRecord.h"
 
 #include "platform/Formats.h"
+#include "store/Vocabulary.h"
 
 #include <cmath>
 
@@ -40,8 +41,8 @@ int dueColumnOf(const QStringList& cardColumns, const QString& dose)
 {
     // Only due-date places are searched, so a dose named like a fixed column cannot hit one.
     const int vaccines = store::vaccineCount(int(cardColumns.size()));
-    for (int k = 0; k < vaccines; ++k) {
-        const int i = 9 + 2 * k;
+    for (int k = 1; k <= vaccines; ++k) {
+        const int i = store::dueColumn(k);
         if (cardColumns.at(i) == dose)
             return i;
     }
@@ -60,15 +61,15 @@ store::Values cardRecord(const CardFields& f, const QDate& birth, const DueList&
                          const QList<GivenDose>& given, const QStringList& cardColumns)
 {
     store::Values values{
-        {QStringLiteral("金卡号"), cardNumberValue(f.goldCard)},
-        {QStringLiteral("编号"), cardNumberValue(f.number)},
-        {QStringLiteral("父名"), f.father},
-        {QStringLiteral("母名"), f.mother.isEmpty() ? QStringLiteral("No") : f.mother},
-        {QStringLiteral("姓名"), f.child.isEmpty() ? QStringLiteral("No") : f.child},
-        {QStringLiteral("住址"), f.address},
-        {QStringLiteral("性别"), f.sex},
-        {QStringLiteral("出生日期"), birth},
-        {QStringLiteral("电话"), f.phone.isEmpty() ? QStringLiteral("无") : f.phone},
+        {store::cardColumn::kGoldCard, cardNumberValue(f.goldCard)},
+        {store::cardColumn::kNumber, cardNumberValue(f.number)},
+        {store::cardColumn::kFather, f.father},
+        {store::cardColumn::kMother, f.mother.isEmpty() ? QStringLiteral("No") : f.mother},
+        {store::cardColumn::kName, f.child.isEmpty() ? QStringLiteral("No") : f.child},
+        {store::cardColumn::kAddress, f.address},
+        {store::cardColumn::kSex, f.sex},
+        {store::cardColumn::kBirthDate, birth},
+        {store::cardColumn::kPhone, f.phone.isEmpty() ? QStringLiteral("无") : f.phone},
     };
     for (const Due& d : due)
         values.append({cardColumns.at(requireDueColumn(cardColumns, d.name)), d.date});

@@ -4,23 +4,15 @@
 
 #include "platform/Formats.h"
 #include "store/Schema.h"
+#include "store/Vocabulary.h"
 
 namespace schedule {
 
 namespace {
 
-const QString kChild = QStringLiteral("姓名");
-const QString kMother = QStringLiteral("母名");
-const QString kBirthDate = QStringLiteral("出生日期");
-
-int rowNamed(const QList<ScheduleRow>& rows, const QString& name)
-{
-    for (int r = 0; r < rows.size(); ++r) {
-        if (rows.at(r).name == name)
-            return r;
-    }
-    return -1;
-}
+const QString kChild = store::cardColumn::kName;
+const QString kMother = store::cardColumn::kMother;
+const QString kBirthDate = store::cardColumn::kBirthDate;
 
 QDate dateOf(const QVariant& v)
 {
@@ -169,7 +161,7 @@ std::optional<QString> duplicateQuestion(store::Database& cards, const QString& 
     if (child.isEmpty() || child == u"No" || !birth.isValid())
         return std::nullopt;
     const store::Rows found = cards.selectColumns(
-        store::kCardTable, {QStringLiteral("金卡号"), kChild, kBirthDate, kMother},
+        store::kCardTable, {store::cardColumn::kGoldCard, kChild, kBirthDate, kMother},
         store::Filter::where(kChild, store::Op::Eq, child).and_(kBirthDate, store::Op::Eq, birth));
     for (const store::Row& r : found.rows) {
         const QString storedMother = r.value(3).toString();

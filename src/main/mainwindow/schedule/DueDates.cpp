@@ -8,36 +8,6 @@ namespace schedule {
 
 namespace {
 
-struct IntervalStep
-{
-    const char16_t* word;
-    int years;
-    int months;
-};
-
-// 一岁半 adds a year and then six months: from 29 February that is 28 August, not 29 August.
-constexpr IntervalStep kIntervals[] = {
-    {u"零个月", 0, 0},  {u"一个月", 0, 1},    {u"二个月", 0, 2},   {u"三个月", 0, 3}, {u"四个月", 0, 4},
-    {u"五个月", 0, 5},  {u"六个月", 0, 6},    {u"七个月", 0, 7},   {u"八个月", 0, 8}, {u"九个月", 0, 9},
-    {u"十个月", 0, 10}, {u"十一个月", 0, 11}, {u"十二个月", 1, 0}, {u"一岁半", 1, 6}, {u"二岁", 2, 0},
-    {u"三岁", 3, 0},    {u"四岁", 4, 0},      {u"五岁", 5, 0},     {u"六岁", 6, 0},   {u"七岁", 7, 0},
-};
-
-constexpr const char16_t* kWeekdays[] = {u"星期一", u"星期二", u"星期三", u"星期四",
-                                         u"星期五", u"星期六", u"星期天"};
-
-/// The day of the month a rule "1日" … "30日" names; 0 for any other text.
-int ruleDay(const QString& rule)
-{
-    if (!rule.endsWith(u'日'))
-        return 0;
-    bool ok = false;
-    const int day = rule.chopped(1).toInt(&ok);
-    if (!ok || day < 1 || day > 30 || rule.chopped(1) != QString::number(day))
-        return 0;
-    return day;
-}
-
 QDate forwardToDay(QDate date, int day)
 {
     while (date.day() != day)
@@ -71,7 +41,7 @@ DueDateEngine::DueDateEngine(QList<ScheduleRow> rows, QDate birth, QDate card, Q
             const QString& reference = m_rows.at(current).reference;
             if (reference == store::kBirth)
                 break;
-            current = rowNamed(reference);
+            current = rowNamed(m_rows, reference);
             if (current < 0)
                 break;
             if (current == r) {
@@ -82,10 +52,10 @@ DueDateEngine::DueDateEngine(QList<ScheduleRow> rows, QDate birth, QDate card, Q
     }
 }
 
-int DueDateEngine::rowNamed(const QString& name) const
+int rowNamed(const QList<ScheduleRow>& rows, const QString& name)
 {
-    for (int r = 0; r < m_rows.size(); ++r) {
-        if (m_rows.at(r).name == name)
+    for (int r = 0; r < rows.size(); ++r) {
+        if (rows.at(r).name == name)
             return r;
     }
     return -1;
@@ -93,8 +63,8 @@ int DueDateEngine::rowNamed(const QString& name) const
 
 QDate DueDateEngine::addInterval(const QDate& base, const QString& interval)
 {
-    for (const IntervalStep& step : kIntervals) {
-        if (interval == QStringView(step.word))
+    for (const store::IntervalWord& step : store::intervalWords()) {
+        if (interval == step.word)
             return base.addYears(step.years).addMonths(step.months);
     }
     return base;
@@ -102,15 +72,13 @@ QDate DueDateEngine::addInterval(const QDate& base, const QString& interval)
 
 QDate DueDateEngine::applyDayRule(const QDate& date, const QString& dayRule)
 {
-    for (int i = 0; i < 7; ++i) {
-        if (dayRule == QStringView(kWeekdays[i])) {
-            QDate d = date;
-            while (d.dayOfWeek() != i + 1)
-                d = d.addDays(1);
-            return d;
-        }
+    if (const int weekday = store::ruleWeekday(dayRule); weekday != 0) {
+        QDate d = date;
+        while (d.dayOfWeek() != weekday)
+            d = d.addDays(1);
+        return d;
     }
-    const int day = ruleDay(dayRule);
+    const int day = store::ruleMonthDay(dayRule);
     if (day == 0)
         return date;
     // February has no 29th or 30th to wait for in most years: the rule then takes the 28th.
@@ -123,7 +91,7 @@ QDate DueDateEngine::baseOf(const QString& reference) const
 {
     if (reference == store::kBirth)
         return m_birth;
-    const int r = rowNamed(reference);
+    const int r = rowNamed(m_rows, reference);
     if (r < 0)
         return origin();
     const QDate given = m_given.value(r);

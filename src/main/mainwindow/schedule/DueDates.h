@@ -22,6 +22,9 @@ struct ScheduleRow
     QString dayRule;   // 特定时间: "无", "星期一" … "星期天", "1日" … "30日"
 };
 
+/// The place of the row with this name, or -1.
+int rowNamed(const QList<ScheduleRow>& rows, const QString& name);
+
 /// The vaccination days ticked on the settings page; with none ticked every day counts.
 struct ClinicDays
 {
@@ -63,7 +66,6 @@ public:
     static QDate origin() { return QDate(1899, 12, 30); }
 
 private:
-    int rowNamed(const QString& name) const;
     QDate baseOf(const QString& reference) const;
     QDate dueOfRow(int row) const;
     QDate finish(const QDate& base, const QString& interval, const QString& dayRule) const;

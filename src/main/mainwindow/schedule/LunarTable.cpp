@@ -2,6 +2,7 @@
 
 #include "platform/Formats.h"
 #include "store/Database.h"
+#include "store/Filter.h"
 
 #include <QRegularExpression>
 
@@ -9,7 +10,7 @@ namespace schedule {
 
 namespace {
 
-const QString kTable = QStringLiteral("CtoE");
+const QString& kTable = store::table::kLunar;
 const QString kSolar = QStringLiteral("阳历");
 const QString kLunar = QStringLiteral("阴历");
 
@@ -41,22 +42,16 @@ std::optional<CalendarDay> LunarTable::last()
     return dayOf(db().last(kTable));
 }
 
-std::optional<CalendarDay> LunarTable::firstWhere(const QString& condition, const QVariantList& binds)
+std::optional<CalendarDay> LunarTable::firstWhere(const store::Filter& filter)
 {
-    QSqlQuery q = db().run(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid LIMIT 1")
-                               .arg(store::quoteIdent(kTable), condition),
-                           binds);
-    if (!q.next())
-        return std::nullopt;
-    return dayOf(db().byRowid(kTable, q.value(0).toLongLong()));
+    return dayOf(db().firstWhere(kTable, filter));
 }
 
 std::optional<CalendarDay> LunarTable::bySolarDate(const QDate& date)
 {
     if (!date.isValid())
         return std::nullopt;
-    const QVariant stored = db().toStored(db().column(kTable, kSolar), date);
-    return firstWhere(store::quoteIdent(kSolar) + QStringLiteral(" = ?"), {stored});
+    return firstWhere(store::Filter::where(kSolar, store::Op::Eq, date));
 }
 
 std::optional<CalendarDay> LunarTable::bySolarText(const QString& text)
@@ -76,30 +71,24 @@ std::optional<CalendarDay> LunarTable::bySolarText(const QString& text)
     const std::optional<CalendarDay> to = last();
     if (!from || !to)
         return std::nullopt;
-    const store::Column solar = db().column(kTable, kSolar);
     const int lowCentury = std::min(from->solar.year(), to->solar.year()) / 100;
     const int highCentury = std::max(from->solar.year(), to->solar.year()) / 100;
-    QStringList marks;
-    QVariantList binds;
+    store::Filter candidates;
     for (int century = lowCentury; century <= highCentury; ++century) {
         const QDate date(century * 100 + m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        if (date.isValid() && platform::Formats::shortDate(date) == text) {
-            marks.append(QStringLiteral("?"));
-            binds.append(db().toStored(solar, date));
-        }
+        if (date.isValid() && platform::Formats::shortDate(date) == text)
+            candidates.or_(kSolar, store::Op::Eq, date);
     }
-    if (binds.isEmpty())
+    if (candidates.isEmpty())
         return std::nullopt;
-    return firstWhere(store::quoteIdent(kSolar) + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
-                          QLatin1Char(')'),
-                      binds);
+    return firstWhere(candidates);
 }
 
 std::optional<CalendarDay> LunarTable::byLunarText(const QString& text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    return firstWhere(store::quoteIdent(kLunar) + QStringLiteral(" = ?"), {text});
+    return firstWhere(store::Filter::where(kLunar, store::Op::Eq, text));
 }
 
 } // namespace schedule

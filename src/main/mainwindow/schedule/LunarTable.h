@@ -9,7 +9,8 @@
 
 namespace store {
 class Database;
-}
+class Filter;
+} // namespace store
 
 namespace schedule {
 
@@ -33,7 +34,7 @@ public:
 
 private:
     store::Database& db();
-    std::optional<CalendarDay> firstWhere(const QString& condition, const QVariantList& binds);
+    std::optional<CalendarDay> firstWhere(const store::Filter& filter);
 
     store::Database* m_db;
 };

@@ -1,5 +1,7 @@
 #include "LunarText.h"
 
+#include "store/Vocabulary.h"
+
 #include "platform/Formats.h"
 
 #include <QStringList>
@@ -27,10 +29,8 @@ QString lunarDisplay(const QString& lunar)
 
 QString weekdayName(const QDate& date)
 {
-    static const char16_t* const names[7] = {u"星期一", u"星期二", u"星期三", u"星期四",
-                                             u"星期五", u"星期六", u"星期天"};
     const int day = date.dayOfWeek();
-    return day >= 1 && day <= 7 ? QString::fromUtf16(names[day - 1]) : QString();
+    return day >= 1 && day <= 7 ? store::weekdayNames().at(day - 1) : QString();
 }
 
 QString lunarHelpText(const std::optional<CalendarDay>& first, const std::optional<CalendarDay>& last)

@@ -5,9 +5,10 @@
 #include "LunarPanel.h"
 #include "ScheduleText.h"
 
-#include "CardSource.h"
 #include "platform/Look.h"
+#include "store/CardSource.h"
 #include "store/Database.h"
+#include "store/Vocabulary.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -78,7 +79,7 @@ QLabel* picture(QWidget* parent, const QString& name, const QString& resource, c
 
 } // namespace
 
-SchedulePage::SchedulePage(const AppContext& context, store::Database* start, browser::CardSource& sjk,
+SchedulePage::SchedulePage(const AppContext& context, store::Database* start, store::CardSource& sjk,
                            Links links, QWidget* parent)
     : QWidget(parent), m_context(context), m_start(start), m_sjk(sjk), m_links(std::move(links))
 {
@@ -341,7 +342,7 @@ QList<schedule::ScheduleRow> SchedulePage::scheduleRows()
     QList<schedule::ScheduleRow> rows;
     if (!m_start)
         return rows;
-    for (const store::Row& r : m_start->select(QStringLiteral("疫苗名称表")).rows) {
+    for (const store::Row& r : m_start->select(store::table::kSchedule).rows) {
         rows.append(schedule::ScheduleRow{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
                                           r.value(3).toString()});
     }
@@ -372,7 +373,7 @@ void SchedulePage::CmdPrview_Click()
                 QString header;
                 QString footer;
                 if (m_start) {
-                    const store::Row texts = m_start->first(QStringLiteral("添加文本表"));
+                    const store::Row texts = m_start->first(store::table::kScheduleText);
                     header = texts.value(0).toString();
                     footer = texts.value(1).toString();
                 }
@@ -713,7 +714,7 @@ void SchedulePage::fitBoxesToColumns()
         if (const int width = widthOf(QString::fromUtf16(columns[k])))
             TxtSR[k]->setMaxLength(std::min(TxtSR[k]->maxLength(), width));
     }
-    if (const int width = widthOf(QStringLiteral("住址")))
+    if (const int width = widthOf(store::cardColumn::kAddress))
         CmbDiZi->lineEdit()->setMaxLength(width);
 }
 

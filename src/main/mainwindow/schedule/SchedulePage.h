@@ -23,12 +23,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
 
-namespace browser {
-class CardSource;
-}
 namespace store {
+class CardSource;
 class Database;
-}
+} // namespace store
 
 class SchedulePage : public QWidget
 {
@@ -51,7 +49,7 @@ public:
     };
 
     /// start is Start.sjk (null when its file is missing); sjk is the window's card source.
-    SchedulePage(const AppContext& context, store::Database* start, browser::CardSource& sjk, Links links,
+    SchedulePage(const AppContext& context, store::Database* start, store::CardSource& sjk, Links links,
                  QWidget* parent = nullptr);
 
     // The date area.
@@ -78,12 +76,13 @@ public:
     QComboBox* CmbName;
     QLineEdit* TxtDid;
     QListWidget* LstSee;
-    QPushButton* Command2;
-    QPushButton* Command3;
+    QPushButton* Command2; // 确定: records the given dates on the card
+    QPushButton* Command3; // 清除: empties the list of given doses
 
     // The card.
+    /// The card's boxes: 编号 (0), 父名 (1), 母名 (2), 姓名 (3), the 金卡号 to look up (4) and 电话 (5).
     QLineEdit* TxtSR[6];
-    QPushButton* Command4;
+    QPushButton* Command4; // 查询: looks up the card whose 金卡号 is in TxtSR[4]
     QComboBox* CmbDiZi;
     QComboBox* CmbSex;
     QPushButton* CmdIn;
@@ -154,7 +153,7 @@ private:
 
     AppContext m_context;
     store::Database* m_start;
-    browser::CardSource& m_sjk;
+    store::CardSource& m_sjk;
     Links m_links;
 
     QDate m_birth;

@@ -8,6 +8,7 @@
 #include "store/Password.h"
 #include "store/RecordSource.h"
 #include "store/Tables.h"
+#include "store/Vocabulary.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -25,10 +26,10 @@ using platform::look::twips;
 
 namespace {
 
-const QString kTell = QStringLiteral("TellMeThings");
-const QString kDiZi = QStringLiteral("DiZi");
-const QString kPrintdo = QStringLiteral("printdo");
-const QString kPrintSize = QStringLiteral("PrintSize");
+const QString kTell = store::table::kReminders;
+const QString kDiZi = store::table::kAddresses;
+const QString kPrintdo = store::table::kPrintSetup;
+const QString kPrintSize = store::table::kPrintSize;
 const QString kTheCheck = QStringLiteral("TheCheck");
 
 QLabel* caption(QWidget* parent, const QString& name, const QString& text, int x, int y, bool heading)
@@ -231,8 +232,8 @@ void SettingsPage::buildDays()
     LabSjkP[10] = caption(this, QStringLiteral("LabSjkP(10)"),
                           QStringLiteral("特定接种日期设置(如果每天接种就不要选取）："), 120, 3360, true);
     ListOne = list(this, QStringLiteral("ListOne"), twips(120, 3600, 2175, 1530));
-    for (const char16_t* day : {u"星期一", u"星期二", u"星期三", u"星期四", u"星期五", u"星期六", u"星期天"})
-        addCheckItem(ListOne, QString::fromUtf16(day), false);
+    for (const QString& day : store::weekdayNames())
+        addCheckItem(ListOne, day, false);
     ListTwo = list(this, QStringLiteral("ListTwo"), twips(2400, 3600, 2175, 1530));
     for (int d = 1; d <= 31; ++d)
         addCheckItem(ListTwo, QStringLiteral("%1日").arg(d), false);
@@ -430,9 +431,9 @@ void SettingsPage::load(const QStringList& cardColumns)
 {
     QList<bool> shown;
     if (m_adjust) {
-        fillChecks(ListOne, QStringLiteral("OnlyDate"));
-        fillChecks(ListTwo, QStringLiteral("TwoDate"));
-        const QString dbview = QStringLiteral("DBview");
+        fillChecks(ListOne, store::table::kClinicWeekdays);
+        fillChecks(ListTwo, store::table::kClinicDays);
+        const QString dbview = store::table::kColumnMarks;
         std::optional<store::Error> notRepaired;
         try {
             // A rebuilt schedule may have more card columns than DBview has rows; they are shown.
@@ -683,7 +684,7 @@ void SettingsPage::CmdOne_Click()
     if (!available(m_adjust, store::DbFile::Adjust))
         return;
     try {
-        storeChecks({{QStringLiteral("OnlyDate"), ListOne}, {QStringLiteral("TwoDate"), ListTwo}});
+        storeChecks({{store::table::kClinicWeekdays, ListOne}, {store::table::kClinicDays, ListTwo}});
     } catch (const store::Error& e) {
         refused(e);
         return;
@@ -808,7 +809,7 @@ void SettingsPage::CmdSjkP_Click()
     if (!available(m_adjust, store::DbFile::Adjust))
         return;
     try {
-        storeChecks({{QStringLiteral("DBview"), ListSjkP}});
+        storeChecks({{store::table::kColumnMarks, ListSjkP}});
     } catch (const store::Error& e) {
         refused(e);
         return;

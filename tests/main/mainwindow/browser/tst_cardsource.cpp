@@ -2,14 +2,17 @@
 // failed selection leaves, deleting, and the new card typed into the grid.
 
 #include "AppFixture.h"
-#include "CardSource.h"
 #include "FakeClock.h"
+#include "NewCard.h"
 
 #include "platform/Formats.h"
+#include "store/CardSource.h"
 #include "store/Database.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(store::Filter)
 
@@ -21,18 +24,18 @@ struct Cards
     testsupport::FakeClock clock;
     platform::Formats formats{clock};
     std::unique_ptr<store::Database> db;
-    std::unique_ptr<browser::CardSource> sjk;
+    std::unique_ptr<store::CardSource> sjk;
 
     explicit Cards(int n)
     {
         db = std::make_unique<store::Database>(app.folder(), store::DbFile::New);
         store::Database::Transaction t(*db);
         for (int i = 1; i <= n; ++i)
-            db->append(store::kCardTable, {{u"金卡号"_qs, qlonglong(i)},
-                                           {u"编号"_qs, qlonglong(20040000 + i)},
-                                           {u"父名"_qs, QStringLiteral("父%1").arg(i)}});
+            db->append(store::kCardTable, {{u"金卡号"_s, qlonglong(i)},
+                                           {u"编号"_s, qlonglong(20040000 + i)},
+                                           {u"父名"_s, QStringLiteral("父%1").arg(i)}});
         t.commit();
-        sjk = std::make_unique<browser::CardSource>(*db);
+        sjk = std::make_unique<store::CardSource>(*db);
     }
 
     qlonglong card(int row) { return sjk->values(row).value(0).toLongLong(); }
@@ -47,7 +50,7 @@ class TestCardSource : public QObject
 private slots:
     void readsBlocksOnDemand()
     {
-        const int n = 50 * browser::CardSource::kBlockRows + 7;
+        const int n = 50 * store::CardSource::kBlockRows + 7;
         Cards c(n);
         c.sjk->select({});
         QCOMPARE(c.sjk->recordCount(), n);
@@ -59,11 +62,11 @@ private slots:
             QCOMPARE(c.card(row), qlonglong(row + 1));
         for (int row = 0; row < n; row += 61)
             QCOMPARE(c.card(row), qlonglong(row + 1));
-        QCOMPARE(c.sjk->cachedBlocks(), browser::CardSource::kCachedBlocks);
+        QCOMPARE(c.sjk->cachedBlocks(), store::CardSource::kCachedBlocks);
         QCOMPARE(c.sjk->values(n - 1).value(2).toString(), QStringLiteral("父%1").arg(n));
 
         // A condition narrows the rowids; the cards still come in stored order.
-        c.sjk->select(store::Filter::where(u"金卡号"_qs, store::Op::Gt, qlonglong(n - 200)));
+        c.sjk->select(store::Filter::where(u"金卡号"_s, store::Op::Gt, qlonglong(n - 200)));
         QCOMPARE(c.sjk->recordCount(), 200);
         QCOMPARE(c.card(0), qlonglong(n - 199));
         QCOMPARE(c.card(199), qlonglong(n));
@@ -77,9 +80,9 @@ private slots:
         QTest::addColumn<store::Filter>("filter");
         QTest::addColumn<int>("count");
         QTest::newRow("whole table") << store::Filter() << 300;
-        QTest::newRow("by address") << store::Filter::where(u"住址"_qs, store::Op::Eq, u"东村"_qs) << 100;
+        QTest::newRow("by address") << store::Filter::where(u"住址"_s, store::Op::Eq, u"东村"_s) << 100;
         QTest::newRow("by card number")
-            << store::Filter::where(u"金卡号"_qs, store::Op::Le, qlonglong(150)) << 150;
+            << store::Filter::where(u"金卡号"_s, store::Op::Le, qlonglong(150)) << 150;
     }
 
     void storedOrderWhateverTheIndex()
@@ -90,15 +93,15 @@ private slots:
         store::Database db(app.folder(), store::DbFile::New);
         {
             store::Database::Transaction t(db);
-            const QStringList places{u"西村"_qs, u"东村"_qs, u"北村"_qs};
+            const QStringList places{u"西村"_s, u"东村"_s, u"北村"_s};
             for (int i = 1; i <= 300; ++i)
-                db.append(store::kCardTable, {{u"金卡号"_qs, qlonglong(301 - i)},
-                                              {u"编号"_qs, qlonglong(20040301 - i)},
-                                              {u"住址"_qs, places.at(i % 3)},
-                                              {u"出生日期"_qs, QDate(2004, 12, 31).addDays(-i)}});
+                db.append(store::kCardTable, {{u"金卡号"_s, qlonglong(301 - i)},
+                                              {u"编号"_s, qlonglong(20040301 - i)},
+                                              {u"住址"_s, places.at(i % 3)},
+                                              {u"出生日期"_s, QDate(2004, 12, 31).addDays(-i)}});
             t.commit();
         }
-        browser::CardSource sjk(db);
+        store::CardSource sjk(db);
         sjk.select(filter);
         QCOMPARE(sjk.recordCount(), count);
         qlonglong previous = 301;
@@ -113,13 +116,13 @@ private slots:
     void failedSelectionChangesNothing()
     {
         Cards c(5);
-        c.sjk->select(store::Filter::where(u"金卡号"_qs, store::Op::Ge, qlonglong(3)));
+        c.sjk->select(store::Filter::where(u"金卡号"_s, store::Op::Ge, qlonglong(3)));
         c.sjk->setPosition(2);
-        QSignalSpy resets(c.sjk.get(), &browser::CardSource::reset);
+        QSignalSpy resets(c.sjk.get(), &store::CardSource::reset);
         QVERIFY_THROWS_EXCEPTION(store::Error,
-                                 c.sjk->select(store::Filter::where(u"金卡号"_qs, store::Op::Eq, u"abc"_qs)));
-        QVERIFY_THROWS_EXCEPTION(
-            store::Error, c.sjk->select(store::Filter::where(u"没有"_qs, store::Op::Eq, qlonglong(1))));
+                                 c.sjk->select(store::Filter::where(u"金卡号"_s, store::Op::Eq, u"abc"_s)));
+        QVERIFY_THROWS_EXCEPTION(store::Error,
+                                 c.sjk->select(store::Filter::where(u"没有"_s, store::Op::Eq, qlonglong(1))));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(c.sjk->recordCount(), 3);
         QCOMPARE(c.sjk->position(), 2);
@@ -136,8 +139,8 @@ private slots:
         store::Database other(c.app.folder(), store::DbFile::New);
         other.remove(store::kCardTable, c.sjk->rowid(200));
         c.sjk->setPosition(5);
-        c.sjk->updateCurrent({{u"父名"_qs, u"张伟"_qs}});
-        QCOMPARE(c.sjk->currentValues().value(2), QVariant(u"张伟"_qs));
+        c.sjk->updateCurrent({{u"父名"_s, u"张伟"_s}});
+        QCOMPARE(c.sjk->currentValues().value(2), QVariant(u"张伟"_s));
         QVERIFY(c.sjk->values(200).value(0).isNull());
         QCOMPARE(c.card(201), qlonglong(202));
     }
@@ -164,18 +167,18 @@ private slots:
     {
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("no 金卡号") << QStringList{u" "_qs, u"7"_qs}
-                                   << u"没有填写金卡号：每张卡片都要有金卡号。"_qs;
-        QTest::newRow("no 编号") << QStringList{u"7"_qs} << u"没有填写编号：每张卡片都要有编号。"_qs;
-        QTest::newRow("duplicate 金卡号") << QStringList{u"2"_qs, u"7"_qs} << u"金卡号重复"_qs;
-        QTest::newRow("duplicate 编号") << QStringList{u"7"_qs, u"20040001"_qs} << u"编号重复"_qs;
-        QTest::newRow("not a whole number") << QStringList{u"7.5"_qs, u"7"_qs} << u"金卡号必须是整数。"_qs;
-        QTest::newRow("too long") << QStringList{u"7"_qs, u"7"_qs, u"一二三四五六七八九"_qs}
-                                  << u"父名太长：最多 8 个字。"_qs;
-        QTest::newRow("not a date") << QStringList{u"7"_qs, u"7"_qs, {}, {}, {}, {}, {}, u"04-2-30"_qs}
-                                    << u"出生日期不是有效的日期：04-2-30"_qs;
-        QTest::newRow("stored") << QStringList{u" 7 "_qs, u"7"_qs, u"赵六"_qs, {},
-                                               {},        {},      u"女"_qs,   u"2004-2-29"_qs}
+        QTest::newRow("no 金卡号") << QStringList{u" "_s, u"7"_s}
+                                   << u"没有填写金卡号：每张卡片都要有金卡号。"_s;
+        QTest::newRow("no 编号") << QStringList{u"7"_s} << u"没有填写编号：每张卡片都要有编号。"_s;
+        QTest::newRow("duplicate 金卡号") << QStringList{u"2"_s, u"7"_s} << u"金卡号重复"_s;
+        QTest::newRow("duplicate 编号") << QStringList{u"7"_s, u"20040001"_s} << u"编号重复"_s;
+        QTest::newRow("not a whole number") << QStringList{u"7.5"_s, u"7"_s} << u"金卡号必须是整数。"_s;
+        QTest::newRow("too long") << QStringList{u"7"_s, u"7"_s, u"一二三四五六七八九"_s}
+                                  << u"父名太长：最多 8 个字。"_s;
+        QTest::newRow("not a date") << QStringList{u"7"_s, u"7"_s, {}, {}, {}, {}, {}, u"04-2-30"_s}
+                                    << u"出生日期不是有效的日期：04-2-30"_s;
+        QTest::newRow("stored") << QStringList{u" 7 "_s, u"7"_s, u"赵六"_s, {},
+                                               {},       {},     u"女"_s,   u"2004-2-29"_s}
                                 << QString();
     }
 
@@ -185,7 +188,7 @@ private slots:
         QFETCH(QString, refusal);
         Cards c(2);
         c.sjk->select({});
-        QSignalSpy inserted(c.sjk.get(), &browser::CardSource::rowInserted);
+        QSignalSpy inserted(c.sjk.get(), &store::CardSource::rowInserted);
         c.sjk->addNew();
         c.sjk->addNew(); // one new card at a time
         QCOMPARE(inserted.count(), 1);
@@ -197,7 +200,7 @@ private slots:
 
         if (!refusal.isEmpty()) {
             try {
-                c.sjk->storeNew(c.formats);
+                c.sjk->storeNew(browser::newCardValues(c.sjk->columns(), c.sjk->newTexts(), c.formats));
                 QFAIL("stored");
             } catch (const store::Error& e) {
                 QVERIFY2(e.description().startsWith(refusal), qPrintable(e.description()));
@@ -208,13 +211,13 @@ private slots:
             QCOMPARE(c.sjk->newText(0), typed.at(0));
             return;
         }
-        c.sjk->storeNew(c.formats);
+        c.sjk->storeNew(browser::newCardValues(c.sjk->columns(), c.sjk->newTexts(), c.formats));
         QVERIFY(!c.sjk->hasNewRow());
         QCOMPARE(c.sjk->recordCount(), 3);
         QVERIFY(c.sjk->hasCurrent());
         const QVariantList stored = c.sjk->currentValues();
         QCOMPARE(stored.value(0), QVariant(qlonglong(7)));
-        QCOMPARE(stored.value(2), QVariant(u"赵六"_qs));
+        QCOMPARE(stored.value(2), QVariant(u"赵六"_s));
         QVERIFY(stored.value(3).isNull());
         QCOMPARE(stored.value(7), QVariant(QDate(2004, 2, 29)));
         QCOMPARE(c.db->last(store::kCardTable).value(0), QVariant(qlonglong(7)));
@@ -226,7 +229,7 @@ private slots:
         c.sjk->select({});
         c.sjk->addNew();
         c.sjk->setPosition(2);
-        c.sjk->setNewText(0, u"9"_qs);
+        c.sjk->setNewText(0, u"9"_s);
         c.sjk->cancelNew();
         QVERIFY(!c.sjk->hasNewRow());
         QCOMPARE(c.sjk->position(), 1);
@@ -235,7 +238,7 @@ private slots:
 
     void withoutTheCardFile()
     {
-        browser::CardSource sjk(store::Error(store::Error::MissingFile, u"找不到数据库文件：New.mdb"_qs));
+        store::CardSource sjk(store::Error(store::Error::MissingFile, u"找不到数据库文件：New.mdb"_s));
         QCOMPARE(sjk.recordCount(), 0);
         QVERIFY(!sjk.hasCurrent());
         QVERIFY_THROWS_EXCEPTION(store::Error, sjk.select({}));

@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Icon = platform::Dialogs::Icon;
@@ -113,11 +115,11 @@ private slots:
         QTest::addColumn<int>("cells");
         QTest::addColumn<int>("alignment");
         QTest::addColumn<QString>("fitted");
-        QTest::newRow("left, trailing blanks gone") << u"张伟"_qs << 8 << 0 << u"张伟"_qs;
-        QTest::newRow("right") << u"1001"_qs << 8 << 1 << u"    1001"_qs;
-        QTest::newRow("centre") << u"1001"_qs << 8 << 2 << u"  1001  "_qs;
-        QTest::newRow("general centres") << u"张伟"_qs << 8 << 3 << u"  张伟  "_qs;
-        QTest::newRow("no cells") << u"1001"_qs << 0 << 1 << QString();
+        QTest::newRow("left, trailing blanks gone") << u"张伟"_s << 8 << 0 << u"张伟"_s;
+        QTest::newRow("right") << u"1001"_s << 8 << 1 << u"    1001"_s;
+        QTest::newRow("centre") << u"1001"_s << 8 << 2 << u"  1001  "_s;
+        QTest::newRow("general centres") << u"张伟"_s << 8 << 3 << u"  张伟  "_s;
+        QTest::newRow("no cells") << u"1001"_s << 0 << 1 << QString();
     }
 
     void cformat()
@@ -132,7 +134,7 @@ private slots:
     void storedSetup()
     {
         const print::PageSetup s = browser::storedPageSetup(
-            {u"8 A3 297 x 420 毫米"_qs, u"2-横向"_qs, u"15"_qs, u"12.5"_qs, u"abc"_qs, QString()});
+            {u"8 A3 297 x 420 毫米"_s, u"2-横向"_s, u"15"_s, u"12.5"_s, u"abc"_s, QString()});
         QCOMPARE(s, (print::PageSetup{8, 2, 15, 12, 0, 0, 0, 0}));
     }
 
@@ -140,7 +142,7 @@ private slots:
     {
         Printing p;
         p.setRecords(0);
-        p.dialogs.typeNext(u"全镇儿童"_qs);
+        p.dialogs.typeNext(u"全镇儿童"_s);
         const print::Document& doc = p.print();
         QCOMPARE(doc.setup, p.job.storedSetup);
         QCOMPARE(int(doc.pages.size()), 1);
@@ -149,15 +151,15 @@ private slots:
         const int left = 1134, top = 2268, w = 1122 + 1428 + 1224;
         // The page opener, then the title over the table's middle.
         const print::Text opener = page.texts().at(0);
-        QCOMPARE(opener.text, u" "_qs);
+        QCOMPARE(opener.text, u" "_s);
         QCOMPARE(QPoint(opener.x, opener.y), QPoint(2300, 1100));
         QCOMPARE(opener.points, 40.0);
         QVERIFY(opener.italic() && !opener.bold());
-        const print::Text* title = page.findText(u"全镇儿童"_qs);
+        const print::Text* title = page.findText(u"全镇儿童"_s);
         QVERIFY(title);
         // Centred on the sheet, whatever the table's width.
         QCOMPARE(QPoint(title->x, title->y),
-                 QPoint(int((11906 - print::twipsWide(u"全镇儿童"_qs, 24)) / 2), top + 20));
+                 QPoint(int((11906 - print::twipsWide(u"全镇儿童"_s, 24)) / 2), top + 20));
         QCOMPARE(title->points, 24.0);
 
         // The heading row alone: the box one row high, captions trimmed and centred in their cells.
@@ -167,22 +169,22 @@ private slots:
         QCOMPARE(QRect(QPoint(box.x1, box.y1), QPoint(box.x2, box.y2)),
                  QRect(QPoint(left, y0), QPoint(left + w, y0 + 400)));
         QCOMPARE(box.width, 20);
-        const print::Text* heading = page.findText(print::fitCentre(u"父名"_qs, 13));
+        const print::Text* heading = page.findText(print::fitCentre(u"父名"_s, 13));
         QVERIFY(heading);
         QCOMPARE(QPoint(heading->x, heading->y), QPoint(left + 1122, y0 + 100));
-        QVERIFY(!page.findText(u"编号"_qs));
+        QVERIFY(!page.findText(u"编号"_s));
         QCOMPARE(Printing::recordRows(page), 0);
 
         // The footer, 500 below the heading row's top.
-        const print::Text* date = page.findText(u"打印日期：2004-05-03"_qs);
+        const print::Text* date = page.findText(u"打印日期：2004-05-03"_s);
         QVERIFY(date);
         QCOMPARE(QPoint(date->x, date->y), QPoint(left + 1000, y0 + 500));
-        const print::Text* number = page.findText(u"第： 1 页 / 共： 1 页  "_qs);
+        const print::Text* number = page.findText(u"第： 1 页 / 共： 1 页  "_s);
         QVERIFY(number);
         QCOMPARE(QPoint(number->x, number->y), QPoint(left + 5000, y0 + 500));
         QCOMPARE(number->points, 10.0);
-        QCOMPARE(p.dialogs.prompts(), QStringList{u"请输入打印标题："_qs});
-        QCOMPARE(p.dialogs.shown().at(0).defaultText, u"2004年儿童建卡数据库"_qs);
+        QCOMPARE(p.dialogs.prompts(), QStringList{u"请输入打印标题："_s});
+        QCOMPARE(p.dialogs.shown().at(0).defaultText, u"2004年儿童建卡数据库"_s);
     }
 
     void pages()
@@ -194,22 +196,22 @@ private slots:
         QCOMPARE(Printing::recordRows(doc.pages.at(0)), 26);
         QCOMPARE(Printing::recordRows(doc.pages.at(1)), 28);
         QCOMPARE(Printing::recordRows(doc.pages.at(2)), 6);
-        QVERIFY(doc.pages.at(2).findText(u"第： 3 页 / 共： 3 页  "_qs));
+        QVERIFY(doc.pages.at(2).findText(u"第： 3 页 / 共： 3 页  "_s));
 
         // Records run on from page to page in order; a date prints in the short form.
         const print::Page& second = doc.pages.at(1);
-        QVERIFY(doc.pages.at(0).findText(print::fitCentre(u"1025"_qs, 10)));
-        QVERIFY(second.findText(print::fitCentre(u"1026"_qs, 10)));
-        QVERIFY(second.findText(print::fitCentre(u"1053"_qs, 10)));
-        QVERIFY(doc.pages.at(2).findText(print::fitCentre(u"1059"_qs, 10)));
-        QVERIFY(second.findText(u"张伟"_qs)); // left-aligned, trailing blanks gone
-        QVERIFY(second.findText(print::fitRight(u"04-3-1"_qs, 11)));
+        QVERIFY(doc.pages.at(0).findText(print::fitCentre(u"1025"_s, 10)));
+        QVERIFY(second.findText(print::fitCentre(u"1026"_s, 10)));
+        QVERIFY(second.findText(print::fitCentre(u"1053"_s, 10)));
+        QVERIFY(doc.pages.at(2).findText(print::fitCentre(u"1059"_s, 10)));
+        QVERIFY(second.findText(u"张伟"_s)); // left-aligned, trailing blanks gone
+        QVERIFY(second.findText(print::fitRight(u"04-3-1"_s, 11)));
 
         // Later pages start at the top margin; the footer lies under the last row.
         const print::Box box = second.boxes().at(0);
         QCOMPARE(box.y1, 2268);
         QCOMPARE(box.y2, 2268 + 29 * 400);
-        QCOMPARE(second.findText(u"打印日期：2004-05-03"_qs)->y, 2268 + 28 * 400 + 500);
+        QCOMPARE(second.findText(u"打印日期：2004-05-03"_s)->y, 2268 + 28 * 400 + 500);
         // A column rule left of every column but the first, the hidden one's on its neighbour's.
         QList<int> rules;
         for (const print::Line& l : second.lines()) {
@@ -228,14 +230,14 @@ private slots:
         print::PageSetup landscape = p.job.storedSetup;
         landscape.orientation = 2;
         p.host.renderAgain(1, landscape);
-        p.dialogs.typeNext(u"第一次"_qs);
-        p.dialogs.typeNext(u"第二次"_qs);
+        p.dialogs.typeNext(u"第一次"_s);
+        p.dialogs.typeNext(u"第二次"_s);
         const print::Document& doc = p.print();
-        QCOMPARE(p.dialogs.prompts(), (QStringList{u"请输入打印标题："_qs, u"请输入打印标题："_qs}));
+        QCOMPARE(p.dialogs.prompts(), (QStringList{u"请输入打印标题："_s, u"请输入打印标题："_s}));
         // Rendering again keeps the setup changed in the preview.
         QCOMPARE(doc.setup.orientation, 2);
-        QVERIFY(doc.pages.front().findText(u"第二次"_qs));
-        QVERIFY(!doc.pages.front().findText(u"第一次"_qs));
+        QVERIFY(doc.pages.front().findText(u"第二次"_s));
+        QVERIFY(!doc.pages.front().findText(u"第一次"_s));
     }
 
     void tooLow()
@@ -246,10 +248,10 @@ private slots:
         QVERIFY(p.print().pages.empty());
         QCOMPARE(p.dialogs.shown().size(), 1);
         const testsupport::FakeDialogs::Shown& refusal = p.dialogs.shown().at(0);
-        QCOMPARE(refusal.text, u"没有足够的尺寸按排此表格！"_qs);
+        QCOMPARE(refusal.text, u"没有足够的尺寸按排此表格！"_s);
         QCOMPARE(refusal.icon, Icon::Warning);
         QCOMPARE(refusal.buttons, platform::Dialogs::Buttons::Ok);
-        QCOMPARE(refusal.title, u"警告！"_qs);
+        QCOMPARE(refusal.title, u"警告！"_s);
     }
 
     void tooWide_data()
@@ -275,10 +277,10 @@ private slots:
             p.dialogs.answerNext(a);
         const std::optional<browser::WideTable> wide = browser::askGridTable(p.job, p.dialogs);
         const testsupport::FakeDialogs::Shown& question = p.dialogs.shown().at(0);
-        QCOMPARE(question.text, u"可用宽度不足，是否继续生成表格？"_qs);
+        QCOMPARE(question.text, u"可用宽度不足，是否继续生成表格？"_s);
         QCOMPARE(question.icon, Icon::Question);
         QCOMPARE(question.buttons, platform::Dialogs::Buttons::YesNo);
-        QCOMPARE(question.title, u"警告！"_qs);
+        QCOMPARE(question.title, u"警告！"_s);
         QCOMPARE(p.dialogs.shown().size(), answers.size());
         QCOMPARE(wide.has_value(), sheets > 0);
         if (!wide)
@@ -289,10 +291,10 @@ private slots:
         for (const print::Page& page : doc.pages)
             QVERIFY(page.boxes().at(0).x2 <= 11906 - 1134);
         if (sheets == 1)
-            QVERIFY(doc.pages.front().findText(print::fitCentre(u"住址"_qs, 101))->points < 10);
+            QVERIFY(doc.pages.front().findText(print::fitCentre(u"住址"_s, 101))->points < 10);
         else // the address on the second sheet, after the card number again
             QCOMPARE(doc.pages.at(1).strings().mid(1, 2),
-                     (QStringList{print::fitCentre(u"金卡号"_qs, 10), print::fitCentre(u"住址"_qs, 101)}));
+                     (QStringList{print::fitCentre(u"金卡号"_s, 10), print::fitCentre(u"住址"_s, 101)}));
     }
 
     // The shipped column setting: all 53 columns shown. Continued on following sheets, every
@@ -302,31 +304,31 @@ private slots:
     {
         Printing p;
         p.job.columns.clear();
-        const QStringList fixed{u"金卡号"_qs, u"编号"_qs, u"父名"_qs,     u"母名"_qs, u"姓名"_qs,
-                                u"住址"_qs,   u"性别"_qs, u"出生日期"_qs, u"电话"_qs};
+        const QStringList fixed{u"金卡号"_s, u"编号"_s, u"父名"_s,     u"母名"_s, u"姓名"_s,
+                                u"住址"_s,   u"性别"_s, u"出生日期"_s, u"电话"_s};
         for (const QString& c : fixed)
-            p.job.columns.append({c, c == u"住址"_qs ? 3000 : 1200, true, browser::AlignGeneral});
+            p.job.columns.append({c, c == u"住址"_s ? 3000 : 1200, true, browser::AlignGeneral});
         for (int k = 1; k <= 22; ++k) {
-            p.job.columns.append({u"疫苗%1"_qs.arg(k), 1100, true, browser::AlignGeneral});
-            p.job.columns.append({u"接种(%1)"_qs.arg(k), 1100, true, browser::AlignGeneral});
+            p.job.columns.append({u"疫苗%1"_s.arg(k), 1100, true, browser::AlignGeneral});
+            p.job.columns.append({u"接种(%1)"_s.arg(k), 1100, true, browser::AlignGeneral});
         }
         QCOMPARE(p.job.columns.size(), 53);
         p.job.records = 80;
         p.job.row = [](int i) {
             QVariantList v;
             for (int j = 0; j < 53; ++j)
-                v.append(j == 0 ? QVariant(qlonglong(5000 + i)) : QVariant(u"值%1"_qs.arg(j)));
+                v.append(j == 0 ? QVariant(qlonglong(5000 + i)) : QVariant(u"值%1"_s.arg(j)));
             return v;
         };
         p.dialogs.answerNext(platform::Dialogs::Answer::Yes);
         p.dialogs.answerNext(platform::Dialogs::Answer::No);
         p.job.wide = *browser::askGridTable(p.job, p.dialogs);
-        p.dialogs.typeNext(u"2004年儿童建卡数据库"_qs);
+        p.dialogs.typeNext(u"2004年儿童建卡数据库"_s);
         const print::Document& doc = p.print();
         const QList<QList<int>> bands = browser::columnBands(p.job.columns, 11906 - 2 * 1134);
         QVERIFY(bands.size() > 3);
         QCOMPARE(int(doc.pages.size()) % bands.size(), 0);
-        const print::Text* title = doc.pages.front().findText(u"2004年儿童建卡数据库"_qs);
+        const print::Text* title = doc.pages.front().findText(u"2004年儿童建卡数据库"_s);
         QVERIFY(title && title->x > 1134 &&
                 title->x + print::twipsWide(title->text, title->points) < 11906 - 1134);
         QSet<QString> headings;
@@ -338,35 +340,35 @@ private slots:
                     headings.insert(t.text.trimmed());
             }
             const QStringList strings = page.strings();
-            QVERIFY(strings.contains(print::fitCentre(u"金卡号"_qs, 12)));
-            QVERIFY(strings.contains(print::fitCentre(u"姓名"_qs, 12)));
+            QVERIFY(strings.contains(print::fitCentre(u"金卡号"_s, 12)));
+            QVERIFY(strings.contains(print::fitCentre(u"姓名"_s, 12)));
         }
         for (const browser::GridColumn& c : p.job.columns)
             QVERIFY2(headings.contains(c.caption), qPrintable(c.caption));
         // The first sheets across hold cards 5000 to 5025, the next ones go on from 5026.
-        QVERIFY(doc.pages.at(bands.size()).findText(print::fitCentre(u"5026"_qs, 12)));
-        QVERIFY(doc.pages.at(1).findText(print::fitCentre(u"5000"_qs, 12)));
+        QVERIFY(doc.pages.at(bands.size()).findText(print::fitCentre(u"5026"_s, 12)));
+        QVERIFY(doc.pages.at(1).findText(print::fitCentre(u"5000"_s, 12)));
     }
 
     void marginProblems_data()
     {
         QTest::addColumn<QStringList>("margins"); // top, bottom, left, right
         QTest::addColumn<QString>("problem");
-        QTest::newRow("all fine") << QStringList{u"25"_qs, u"25"_qs, u"20.5"_qs, u" 20 "_qs} << QString();
+        QTest::newRow("all fine") << QStringList{u"25"_s, u"25"_s, u"20.5"_s, u" 20 "_s} << QString();
         QTest::newRow("empty counts as 0")
-            << QStringList{QString(), u"0"_qs, QString(), QString()} << QString();
-        QTest::newRow("letters") << QStringList{u"abc"_qs, u"25"_qs, u"25"_qs, u"25"_qs}
-                                 << u"上边距(mm)“abc”不是数字，请在设置项中改正！"_qs;
-        QTest::newRow("number then letters") << QStringList{u"25"_qs, u"25"_qs, u"25"_qs, u"2五"_qs}
-                                             << u"右边距(mm)“2五”不是数字，请在设置项中改正！"_qs;
-        QTest::newRow("negative") << QStringList{u"25"_qs, u"25"_qs, u"-5"_qs, u"25"_qs}
-                                  << u"左边距(mm)不能小于0，请在设置项中改正！"_qs;
+            << QStringList{QString(), u"0"_s, QString(), QString()} << QString();
+        QTest::newRow("letters") << QStringList{u"abc"_s, u"25"_s, u"25"_s, u"25"_s}
+                                 << u"上边距(mm)“abc”不是数字，请在设置项中改正！"_s;
+        QTest::newRow("number then letters") << QStringList{u"25"_s, u"25"_s, u"25"_s, u"2五"_s}
+                                             << u"右边距(mm)“2五”不是数字，请在设置项中改正！"_s;
+        QTest::newRow("negative") << QStringList{u"25"_s, u"25"_s, u"-5"_s, u"25"_s}
+                                  << u"左边距(mm)不能小于0，请在设置项中改正！"_s;
         QTest::newRow("higher than the sheet")
-            << QStringList{u"200"_qs, u"100"_qs, u"25"_qs, u"25"_qs}
-            << u"上边距(mm)与下边距(mm)之和超出了纸张的高度，请在设置项中改正！"_qs;
+            << QStringList{u"200"_s, u"100"_s, u"25"_s, u"25"_s}
+            << u"上边距(mm)与下边距(mm)之和超出了纸张的高度，请在设置项中改正！"_s;
         QTest::newRow("wider than the sheet")
-            << QStringList{u"25"_qs, u"25"_qs, u"1e9"_qs, u"0"_qs}
-            << u"左边距(mm)与右边距(mm)之和超出了纸张的宽度，请在设置项中改正！"_qs;
+            << QStringList{u"25"_s, u"25"_s, u"1e9"_s, u"0"_s}
+            << u"左边距(mm)与右边距(mm)之和超出了纸张的宽度，请在设置项中改正！"_s;
     }
 
     // A margin that cannot be printed with is refused before anything is printed, naming its box.
@@ -374,8 +376,8 @@ private slots:
     {
         QFETCH(QStringList, margins);
         QFETCH(QString, problem);
-        const browser::GridPrintSettings settings{u"9 A4 210 x 297 毫米"_qs,
-                                                  u"1-纵向"_qs,
+        const browser::GridPrintSettings settings{u"9 A4 210 x 297 毫米"_s,
+                                                  u"1-纵向"_s,
                                                   margins.at(0),
                                                   margins.at(1),
                                                   margins.at(2),
@@ -394,7 +396,7 @@ private slots:
         };
         const print::Page& page = p.print().pages.front();
         QCOMPARE(Printing::recordRows(page), 2);
-        QVERIFY(page.findText(print::fitCentre(u"2000"_qs, 10)));
+        QVERIFY(page.findText(print::fitCentre(u"2000"_s, 10)));
     }
 };
 

@@ -7,8 +7,11 @@
 #include "LunarText.h"
 
 #include "store/Database.h"
+#include "store/Statements.h"
 
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 using schedule::CalendarDay;
 
@@ -24,7 +27,7 @@ QString rowText(const std::optional<CalendarDay>& day)
 /// Replaces the rows of the shipped table with these, in this stored order.
 void replaceRows(store::Database& start, const QList<CalendarDay>& rows)
 {
-    start.run(QStringLiteral("DELETE FROM \"CtoE\""));
+    store::Statements::run(start, QStringLiteral("DELETE FROM \"CtoE\""));
     for (const CalendarDay& day : rows)
         start.append(kCtoE, {{QStringLiteral("阳历"), day.solar}, {QStringLiteral("阴历"), day.lunar}});
 }
@@ -52,22 +55,22 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found");
-        QTest::newRow("short form") << u"02-4-3"_qs << u"2002-04-03 02-2-21"_qs;
-        QTest::newRow("first day, of the earlier century") << u"51-1-1"_qs << u"1951-01-01 50-11-24"_qs;
-        QTest::newRow("last day, of the later century") << u"50-12-31"_qs << u"2050-12-31 50-11-18"_qs;
-        QTest::newRow("leap day") << u"04-2-29"_qs << u"2004-02-29 04-2-10"_qs;
-        QTest::newRow("four-digit year") << u"2002-4-3"_qs << u"2002-04-03 02-2-21"_qs;
-        QTest::newRow("four-digit year, leading zeros") << u"1951-01-01"_qs << u"1951-01-01 50-11-24"_qs;
-        QTest::newRow("four-digit year past the range") << u"2051-1-1"_qs << u"none"_qs;
-        QTest::newRow("leading zeros") << u"02-04-03"_qs << u"none"_qs;
-        QTest::newRow("one-digit year") << u"2-4-3"_qs << u"none"_qs;
-        QTest::newRow("blank around") << u" 02-4-3"_qs << u"none"_qs;
-        QTest::newRow("slashes") << u"02/4/3"_qs << u"none"_qs;
-        QTest::newRow("no such day") << u"03-2-29"_qs << u"none"_qs;
-        QTest::newRow("month out of range") << u"02-13-1"_qs << u"none"_qs;
-        QTest::newRow("long form") << u"2002年4月3日"_qs << u"none"_qs;
-        QTest::newRow("empty") << QString() << u"none"_qs;
-        QTest::newRow("quote") << u"02-4-3' OR '1'='1"_qs << u"none"_qs;
+        QTest::newRow("short form") << u"02-4-3"_s << u"2002-04-03 02-2-21"_s;
+        QTest::newRow("first day, of the earlier century") << u"51-1-1"_s << u"1951-01-01 50-11-24"_s;
+        QTest::newRow("last day, of the later century") << u"50-12-31"_s << u"2050-12-31 50-11-18"_s;
+        QTest::newRow("leap day") << u"04-2-29"_s << u"2004-02-29 04-2-10"_s;
+        QTest::newRow("four-digit year") << u"2002-4-3"_s << u"2002-04-03 02-2-21"_s;
+        QTest::newRow("four-digit year, leading zeros") << u"1951-01-01"_s << u"1951-01-01 50-11-24"_s;
+        QTest::newRow("four-digit year past the range") << u"2051-1-1"_s << u"none"_s;
+        QTest::newRow("leading zeros") << u"02-04-03"_s << u"none"_s;
+        QTest::newRow("one-digit year") << u"2-4-3"_s << u"none"_s;
+        QTest::newRow("blank around") << u" 02-4-3"_s << u"none"_s;
+        QTest::newRow("slashes") << u"02/4/3"_s << u"none"_s;
+        QTest::newRow("no such day") << u"03-2-29"_s << u"none"_s;
+        QTest::newRow("month out of range") << u"02-13-1"_s << u"none"_s;
+        QTest::newRow("long form") << u"2002年4月3日"_s << u"none"_s;
+        QTest::newRow("empty") << QString() << u"none"_s;
+        QTest::newRow("quote") << u"02-4-3' OR '1'='1"_s << u"none"_s;
     }
 
     void solarText()
@@ -83,17 +86,16 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("found");
-        QTest::newRow("ordinary month") << u"02-2-21"_qs << u"2002-04-03 02-2-21"_qs;
-        QTest::newRow("leap month with 闰") << u"20-闰4-1"_qs << u"2020-05-23 20-闰4-1"_qs;
-        QTest::newRow("leap month without 闰: the month before it")
-            << u"20-4-1"_qs << u"2020-04-23 20-4-1"_qs;
-        QTest::newRow("no such leap month") << u"20-闰5-1"_qs << u"none"_qs;
-        QTest::newRow("first row") << u"50-11-24"_qs << u"1951-01-01 50-11-24"_qs;
-        QTest::newRow("before the first row") << u"50-11-23"_qs << u"none"_qs;
-        QTest::newRow("after the last row") << u"50-11-19"_qs << u"none"_qs;
-        QTest::newRow("leading zero") << u"02-02-21"_qs << u"none"_qs;
-        QTest::newRow("trailing blank") << u"02-2-21 "_qs << u"none"_qs;
-        QTest::newRow("empty") << QString() << u"none"_qs;
+        QTest::newRow("ordinary month") << u"02-2-21"_s << u"2002-04-03 02-2-21"_s;
+        QTest::newRow("leap month with 闰") << u"20-闰4-1"_s << u"2020-05-23 20-闰4-1"_s;
+        QTest::newRow("leap month without 闰: the month before it") << u"20-4-1"_s << u"2020-04-23 20-4-1"_s;
+        QTest::newRow("no such leap month") << u"20-闰5-1"_s << u"none"_s;
+        QTest::newRow("first row") << u"50-11-24"_s << u"1951-01-01 50-11-24"_s;
+        QTest::newRow("before the first row") << u"50-11-23"_s << u"none"_s;
+        QTest::newRow("after the last row") << u"50-11-19"_s << u"none"_s;
+        QTest::newRow("leading zero") << u"02-02-21"_s << u"none"_s;
+        QTest::newRow("trailing blank") << u"02-2-21 "_s << u"none"_s;
+        QTest::newRow("empty") << QString() << u"none"_s;
     }
 
     void lunarText()
@@ -111,15 +113,15 @@ private slots:
         // solar days, and "00-11-7" both lunar ones; the first in stored order is the answer.
         testsupport::AppFixture app;
         store::Database start(app.folder(), store::DbFile::Start);
-        replaceRows(start, {{QDate(2001, 1, 1), u"00-12-7"_qs},
-                            {QDate(1901, 1, 1), u"00-11-11"_qs},
-                            {QDate(1901, 1, 2), u"00-12-7"_qs}});
+        replaceRows(start, {{QDate(2001, 1, 1), u"00-12-7"_s},
+                            {QDate(1901, 1, 1), u"00-11-11"_s},
+                            {QDate(1901, 1, 2), u"00-12-7"_s}});
         schedule::LunarTable table(&start);
         QCOMPARE(rowText(table.first()), QStringLiteral("2001-01-01 00-12-7"));
         QCOMPARE(rowText(table.last()), QStringLiteral("1901-01-02 00-12-7"));
-        QCOMPARE(rowText(table.bySolarText(u"01-1-1"_qs)), QStringLiteral("2001-01-01 00-12-7"));
-        QCOMPARE(rowText(table.bySolarText(u"01-1-2"_qs)), QStringLiteral("1901-01-02 00-12-7"));
-        QCOMPARE(rowText(table.byLunarText(u"00-12-7"_qs)), QStringLiteral("2001-01-01 00-12-7"));
+        QCOMPARE(rowText(table.bySolarText(u"01-1-1"_s)), QStringLiteral("2001-01-01 00-12-7"));
+        QCOMPARE(rowText(table.bySolarText(u"01-1-2"_s)), QStringLiteral("1901-01-02 00-12-7"));
+        QCOMPARE(rowText(table.byLunarText(u"00-12-7"_s)), QStringLiteral("2001-01-01 00-12-7"));
     }
 
     void emptyOrMissingTable()
@@ -129,7 +131,7 @@ private slots:
         replaceRows(start, {});
         schedule::LunarTable table(&start);
         QVERIFY(!table.first() && !table.last());
-        QVERIFY(!table.bySolarText(u"02-4-3"_qs));
+        QVERIFY(!table.bySolarText(u"02-4-3"_s));
 
         schedule::LunarTable missing(nullptr);
         try {
@@ -146,10 +148,10 @@ private slots:
     {
         QTest::addColumn<QString>("lunar");
         QTest::addColumn<QString>("display");
-        QTest::newRow("one-digit month") << u"02-3-21"_qs << u"02年3月21号"_qs;
-        QTest::newRow("leap month") << u"01-闰4-3"_qs << u"01年闰4月3号"_qs;
-        QTest::newRow("two-digit month") << u"50-11-24"_qs << u"50年11月24号"_qs;
-        QTest::newRow("leap two-digit month") << u"33-闰11-1"_qs << u"33年闰11月1号"_qs;
+        QTest::newRow("one-digit month") << u"02-3-21"_s << u"02年3月21号"_s;
+        QTest::newRow("leap month") << u"01-闰4-3"_s << u"01年闰4月3号"_s;
+        QTest::newRow("two-digit month") << u"50-11-24"_s << u"50年11月24号"_s;
+        QTest::newRow("leap two-digit month") << u"33-闰11-1"_s << u"33年闰11月1号"_s;
     }
 
     void lunarDisplay()
@@ -162,8 +164,8 @@ private slots:
     void weekdayNames()
     {
         // 2 May 2004 was a Sunday.
-        const QStringList names{u"星期天"_qs, u"星期一"_qs, u"星期二"_qs, u"星期三"_qs,
-                                u"星期四"_qs, u"星期五"_qs, u"星期六"_qs};
+        const QStringList names{u"星期天"_s, u"星期一"_s, u"星期二"_s, u"星期三"_s,
+                                u"星期四"_s, u"星期五"_s, u"星期六"_s};
         for (int i = 0; i < 7; ++i)
             QCOMPARE(schedule::weekdayName(QDate(2004, 5, 2).addDays(i)), names.at(i));
     }
@@ -173,20 +175,20 @@ private slots:
         const QString blank4 = QStringLiteral("\r\n\r\n\r\n\r\n");
         const QString help = blank4 + u" 阳历换阴历：输入如“02-4-3”的格式；\r\n"
                                       u" 阴历换阳历：输入如“02-3-21”的格式；\r\n"
-                                      u" 阴历为闰月：输入如“01-闰4-3”格式。"_qs;
-        const CalendarDay first{QDate(1951, 1, 1), u"50-11-24"_qs};
-        const CalendarDay last{QDate(2050, 12, 31), u"50-11-18"_qs};
+                                      u" 阴历为闰月：输入如“01-闰4-3”格式。"_s;
+        const CalendarDay first{QDate(1951, 1, 1), u"50-11-24"_s};
+        const CalendarDay last{QDate(2050, 12, 31), u"50-11-18"_s};
         QCOMPARE(schedule::lunarHelpText(first, last),
                  help +
-                     u"\r\n 阳历从1951年1月1日到2050年12月31日有效。\r\n 阴历从50-11-24到50-11-18有效。"_qs);
+                     u"\r\n 阳历从1951年1月1日到2050年12月31日有效。\r\n 阴历从50-11-24到50-11-18有效。"_s);
         QCOMPARE(schedule::lunarHelpText(std::nullopt, std::nullopt), help);
 
-        QCOMPARE(schedule::outDateText({QDate(2002, 4, 3), u"02-2-21"_qs}),
-                 blank4 + u" 阳历为：2002年4月3日\r\n 阴历为：02年2月21号\r\n 星期三"_qs);
-        QCOMPARE(schedule::outDateText({QDate(2020, 5, 23), u"20-闰4-1"_qs}),
-                 blank4 + u" 阳历为：2020年5月23日\r\n 阴历为：20年闰4月1号\r\n 星期六"_qs);
-        QCOMPARE(schedule::lunarErrorText(), blank4 + u" 日期输入出错或日期超出查询范围。"_qs);
-        QCOMPARE(schedule::todayLunarCaption(u"04-3-15"_qs), u"今天阴历为：04-3-15"_qs);
+        QCOMPARE(schedule::outDateText({QDate(2002, 4, 3), u"02-2-21"_s}),
+                 blank4 + u" 阳历为：2002年4月3日\r\n 阴历为：02年2月21号\r\n 星期三"_s);
+        QCOMPARE(schedule::outDateText({QDate(2020, 5, 23), u"20-闰4-1"_s}),
+                 blank4 + u" 阳历为：2020年5月23日\r\n 阴历为：20年闰4月1号\r\n 星期六"_s);
+        QCOMPARE(schedule::lunarErrorText(), blank4 + u" 日期输入出错或日期超出查询范围。"_s);
+        QCOMPARE(schedule::todayLunarCaption(u"04-3-15"_s), u"今天阴历为：04-3-15"_s);
     }
 };
 

@@ -15,6 +15,7 @@
 #include "print/Paper.h"
 #include "store/Database.h"
 #include "store/Password.h"
+#include "store/Statements.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -128,8 +131,8 @@ struct Main
     }
 };
 
-const settings::ReminderRow kMeeting{u"例会"_qs, u"每年"_qs, u"5月"_qs, u"1日"_qs, u"3"_qs};
-const settings::ReminderRow kStock{u"盘点疫苗"_qs, u"2004年"_qs, u"5月"_qs, u"5日"_qs, u"7"_qs};
+const settings::ReminderRow kMeeting{u"例会"_s, u"每年"_s, u"5月"_s, u"1日"_s, u"3"_s};
+const settings::ReminderRow kStock{u"盘点疫苗"_s, u"2004年"_s, u"5月"_s, u"5日"_s, u"7"_s};
 
 } // namespace
 
@@ -144,13 +147,13 @@ private slots:
     {
         QTest::addColumn<settings::ReminderRow>("row");
         QTest::addColumn<QString>("line");
-        QTest::newRow("every year on 1 May") << kMeeting << u"每年5月1日:例会,3天前提醒。"_qs;
+        QTest::newRow("every year on 1 May") << kMeeting << u"每年5月1日:例会,3天前提醒。"_s;
         QTest::newRow("every day, 0 days ahead")
-            << settings::ReminderRow{u"洗手"_qs, u"每年"_qs, u"每月"_qs, u"每日"_qs, u"0"_qs}
-            << u"每年每月每日:洗手,0天前提醒。"_qs;
+            << settings::ReminderRow{u"洗手"_s, u"每年"_s, u"每月"_s, u"每日"_s, u"0"_s}
+            << u"每年每月每日:洗手,0天前提醒。"_s;
         QTest::newRow("texts as stored")
-            << settings::ReminderRow{u"a,b"_qs, {}, u"12月"_qs, u"31日"_qs, u"几天"_qs}
-            << u"12月31日:a,b,几天天前提醒。"_qs;
+            << settings::ReminderRow{u"a,b"_s, {}, u"12月"_s, u"31日"_s, u"几天"_s}
+            << u"12月31日:a,b,几天天前提醒。"_s;
     }
 
     void reminderLine()
@@ -162,12 +165,12 @@ private slots:
 
     void yearListReachesPastToday()
     {
-        QCOMPARE(settings::yearItems(2004).last(), u"2020年"_qs);
+        QCOMPARE(settings::yearItems(2004).last(), u"2020年"_s);
         const QStringList now = settings::yearItems(2026);
-        QCOMPARE(now.first(), u"每年"_qs);
-        QCOMPARE(now.at(1), u"2000年"_qs);
-        QVERIFY(now.contains(u"2026年"_qs));
-        QCOMPARE(now.last(), u"2036年"_qs);
+        QCOMPARE(now.first(), u"每年"_s);
+        QCOMPARE(now.at(1), u"2000年"_s);
+        QVERIFY(now.contains(u"2026年"_s));
+        QCOMPARE(now.last(), u"2036年"_s);
     }
 
     void remindersLoadOnFirstShowing()
@@ -178,21 +181,21 @@ private slots:
         QVERIFY(m.open());
         SettingsPage* s = m.s;
         QCOMPARE(s->Cmbtelly->count(), 22);
-        QCOMPARE(s->Cmbtelly->itemText(21), u"2020年"_qs);
+        QCOMPARE(s->Cmbtelly->itemText(21), u"2020年"_s);
         QCOMPARE(s->Cmbtellm->count(), 13);
-        QCOMPARE(s->Cmbtelld->itemText(31), u"31日"_qs);
+        QCOMPARE(s->Cmbtelld->itemText(31), u"31日"_s);
         QCOMPARE(s->Cmbtellf->count(), 32);
         QCOMPARE(s->ListTell->count(), 0);
 
         m.showSettings();
         QCOMPARE(Main::lines(s->ListTell),
-                 (QStringList{u"每年5月1日:例会,3天前提醒。"_qs, u"2004年5月5日:盘点疫苗,7天前提醒。"_qs}));
+                 (QStringList{u"每年5月1日:例会,3天前提醒。"_s, u"2004年5月5日:盘点疫苗,7天前提醒。"_s}));
         // The first row fills the inputs; nothing is selected yet.
-        QCOMPARE(s->Cmbtelly->currentText(), u"每年"_qs);
-        QCOMPARE(s->Cmbtellm->currentText(), u"5月"_qs);
-        QCOMPARE(s->Cmbtelld->currentText(), u"1日"_qs);
-        QCOMPARE(s->Cmbtellf->currentText(), u"3"_qs);
-        QCOMPARE(s->Txtell->text(), u"例会"_qs);
+        QCOMPARE(s->Cmbtelly->currentText(), u"每年"_s);
+        QCOMPARE(s->Cmbtellm->currentText(), u"5月"_s);
+        QCOMPARE(s->Cmbtelld->currentText(), u"1日"_s);
+        QCOMPARE(s->Cmbtellf->currentText(), u"3"_s);
+        QCOMPARE(s->Txtell->text(), u"例会"_s);
         QVERIFY(s->CmdNewt->isEnabled());
         QVERIFY(!s->CmdRent->isEnabled());
         QVERIFY(!s->CmdDelt->isEnabled());
@@ -214,20 +217,20 @@ private slots:
         QCOMPARE(s->ListTell->count(), 0);
         QVERIFY(s->Cmbtelly->currentText().isEmpty());
         QVERIFY(s->Txtell->text().isEmpty());
-        QCOMPARE(s->Cmbtellf->currentText(), u"0"_qs);
+        QCOMPARE(s->Cmbtellf->currentText(), u"0"_s);
         QVERIFY(!s->CmdNewt->isEnabled());
 
-        Main::choose(s->Cmbtelly, u"每年"_qs);
-        Main::choose(s->Cmbtellm, u"6月"_qs);
-        Main::choose(s->Cmbtelld, u"1日"_qs);
+        Main::choose(s->Cmbtelly, u"每年"_s);
+        Main::choose(s->Cmbtellm, u"6月"_s);
+        Main::choose(s->Cmbtelld, u"1日"_s);
         QVERIFY(!s->CmdNewt->isEnabled());
-        s->Txtell->insert(u"儿童节"_qs); // typed through the input method
+        s->Txtell->insert(u"儿童节"_s); // typed through the input method
         QVERIFY(s->CmdNewt->isEnabled());
         QVERIFY(!s->CmdRent->isEnabled());
 
         s->Cmbtellf->clearEditText();
         QVERIFY(!s->CmdNewt->isEnabled());
-        QTest::keyClicks(s->Cmbtellf, u"2"_qs);
+        QTest::keyClicks(s->Cmbtellf, u"2"_s);
         QVERIFY(s->CmdNewt->isEnabled());
 
         // With a line selected, clearing the text disables "修改" as well.
@@ -249,16 +252,16 @@ private slots:
         SettingsPage* s = m.s;
 
         // "新增": the new line stands at its place in table order and no line is selected.
-        Main::choose(s->Cmbtelly, u"2004年"_qs);
-        Main::choose(s->Cmbtellm, u"5月"_qs);
-        Main::choose(s->Cmbtelld, u"5日"_qs);
+        Main::choose(s->Cmbtelly, u"2004年"_s);
+        Main::choose(s->Cmbtellm, u"5月"_s);
+        Main::choose(s->Cmbtelld, u"5日"_s);
         s->Cmbtellf->setEditText(QString());
-        QTest::keyClicks(s->Cmbtellf, u"7"_qs);
+        QTest::keyClicks(s->Cmbtellf, u"7"_s);
         s->Txtell->clear();
-        s->Txtell->insert(u"盘点疫苗"_qs);
+        s->Txtell->insert(u"盘点疫苗"_s);
         QTest::mouseClick(s->CmdNewt, Qt::LeftButton);
         QCOMPARE(m.reminders(), (QList<settings::ReminderRow>{kMeeting, kStock}));
-        QCOMPARE(Main::lines(s->ListTell).last(), u"2004年5月5日:盘点疫苗,7天前提醒。"_qs);
+        QCOMPARE(Main::lines(s->ListTell).last(), u"2004年5月5日:盘点疫苗,7天前提醒。"_s);
         QVERIFY(s->ListTell->selectedItems().isEmpty());
         QVERIFY(s->CmdNewt->isEnabled());
         QVERIFY(!s->CmdRent->isEnabled() && !s->CmdDelt->isEnabled());
@@ -267,19 +270,19 @@ private slots:
         QList<login::Reminder> scan;
         for (const settings::ReminderRow& r : m.reminders())
             scan.append({r.event, r.year, r.month, r.day, r.daysAhead});
-        QCOMPARE(login::reminderText(scan, m.t.clock.today()), u"距2004年5月5日盘点疫苗还剩2天。\r\n"_qs);
+        QCOMPARE(login::reminderText(scan, m.t.clock.today()), u"距2004年5月5日盘点疫苗还剩2天。\r\n"_s);
 
         // "修改" changes the row of the line selected.
         Main::clickLine(s->ListTell, 0);
-        QCOMPARE(s->Txtell->text(), u"例会"_qs);
-        QCOMPARE(s->Cmbtelld->currentText(), u"1日"_qs);
+        QCOMPARE(s->Txtell->text(), u"例会"_s);
+        QCOMPARE(s->Cmbtelld->currentText(), u"1日"_s);
         QVERIFY(s->CmdRent->isEnabled() && s->CmdDelt->isEnabled());
-        Main::choose(s->Cmbtelld, u"2日"_qs);
+        Main::choose(s->Cmbtelld, u"2日"_s);
         QTest::mouseClick(s->CmdRent, Qt::LeftButton);
         settings::ReminderRow changed = kMeeting;
-        changed.day = u"2日"_qs;
+        changed.day = u"2日"_s;
         QCOMPARE(m.reminders(), (QList<settings::ReminderRow>{changed, kStock}));
-        QCOMPARE(Main::lines(s->ListTell).first(), u"每年5月2日:例会,3天前提醒。"_qs);
+        QCOMPARE(Main::lines(s->ListTell).first(), u"每年5月2日:例会,3天前提醒。"_s);
         QVERIFY(s->ListTell->selectedItems().isEmpty());
         QVERIFY(!s->CmdRent->isEnabled() && !s->CmdDelt->isEnabled());
 
@@ -287,7 +290,7 @@ private slots:
         Main::clickLine(s->ListTell, 1);
         QTest::mouseClick(s->CmdDelt, Qt::LeftButton);
         QCOMPARE(m.reminders(), QList<settings::ReminderRow>{changed});
-        QCOMPARE(Main::lines(s->ListTell), QStringList{u"每年5月2日:例会,3天前提醒。"_qs});
+        QCOMPARE(Main::lines(s->ListTell), QStringList{u"每年5月2日:例会,3天前提醒。"_s});
         QVERIFY(!s->CmdDelt->isEnabled());
         QVERIFY(m.t.dialogs.shown().isEmpty());
     }
@@ -300,16 +303,16 @@ private slots:
         m.showSettings();
         SettingsPage* s = m.s;
         // A year the column cannot hold.
-        s->Cmbtelly->addItem(u"20040年"_qs);
-        Main::choose(s->Cmbtelly, u"20040年"_qs);
+        s->Cmbtelly->addItem(u"20040年"_s);
+        Main::choose(s->Cmbtelly, u"20040年"_s);
         QTest::mouseClick(s->CmdNewt, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"年太长：最多 5 个字。"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"年太长：最多 5 个字。"_s});
         Main::clickLine(s->ListTell, 0);
-        Main::choose(s->Cmbtelly, u"20040年"_qs);
+        Main::choose(s->Cmbtelly, u"20040年"_s);
         QTest::mouseClick(s->CmdRent, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages().size(), 2);
         QCOMPARE(m.reminders(), QList<settings::ReminderRow>{kMeeting});
-        QCOMPARE(Main::lines(s->ListTell), QStringList{u"每年5月1日:例会,3天前提醒。"_qs});
+        QCOMPARE(Main::lines(s->ListTell), QStringList{u"每年5月1日:例会,3天前提醒。"_s});
     }
 
     void vaccinationDaysStored_data()
@@ -317,9 +320,9 @@ private slots:
         QTest::addColumn<int>("weekday");  // item of ListOne to tick, or -1
         QTest::addColumn<int>("monthDay"); // item of ListTwo to tick afterwards, or -1
         QTest::addColumn<QString>("firstDose");
-        QTest::newRow("nothing ticked: every day counts") << -1 << -1 << u"2004年5月3日：乙肝1"_qs;
-        QTest::newRow("星期三") << 2 << -1 << u"2004年5月5日：乙肝1"_qs;
-        QTest::newRow("星期三, then 15日 clears it") << 2 << 14 << u"2004年5月15日：乙肝1"_qs;
+        QTest::newRow("nothing ticked: every day counts") << -1 << -1 << u"2004年5月3日：乙肝1"_s;
+        QTest::newRow("星期三") << 2 << -1 << u"2004年5月5日：乙肝1"_s;
+        QTest::newRow("星期三, then 15日 clears it") << 2 << 14 << u"2004年5月15日：乙肝1"_s;
     }
 
     void vaccinationDaysStored()
@@ -346,7 +349,7 @@ private slots:
             s->ListTwo->item(monthDay)->setCheckState(Qt::Checked);
 
         QTest::mouseClick(s->CmdOne, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"特定接种日期设置成功！"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"特定接种日期设置成功！"_s});
         QCOMPARE(m.t.dialogs.shown().at(0).buttons, platform::Dialogs::Buttons::Ok);
         QList<bool> weekdays(7, false), monthDays(31, false);
         if (monthDay >= 0)
@@ -359,9 +362,9 @@ private slots:
         // The due dates follow the ticks (3 May 2004 is a Monday).
         SchedulePage* p = m.w->schedulePage();
         QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
-        QTest::keyClicks(p->Txtborn, u"04-3-1"_qs);
+        QTest::keyClicks(p->Txtborn, u"04-3-1"_s);
         QTest::mouseClick(p->CmdPrview, Qt::LeftButton);
-        const QStringList lines = p->previewText().split(u"\r\n"_qs);
+        const QStringList lines = p->previewText().split(u"\r\n"_s);
         QCOMPARE(lines.at(lines.indexOf(QString(), 1) + 1), firstDose);
     }
 
@@ -370,7 +373,7 @@ private slots:
         Main m;
         {
             store::Database start(m.t.app.folder(), store::DbFile::Start);
-            for (const QString& a : {u"城关镇"_qs, u"东村"_qs})
+            for (const QString& a : {u"城关镇"_s, u"东村"_s})
                 start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), a}});
         }
         QVERIFY(m.open());
@@ -380,23 +383,23 @@ private slots:
         QVERIFY(!s->CmdDiZiOut->isEnabled());
 
         // ">>" stores the address and both lists offer it at once; the text stays.
-        s->TxtDiZi->insert(u"西村"_qs);
+        s->TxtDiZi->insert(u"西村"_s);
         QTest::mouseClick(s->CmdDiZiIn, Qt::LeftButton);
-        const QStringList three{u"城关镇"_qs, u"东村"_qs, u"西村"_qs};
+        const QStringList three{u"城关镇"_s, u"东村"_s, u"西村"_s};
         QCOMPARE(m.addresses(), three);
         QCOMPARE(Main::lines(s->ListDiZi), three);
         QCOMPARE(cmbDiZi->count(), 3);
-        QCOMPARE(cmbDiZi->itemText(2), u"西村"_qs);
-        QCOMPARE(s->TxtDiZi->text(), u"西村"_qs);
+        QCOMPARE(cmbDiZi->itemText(2), u"西村"_s);
+        QCOMPARE(s->TxtDiZi->text(), u"西村"_s);
 
         // "<<" on the first line deletes the first row.
         Main::clickLine(s->ListDiZi, 0);
         QVERIFY(s->CmdDiZiOut->isEnabled());
         QTest::mouseClick(s->CmdDiZiOut, Qt::LeftButton);
-        const QStringList two{u"东村"_qs, u"西村"_qs};
+        const QStringList two{u"东村"_s, u"西村"_s};
         QCOMPARE(m.addresses(), two);
         QCOMPARE(Main::lines(s->ListDiZi), two);
-        QCOMPARE(cmbDiZi->itemText(0), u"东村"_qs);
+        QCOMPARE(cmbDiZi->itemText(0), u"东村"_s);
         QCOMPARE(cmbDiZi->count(), 2);
         QVERIFY(!s->CmdDiZiOut->isEnabled());
         QVERIFY(m.t.dialogs.shown().isEmpty());
@@ -419,7 +422,7 @@ private slots:
 
         m.showSettings();
         QTest::mouseClick(s->CmdSjkP, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据库显示调整成功！"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据库显示调整成功！"_s});
         QList<bool> after = before;
         after[2] = false;
         QCOMPARE(m.stored(QStringLiteral("DBview")), after);
@@ -451,14 +454,15 @@ private slots:
             adjust.update(QStringLiteral("DBview"), rows.rows.at(2).rowid,
                           {{QStringLiteral("TheCheck"), false}});
             adjust.remove(QStringLiteral("DBview"), rows.rows.last().rowid);
-            adjust.run(QStringLiteral("CREATE TRIGGER \"full\" BEFORE INSERT ON \"DBview\" "
-                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+            store::Statements::run(adjust,
+                                   QStringLiteral("CREATE TRIGGER \"full\" BEFORE INSERT ON \"DBview\" "
+                                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
         }
         const QList<bool> before = m.stored(QStringLiteral("DBview"));
         QVERIFY(m.open());
         const QStringList told = m.t.dialogs.messages();
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().startsWith(u"数据库显示设置无法补上新的列："_qs), qPrintable(told.first()));
+        QVERIFY2(told.first().startsWith(u"数据库显示设置无法补上新的列："_s), qPrintable(told.first()));
         const QList<bool> shown = SettingsPage::marks(m.s->ListSjkP);
         QVERIFY(!shown.at(2));
         QVERIFY(shown.last()); // the column without a row shows
@@ -466,7 +470,7 @@ private slots:
         m.t.dialogs.clear();
         m.showSettings();
         QTest::mouseClick(m.s->CmdSjkP, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据库显示调整成功！"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据库显示调整成功！"_s});
         QCOMPARE(m.stored(QStringLiteral("DBview")), before);
     }
 
@@ -477,8 +481,9 @@ private slots:
         Main m;
         const auto renameCheck = [&](const QString& from, const QString& to) {
             store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
-            for (const QString& table : {u"DBview"_qs, u"OnlyDate"_qs})
-                adjust.run(
+            for (const QString& table : {u"DBview"_s, u"OnlyDate"_s})
+                store::Statements::run(
+                    adjust,
                     QStringLiteral("ALTER TABLE \"%1\" RENAME COLUMN \"%2\" TO \"%3\"").arg(table, from, to));
         };
         {
@@ -492,20 +497,20 @@ private slots:
         }
         const QList<bool> columns = m.stored(QStringLiteral("DBview"));
         const QList<bool> weekdays = m.stored(QStringLiteral("OnlyDate"));
-        renameCheck(u"TheCheck"_qs, u"Hidden"_qs);
+        renameCheck(u"TheCheck"_s, u"Hidden"_s);
         QVERIFY(m.open());
         const QStringList told = m.t.dialogs.messages();
         QCOMPARE(told.size(), 2);
-        QVERIFY2(told.at(0).startsWith(u"特定接种日期设置读不出来："_qs), qPrintable(told.at(0)));
-        QVERIFY2(told.at(1).startsWith(u"数据库显示设置读不出来："_qs), qPrintable(told.at(1)));
+        QVERIFY2(told.at(0).startsWith(u"特定接种日期设置读不出来："_s), qPrintable(told.at(0)));
+        QVERIFY2(told.at(1).startsWith(u"数据库显示设置读不出来："_s), qPrintable(told.at(1)));
         QVERIFY(SettingsPage::marks(m.s->ListSjkP).at(2));
 
-        renameCheck(u"Hidden"_qs, u"TheCheck"_qs);
+        renameCheck(u"Hidden"_s, u"TheCheck"_s);
         m.t.dialogs.clear();
         m.showSettings();
         QTest::mouseClick(m.s->CmdSjkP, Qt::LeftButton);
         QTest::mouseClick(m.s->CmdOne, Qt::LeftButton);
-        const QString refusal = u"原来的设置没有读出来，为了不改写它，这项设置没有保存。"_qs;
+        const QString refusal = u"原来的设置没有读出来，为了不改写它，这项设置没有保存。"_s;
         QCOMPARE(m.t.dialogs.messages(), (QStringList{refusal, refusal}));
         QCOMPARE(m.stored(QStringLiteral("DBview")), columns);
         QCOMPARE(m.stored(QStringLiteral("OnlyDate")), weekdays);
@@ -517,14 +522,14 @@ private slots:
         QVERIFY(m.open());
         SettingsPage* s = m.s;
         QCOMPARE(s->Combpsize->count(), 41);
-        QCOMPARE(s->Combpsize->itemText(8), u"9 A4 210 x 297 毫米"_qs);
+        QCOMPARE(s->Combpsize->itemText(8), u"9 A4 210 x 297 毫米"_s);
         const store::Row row = m.printdo();
         QCOMPARE(s->Combpsize->currentText(), row.value(0).toString());
         QCOMPARE(s->Combpfanx->currentText(), row.value(1).toString());
         QCOMPARE(s->Combpfanx->count(), 2);
         QCOMPARE(s->TxtTop->text(), row.value(2).toString());
         QCOMPARE(s->TxtRight->text(), row.value(5).toString());
-        QCOMPARE(s->ComboSize->currentText(), u"9 "_qs);
+        QCOMPARE(s->ComboSize->currentText(), u"9 "_s);
     }
 
     void pageSetupWritten_data()
@@ -545,17 +550,17 @@ private slots:
         // A margin left for another field is written at once.
         s->TxtTop->setFocus();
         s->TxtTop->selectAll();
-        QTest::keyClicks(s->TxtTop, u"12.5"_qs);
+        QTest::keyClicks(s->TxtTop, u"12.5"_s);
         s->TxtDown->setFocus();
-        QCOMPARE(m.printdo().value(2).toString(), u"12.5"_qs);
+        QCOMPARE(m.printdo().value(2).toString(), u"12.5"_s);
 
         // The others at the latest when the program ends.
-        Main::choose(s->Combpsize, u"8 A3 297 x 420 毫米"_qs);
-        Main::choose(s->Combpfanx, u"2-横向"_qs);
-        s->TxtDown->setText(u"abc"_qs);
+        Main::choose(s->Combpsize, u"8 A3 297 x 420 毫米"_s);
+        Main::choose(s->Combpfanx, u"2-横向"_s);
+        s->TxtDown->setText(u"abc"_s);
         s->TxtLeft->setText(QString());
-        s->TxtRight->setText(u"30"_qs);
-        s->ComboSize->setEditText(u"11"_qs);
+        s->TxtRight->setText(u"30"_s);
+        s->ComboSize->setEditText(u"11"_s);
         if (ending == 0)
             m.w->close();
         else
@@ -563,9 +568,9 @@ private slots:
         QVERIFY(!m.w->isVisible());
         QVERIFY(m.t.dialogs.shown().isEmpty());
         const store::Row row = m.printdo();
-        QCOMPARE(row.values, (QVariantList{u"8 A3 297 x 420 毫米"_qs, u"2-横向"_qs, u"12.5"_qs, u"abc"_qs,
-                                           QString(), u"30"_qs}));
-        QCOMPARE(m.printSize(), u"11"_qs);
+        QCOMPARE(row.values, (QVariantList{u"8 A3 297 x 420 毫米"_s, u"2-横向"_s, u"12.5"_s, u"abc"_s,
+                                           QString(), u"30"_s}));
+        QCOMPARE(m.printSize(), u"11"_s);
     }
 
     void pageSetupRefused()
@@ -577,60 +582,60 @@ private slots:
         const QString tooLong(28, QLatin1Char('x'));
         s->Combpsize->addItem(tooLong);
         Main::choose(s->Combpsize, tooLong);
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"ThePaper太长：最多 27 个字。"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"ThePaper太长：最多 27 个字。"_s});
         QCOMPARE(m.printdo().value(0).toString(), paper);
         // Closing tries again, says so, and writes the other settings.
-        s->ComboSize->setEditText(u"12"_qs);
+        s->ComboSize->setEditText(u"12"_s);
         m.t.dialogs.clear();
         m.w->close();
-        QCOMPARE(m.t.dialogs.messages(), QStringList{u"设置没有保存：ThePaper太长：最多 27 个字。"_qs});
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"设置没有保存：ThePaper太长：最多 27 个字。"_s});
         QCOMPARE(m.printdo().value(0).toString(), paper);
-        QCOMPARE(m.printSize(), u"12"_qs);
+        QCOMPARE(m.printSize(), u"12"_s);
     }
 
     void inputMethodList()
     {
         Main m;
         auto& fake = m.t.layouts;
-        fake.layouts.append({u"00000407"_qs, u"Deutsch"_qs, false});
-        fake.layouts.append({u"E0200804"_qs, u"中文 (简体) - 五笔"_qs, true});
+        fake.layouts.append({u"00000407"_s, u"Deutsch"_s, false});
+        fake.layouts.append({u"E0200804"_s, u"中文 (简体) - 五笔"_s, true});
         fake.current = 1;
         QVERIFY(m.open());
         SettingsPage* s = m.s;
         QCOMPARE(s->LstSrf->count(), 0);
         m.showSettings();
         // A layout that is no input method is "English (American)" whatever its language.
-        QCOMPARE(Main::lines(s->LstSrf), (QStringList{u"English (American)"_qs, u"中文 (简体) - 微软拼音"_qs,
-                                                      u"English (American)"_qs, u"中文 (简体) - 五笔"_qs}));
+        QCOMPARE(Main::lines(s->LstSrf), (QStringList{u"English (American)"_s, u"中文 (简体) - 微软拼音"_s,
+                                                      u"English (American)"_s, u"中文 (简体) - 五笔"_s}));
         QCOMPARE(Main::lines(s->LstSrH),
-                 (QStringList{u"00000409"_qs, u"E00E0804"_qs, u"00000407"_qs, u"E0200804"_qs}));
+                 (QStringList{u"00000409"_s, u"E00E0804"_s, u"00000407"_s, u"E0200804"_s}));
         QVERIFY(s->LstSrH->isHidden());
-        QCOMPARE(s->startingLayout(), u"E00E0804"_qs);
+        QCOMPARE(s->startingLayout(), u"E00E0804"_s);
 
         // The buttons follow the selection; at the edges they are disabled and do nothing.
         Main::clickLine(s->LstSrf, 0);
         QVERIFY(!s->CmdUp1->isEnabled());
         QVERIFY(s->CmdDn1->isEnabled());
         s->CmdUp1_Click();
-        QCOMPARE(s->LstSrH->item(0)->text(), u"00000409"_qs);
+        QCOMPARE(s->LstSrH->item(0)->text(), u"00000409"_s);
         Main::clickLine(s->LstSrf, 3);
         QVERIFY(s->CmdUp1->isEnabled());
         QVERIFY(!s->CmdDn1->isEnabled());
         s->CmdDn1_Click();
-        QCOMPARE(s->LstSrH->item(3)->text(), u"E0200804"_qs);
+        QCOMPARE(s->LstSrH->item(3)->text(), u"E0200804"_s);
 
         // Up twice: the item and its identifier move together and stay selected.
         QTest::mouseClick(s->CmdUp1, Qt::LeftButton);
         QTest::mouseClick(s->CmdUp1, Qt::LeftButton);
         QCOMPARE(s->LstSrf->currentRow(), 1);
         QCOMPARE(Main::lines(s->LstSrH),
-                 (QStringList{u"00000409"_qs, u"E0200804"_qs, u"E00E0804"_qs, u"00000407"_qs}));
-        QCOMPARE(s->LstSrf->item(1)->text(), u"中文 (简体) - 五笔"_qs);
+                 (QStringList{u"00000409"_s, u"E0200804"_s, u"E00E0804"_s, u"00000407"_s}));
+        QCOMPARE(s->LstSrf->item(1)->text(), u"中文 (简体) - 五笔"_s);
         QVERIFY(s->CmdUp1->isEnabled() && s->CmdDn1->isEnabled());
         Main::clickLine(s->LstSrf, 0);
         QTest::mouseClick(s->CmdDn1, Qt::LeftButton);
         QCOMPARE(Main::lines(s->LstSrH),
-                 (QStringList{u"E0200804"_qs, u"00000409"_qs, u"E00E0804"_qs, u"00000407"_qs}));
+                 (QStringList{u"E0200804"_s, u"00000409"_s, u"E00E0804"_s, u"00000407"_s}));
 
         // "确定" puts the system in the list's order and goes back to the starting layout.
         fake.switches.clear();
@@ -639,11 +644,11 @@ private slots:
         for (const platform::KeyboardLayout& l : fake.layouts)
             order.append(l.id);
         QCOMPARE(order, Main::lines(s->LstSrH));
-        QCOMPARE(fake.switches, (QStringList{u"front 00000407"_qs, u"front E00E0804"_qs, u"front 00000409"_qs,
-                                             u"front E0200804"_qs, u"activate E00E0804"_qs}));
+        QCOMPARE(fake.switches, (QStringList{u"front 00000407"_s, u"front E00E0804"_s, u"front 00000409"_s,
+                                             u"front E0200804"_s, u"activate E00E0804"_s}));
 
         // A second visit keeps the list.
-        fake.layouts.append({u"E0210804"_qs, u"郑码"_qs, true});
+        fake.layouts.append({u"E0210804"_s, u"郑码"_s, true});
         QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
         m.showSettings();
         QCOMPARE(s->LstSrf->count(), 4);
@@ -662,7 +667,7 @@ private slots:
         QCOMPARE(fake.current, 1);
         s->TxtDiZi->setFocus();
         s->Cmbtellf->setFocus();
-        QCOMPARE(fake.switches, (QStringList{u"next"_qs, u"previous"_qs, u"next"_qs, u"previous"_qs}));
+        QCOMPARE(fake.switches, (QStringList{u"next"_s, u"previous"_s, u"next"_s, u"previous"_s}));
         QCOMPARE(fake.current, 0);
     }
 
@@ -674,26 +679,26 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<int>("asked"); // how many boxes were shown
         QTest::addColumn<QString>("after");
-        const QString correct = u"密码正确，您可以修改密码了！"_qs;
-        const QString wrong = u"密码错误，您无权修改密码！"_qs;
-        const QString differ = u"两次密码输入不相同，密码修改失败，再试一次！"_qs;
-        const QString done = u"密码修改成功！"_qs;
-        QTest::newRow("changed") << QString() << QStringList{u""_qs, u"Jz2004"_qs, u"Jz2004"_qs}
-                                 << QStringList{correct, done} << 3 << u"Jz2004"_qs;
+        const QString correct = u"密码正确，您可以修改密码了！"_s;
+        const QString wrong = u"密码错误，您无权修改密码！"_s;
+        const QString differ = u"两次密码输入不相同，密码修改失败，再试一次！"_s;
+        const QString done = u"密码修改成功！"_s;
+        QTest::newRow("changed") << QString() << QStringList{u""_s, u"Jz2004"_s, u"Jz2004"_s}
+                                 << QStringList{correct, done} << 3 << u"Jz2004"_s;
         QTest::newRow("wrong old password stops at once")
-            << u"Jz2004"_qs << QStringList{u"jz2004"_qs} << QStringList{wrong} << 1 << u"Jz2004"_qs;
-        QTest::newRow("two different answers") << u"Jz2004"_qs << QStringList{u"Jz2004"_qs, u"a"_qs, u"b"_qs}
-                                               << QStringList{correct, differ} << 3 << u"Jz2004"_qs;
-        QTest::newRow("two empty answers typed") << u"Jz2004"_qs << QStringList{u"Jz2004"_qs, u""_qs, u""_qs}
+            << u"Jz2004"_s << QStringList{u"jz2004"_s} << QStringList{wrong} << 1 << u"Jz2004"_s;
+        QTest::newRow("two different answers") << u"Jz2004"_s << QStringList{u"Jz2004"_s, u"a"_s, u"b"_s}
+                                               << QStringList{correct, differ} << 3 << u"Jz2004"_s;
+        QTest::newRow("two empty answers typed") << u"Jz2004"_s << QStringList{u"Jz2004"_s, u""_s, u""_s}
                                                  << QStringList{correct, done} << 3 << QString();
         QTest::newRow("old password cancelled")
             << QString() << QStringList{QString()} << QStringList{} << 1 << QString();
         QTest::newRow("both new passwords cancelled")
-            << u"Jz2004"_qs << QStringList{u"Jz2004"_qs, QString(), QString()} << QStringList{correct} << 2
-            << u"Jz2004"_qs;
+            << u"Jz2004"_s << QStringList{u"Jz2004"_s, QString(), QString()} << QStringList{correct} << 2
+            << u"Jz2004"_s;
         QTest::newRow("second new password cancelled")
-            << u"Jz2004"_qs << QStringList{u"Jz2004"_qs, u""_qs, QString()} << QStringList{correct} << 3
-            << u"Jz2004"_qs;
+            << u"Jz2004"_s << QStringList{u"Jz2004"_s, u""_s, QString()} << QStringList{correct} << 3
+            << u"Jz2004"_s;
     }
 
     void passwordChange()
@@ -715,15 +720,15 @@ private slots:
         QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
 
         QCOMPARE(m.t.dialogs.messages(), messages);
-        const QStringList prompts{u"请输入旧密码！"_qs, u"请输入新密码！"_qs, u"再次输入新密码！"_qs};
+        const QStringList prompts{u"请输入旧密码！"_s, u"请输入新密码！"_s, u"再次输入新密码！"_s};
         QCOMPARE(m.t.dialogs.prompts(), prompts.mid(0, asked));
         for (const auto& box : m.t.dialogs.shown()) {
             if (box.isInput) {
                 QVERIFY(box.secret);
-                QCOMPARE(box.title, box.text == prompts.at(0) ? u"旧密码输入"_qs : u"新密码输入"_qs);
+                QCOMPARE(box.title, box.text == prompts.at(0) ? u"旧密码输入"_s : u"新密码输入"_s);
             } else {
                 QCOMPARE(box.buttons, platform::Dialogs::Buttons::Ok);
-                QCOMPARE(box.title, u"Pelvarinostrum"_qs);
+                QCOMPARE(box.title, u"Pelvarinostrum"_s);
             }
         }
         QVERIFY(m.passwordIs(after));
@@ -742,19 +747,19 @@ private slots:
         SettingsPage* s = m.s;
         QCOMPARE(s->ListTell->count(), 0);
         QCOMPARE(s->LstSrf->count(), 2);
-        Main::choose(s->Cmbtelly, u"每年"_qs);
-        Main::choose(s->Cmbtellm, u"每月"_qs);
-        Main::choose(s->Cmbtelld, u"每日"_qs);
-        s->Txtell->insert(u"洗手"_qs);
+        Main::choose(s->Cmbtelly, u"每年"_s);
+        Main::choose(s->Cmbtellm, u"每月"_s);
+        Main::choose(s->Cmbtelld, u"每日"_s);
+        s->Txtell->insert(u"洗手"_s);
         for (QPushButton* b : {s->CmdNewt, s->CmdOne, s->CmdSjkP, s->CmdDiZiIn, s->CmdReSN})
             QTest::mouseClick(b, Qt::LeftButton);
         const QStringList shown = m.t.dialogs.messages();
         QCOMPARE(shown.size(), 5);
         // Each says why the file is of no use and what to do, and that nothing was saved.
-        QVERIFY(shown.at(0).startsWith(u"找不到数据库文件：Adjust.mdb\r\n请把数据库文件放回程序文件夹："_qs));
-        QVERIFY(shown.at(4).startsWith(u"找不到数据库文件：Start.sjk\r\n请把数据库文件放回程序文件夹："_qs));
+        QVERIFY(shown.at(0).startsWith(u"找不到数据库文件：Adjust.mdb\r\n请把数据库文件放回程序文件夹："_s));
+        QVERIFY(shown.at(4).startsWith(u"找不到数据库文件：Start.sjk\r\n请把数据库文件放回程序文件夹："_s));
         for (const QString& text : shown)
-            QVERIFY(text.endsWith(u"这项设置没有保存。"_qs));
+            QVERIFY(text.endsWith(u"这项设置没有保存。"_s));
         QVERIFY(m.t.dialogs.prompts().isEmpty());
         m.t.dialogs.clear();
         m.w->close();
@@ -766,10 +771,10 @@ private slots:
         Main m;
         QVERIFY(m.open());
         m.showSettings();
-        for (const QString& a : {u""_qs, u"新密码"_qs, u"新密码"_qs})
+        for (const QString& a : {u""_s, u"新密码"_s, u"新密码"_s})
             m.t.dialogs.typeNext(a);
         QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
-        QCOMPARE(m.t.dialogs.lastMessage(), u"密码修改成功！"_qs);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"密码修改成功！"_s);
         m.w.reset();
 
         int opened = 0;
@@ -777,7 +782,7 @@ private slots:
         login.show();
         QTest::mouseClick(login.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, 0);
-        login.txtPassword->setText(u"新密码"_qs);
+        login.txtPassword->setText(u"新密码"_s);
         QTest::mouseClick(login.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, 1);
     }

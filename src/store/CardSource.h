@@ -10,7 +10,7 @@
 // card file could not be opened, every use throws the reason, so each action tells the clerk why
 // it cannot be done.
 
-#include "store/Database.h"
+#include "Database.h"
 
 #include <QObject>
 
@@ -18,32 +18,28 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
-class Formats;
-}
-
-namespace browser {
+namespace store {
 
 class CardSource : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CardSource(store::Database& cards, QObject* parent = nullptr);
+    explicit CardSource(Database& cards, QObject* parent = nullptr);
     /// A source without a card file: every use throws why.
-    explicit CardSource(store::Error why, QObject* parent = nullptr);
+    explicit CardSource(Error why, QObject* parent = nullptr);
     ~CardSource() override;
 
-    /// The card file. Throws store::Error when it could not be opened.
-    store::Database& database();
+    /// The card file. Throws Error when it could not be opened.
+    Database& database();
     /// The card table's columns, in order.
     QStringList columnNames();
-    QList<store::Column> columns();
+    QList<Column> columns();
 
     /// Replaces the condition and reads which cards match; the first becomes current. On failure
     /// (a column the table lacks, a value the column cannot compare) it throws and nothing changes.
     /// A new card that was not stored is dropped.
-    void select(const store::Filter& filter);
+    void select(const Filter& filter);
     /// Selects the card with this 金卡号 (none when there is no such card).
     void selectCard(qlonglong goldCard);
     /// Whether a selection has been made.
@@ -55,14 +51,14 @@ public:
     int position() const { return m_pos; }
     void setPosition(int row);
     bool hasCurrent() const { return m_pos >= 0 && m_pos < recordCount(); }
-    /// The current card's values in column order; empty when there is none. Throws store::Error.
+    /// The current card's values in column order; empty when there is none. Throws Error.
     QVariantList currentValues();
-    /// The values of a card of the result, in column order. Throws store::Error.
+    /// The values of a card of the result, in column order. Throws Error.
     QVariantList values(int row);
     qint64 rowid(int row) const { return m_rowids.at(std::size_t(row)); }
 
     /// Writes columns of the current card.
-    void updateCurrent(const store::Values& values);
+    void updateCurrent(const Values& values);
     /// Deletes a card of the result from the table; the card that followed takes its place.
     void removeRow(int row);
 
@@ -73,11 +69,10 @@ public:
     void addNew();
     QString newText(int column) const;
     void setNewText(int column, const QString& text);
-    /// Stores the new card at the end of the table; it stays in the result as its last card. On
-    /// failure it throws and the new card stays as typed, for correction.
-    void storeNew(const platform::Formats& formats);
-    /// Stores the new card with these values, made from its texts and completed.
-    void storeNew(const store::Values& values);
+    /// Stores the new card with these values, made from its texts and completed, at the end of
+    /// the table; it stays in the result as its last card. On failure it throws and the new card
+    /// stays as typed, for correction.
+    void storeNew(const Values& values);
     /// The new card's fields as typed.
     QStringList newTexts() const { return m_newRow.value_or(QStringList()); }
     void cancelNew();
@@ -111,9 +106,9 @@ private:
     const Block& block(int index);
     void forget() { m_cache.clear(); }
 
-    store::Database* m_cards = nullptr;
-    std::optional<store::Error> m_why;
-    QList<store::Column> m_columns;
+    Database* m_cards = nullptr;
+    std::optional<Error> m_why;
+    QList<Column> m_columns;
     bool m_open = false;
     std::vector<qint64> m_rowids;
     int m_pos = -1;
@@ -121,10 +116,4 @@ private:
     std::optional<QStringList> m_newRow;
 };
 
-/// The values of a card typed into the grid's new row: numbers and texts as the columns take
-/// them, dates through the system's date parser, empty fields left empty. A card needs its 金卡号
-/// and 编号. Throws store::Error with a message that names the field.
-store::Values newCardValues(const QList<store::Column>& columns, const QStringList& texts,
-                            const platform::Formats& formats);
-
-} // namespace browser
+} // namespace store

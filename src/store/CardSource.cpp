@@ -1,0 +1,194 @@
+#include "CardSource.h"
+
+#include "Cards.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace store {
+
+CardSource::CardSource(Database& cards, QObject* parent) : QObject(parent), m_cards(&cards) {}
+
+CardSource::CardSource(Error why, QObject* parent) : QObject(parent), m_why(std::move(why)) {}
+
+CardSource::~CardSource() = default;
+
+Database& CardSource::database()
+{
+    if (!m_cards)
+        throw *m_why;
+    return *m_cards;
+}
+
+QList<Column> CardSource::columns()
+{
+    if (m_columns.isEmpty())
+        m_columns = database().columns(kCardTable);
+    return m_columns;
+}
+
+QStringList CardSource::columnNames()
+{
+    QStringList names;
+    for (const Column& c : columns())
+        names.append(c.name);
+    return names;
+}
+
+void CardSource::select(const Filter& filter)
+{
+    Database& db = database();
+    // The new selection is read completely before anything of the old one goes.
+    std::vector<qint64> rowids = selectedCards(db, filter);
+    columns(); // a grid without its columns is no result either
+
+    emit aboutToReset();
+    m_rowids = std::move(rowids);
+    m_pos = m_rowids.empty() ? -1 : 0;
+    m_open = true;
+    m_newRow.reset();
+    forget();
+    emit reset();
+}
+
+void CardSource::selectCard(qlonglong goldCard)
+{
+    select(Filter::where(QStringLiteral("金卡号"), Op::Eq, goldCard));
+}
+
+void CardSource::setPosition(int row)
+{
+    const int last = hasNewRow() ? recordCount() : recordCount() - 1;
+    m_pos = row < 0 || row > last ? -1 : row;
+}
+
+QVariantList CardSource::currentValues()
+{
+    return hasCurrent() ? values(m_pos) : QVariantList();
+}
+
+const CardSource::Block& CardSource::block(int index)
+{
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->index == index) {
+            m_cache.splice(m_cache.begin(), m_cache, it);
+            return m_cache.front();
+        }
+    }
+
+    Database& db = database();
+    const QList<Column> cols = columns();
+    const std::size_t first = std::size_t(index) * kBlockRows;
+    const std::size_t end = std::min(m_rowids.size(), first + kBlockRows);
+    const QHash<qint64, QVariantList> read = cardValues(
+        db, cols,
+        std::vector<qint64>(m_rowids.begin() + qsizetype(first), m_rowids.begin() + qsizetype(end)));
+
+    Block b;
+    b.index = index;
+    b.rows.reserve(end - first);
+    // A card that another program deleted meanwhile reads as empty.
+    for (std::size_t i = first; i < end; ++i)
+        b.rows.push_back(read.value(m_rowids[i], QVariantList(cols.size())));
+    m_cache.push_front(std::move(b));
+    if (m_cache.size() > std::size_t(kCachedBlocks))
+        m_cache.pop_back();
+    return m_cache.front();
+}
+
+QVariantList CardSource::values(int row)
+{
+    if (row < 0 || row >= recordCount())
+        return {};
+    return block(row / kBlockRows).rows.at(std::size_t(row % kBlockRows));
+}
+
+void CardSource::updateCurrent(const Values& values)
+{
+    if (!hasCurrent())
+        throw Error(Error::Generic, QStringLiteral("没有选中的儿童卡片，无法写入。"));
+    database().update(kCardTable, m_rowids[std::size_t(m_pos)], values);
+    forget();
+    emit rowChanged(m_pos);
+}
+
+void CardSource::removeRow(int row)
+{
+    if (row < 0 || row >= recordCount())
+        return;
+    database().remove(kCardTable, m_rowids[std::size_t(row)]);
+    emit aboutToRemoveRow(row);
+    m_rowids.erase(m_rowids.begin() + row);
+    forget();
+    if (m_pos > row)
+        --m_pos;
+    else if (m_pos == row && m_pos >= recordCount())
+        m_pos = recordCount() - 1;
+    emit rowRemoved(row);
+}
+
+void CardSource::addNew()
+{
+    if (hasNewRow())
+        return;
+    const int cols = int(columns().size());
+    const int row = recordCount();
+    emit aboutToInsertRow(row);
+    m_newRow = QStringList();
+    for (int i = 0; i < cols; ++i)
+        m_newRow->append(QString());
+    emit rowInserted(row);
+}
+
+QString CardSource::newText(int column) const
+{
+    return m_newRow ? m_newRow->value(column) : QString();
+}
+
+void CardSource::setNewText(int column, const QString& text)
+{
+    if (!m_newRow || column < 0 || column >= m_newRow->size())
+        return;
+    (*m_newRow)[column] = text;
+}
+
+void CardSource::storeNew(const Values& values)
+{
+    if (!m_newRow)
+        return;
+    const qint64 rowid = database().append(kCardTable, values);
+    const int row = recordCount();
+    m_rowids.push_back(rowid);
+    m_newRow.reset();
+    forget();
+    emit rowChanged(row);
+}
+
+void CardSource::cancelNew()
+{
+    if (!m_newRow)
+        return;
+    const int row = recordCount();
+    emit aboutToRemoveRow(row);
+    m_newRow.reset();
+    if (m_pos >= recordCount())
+        m_pos = recordCount() - 1;
+    emit rowRemoved(row);
+}
+
+qint64 CardSource::tableCount()
+{
+    return database().count(kCardTable);
+}
+
+std::optional<qlonglong> CardSource::lastRunningNumber()
+{
+    Database& cards = database();
+    const Row last = cards.last(kCardTable);
+    if (last.isNull())
+        return std::nullopt;
+    return last.value(cards.columnNames(kCardTable).indexOf(QStringLiteral("编号"))).toLongLong();
+}
+
+} // namespace store

@@ -1,0 +1,104 @@
+#pragma once
+// The words the files and the schedule are written in, spelled once: the tables and the card
+// table's columns, where a vaccine's due and given dates stand, and the intervals, day rules and
+// weekdays that a schedule row may name. The schedule editor offers exactly these words and the
+// due-date engine understands exactly these.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace store {
+
+// The tables.
+inline const QString kCardTable = QStringLiteral("儿童建卡数据库");
+namespace table {
+inline const QString kPassword = QStringLiteral("password");
+inline const QString kSchedule = QStringLiteral("疫苗名称表");
+inline const QString kScheduleText = QStringLiteral("添加文本表");
+inline const QString kAddresses = QStringLiteral("DiZi");
+inline const QString kPrintSize = QStringLiteral("PrintSize");
+inline const QString kLunar = QStringLiteral("CtoE");
+inline const QString kWeb = QStringLiteral("web");
+inline const QString kReminders = QStringLiteral("TellMeThings");
+inline const QString kClinicWeekdays = QStringLiteral("OnlyDate");
+inline const QString kClinicDays = QStringLiteral("TwoDate");
+inline const QString kColumnMarks = QStringLiteral("DBview");
+inline const QString kPrintSetup = QStringLiteral("printdo");
+inline const QString kReportPlace = QStringLiteral("baobiao2dizhi");
+inline const QString kReportVaccines = QStringLiteral("baobiao2yimiao");
+inline const QString kReportUnits = QStringLiteral("baobiao2danwei");
+inline const QString kBoosterVaccines = QStringLiteral("baobiao3");
+} // namespace table
+
+// The schedule table's columns.
+namespace scheduleColumn {
+inline const QString kName = QStringLiteral("疫苗名称");
+inline const QString kReference = QStringLiteral("参照时间");
+inline const QString kInterval = QStringLiteral("间隔时间");
+inline const QString kDayRule = QStringLiteral("特定时间");
+} // namespace scheduleColumn
+
+// The card table: nine fixed columns, then a due-date and a given-date column per vaccine.
+namespace cardColumn {
+inline const QString kGoldCard = QStringLiteral("金卡号");
+inline const QString kNumber = QStringLiteral("编号");
+inline const QString kFather = QStringLiteral("父名");
+inline const QString kMother = QStringLiteral("母名");
+inline const QString kName = QStringLiteral("姓名");
+inline const QString kAddress = QStringLiteral("住址");
+inline const QString kSex = QStringLiteral("性别");
+inline const QString kBirthDate = QStringLiteral("出生日期");
+inline const QString kPhone = QStringLiteral("电话");
+constexpr int kFixedColumns = 9;
+} // namespace cardColumn
+
+/// The place of the k-th vaccine's due-date column among the card table's columns (k from 1).
+constexpr int dueColumn(int k)
+{
+    return cardColumn::kFixedColumns + 2 * (k - 1);
+}
+/// The place of the k-th vaccine's given-date column, right after its due date.
+constexpr int givenColumn(int k)
+{
+    return dueColumn(k) + 1;
+}
+/// "接种(k)": the name of the k-th vaccine's given-date column.
+QString givenColumnName(int k);
+/// The number of vaccines of a card table with this many columns.
+constexpr int vaccineCount(int columnCount)
+{
+    return columnCount > cardColumn::kFixedColumns ? (columnCount - cardColumn::kFixedColumns) / 2 : 0;
+}
+/// The names of the due-date columns (the vaccines), in schedule order.
+QStringList dueColumnNames(const QStringList& cardColumns);
+
+// The schedule's words.
+
+/// The reference of a dose that counts from the birth.
+inline const QString kBirth = QStringLiteral("出生时");
+
+/// An interval a dose may count: its word and the years and months it adds.
+struct IntervalWord
+{
+    QString word;
+    int years = 0;
+    int months = 0;
+};
+
+/// "零个月" … "七岁", in the order the editor offers them.
+const QList<IntervalWord>& intervalWords();
+QStringList intervalNames();
+
+/// The day rule of a dose that keeps its day.
+inline const QString kNoDayRule = QStringLiteral("无");
+/// "星期一" … "星期天", Monday first.
+QStringList weekdayNames();
+/// "无", the weekdays, then "1日" … "30日", in the order the editor offers them.
+QStringList dayRuleNames();
+/// The weekday a rule names (1 for Monday … 7 for Sunday); 0 for any other text.
+int ruleWeekday(const QString& rule);
+/// The day of the month a rule "1日" … "30日" names; 0 for any other text.
+int ruleMonthDay(const QString& rule);
+
+} // namespace store
