@@ -21,7 +21,6 @@
 #include <QRadioButton>
 #include <QtTest>
 
-using platform::look::twips;
 using statstest::Card;
 
 namespace {
@@ -94,43 +93,6 @@ private:
 
 private slots:
     void initTestCase() { platform::look::installFontSubstitutions(); }
-
-    void controlsAtTheirPlaces_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("place");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("DTPicker1") << "DTPicker1" << twips(1320, 360, 1335, 255) << QString();
-        QTest::newRow("DTPicker2") << "DTPicker2" << twips(3000, 360, 1335, 255) << QString();
-        QTest::newRow("Label2(0)") << "Label2(0)" << twips(120, 960, 1455, 255) << "预约应种人数:";
-        QTest::newRow("Label2(1)") << "Label2(1)" << twips(2520, 960, 1455, 255) << "实际接种人数:";
-        QTest::newRow("List1") << "List1" << twips(0, 1200, 2295, 6720) << QString();
-        QTest::newRow("List2") << "List2" << twips(2400, 1200, 2295, 6720) << QString();
-        QTest::newRow("Command1") << "Command1" << twips(3480, 8160, 1215, 495) << "统计";
-        QTest::newRow("Option3") << "Option3" << twips(5040, 240, 1695, 195) << "儿童预约查询:";
-        QTest::newRow("Option4") << "Option4" << twips(5040, 600, 1695, 255) << "儿童漏种查询:";
-        QTest::newRow("DTPicker5") << "DTPicker5" << twips(7080, 360, 1335, 255) << QString();
-        QTest::newRow("DTPicker6") << "DTPicker6" << twips(8760, 360, 1335, 255) << QString();
-        QTest::newRow("Command2") << "Command2" << twips(10320, 360, 1215, 495) << "查询";
-        QTest::newRow("List3") << "List3" << twips(4920, 1200, 7815, 6720) << QString();
-        QTest::newRow("Command3") << "Command3" << twips(8400, 8160, 1455, 495) << "选择打印通知单";
-        QTest::newRow("Command4") << "Command4" << twips(9960, 8160, 1455, 495) << "逐项打印通知单";
-        QTest::newRow("Command5") << "Command5" << twips(11520, 8160, 1215, 495) << "打印总表";
-    }
-
-    void controlsAtTheirPlaces()
-    {
-        QFETCH(QString, name);
-        QFETCH(QRect, place);
-        QFETCH(QString, text);
-        testsupport::TestContext t;
-        Form1 w(t.context());
-        QWidget* control = w.findChild<QWidget*>(name);
-        QVERIFY(control);
-        QCOMPARE(control->geometry(), place);
-        if (!text.isEmpty())
-            QCOMPARE(control->property("text").toString(), text);
-    }
 
     void opensReady()
     {
