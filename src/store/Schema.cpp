@@ -54,6 +54,8 @@ const QList<TableDef>& tablesOf(DbFile file)
         table(u"printdo", K::Settings,
               {text(u"ThePaper", 27), text(u"TheFacan", 4), text(u"TheTop"), text(u"TheDown"), text(u"TheLeft"),
                text(u"TheRight")}),
+        // The folder chosen for the daily copies; empty for "备份" of the data folder.
+        table(u"backupdo", K::Settings, {text(u"TheFolder")}),
     };
     static const QList<TableDef> baobiao{
         table(u"baobiao2dizhi", K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),
