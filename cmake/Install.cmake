@@ -31,12 +31,19 @@ set(CPACK_PACKAGE_NAME pelvarinostrum)
 set(CPACK_PACKAGE_VENDOR "Pelvarinostrum")
 set(CPACK_PACKAGE_CONTACT "Pelvarinostrum developers <pelvarinostrum@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Records of a children's immunization clinic")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The clinic registers each child on a card; the program works out the day each vaccine dose is
+due, prints the schedule for the parents, records the doses given, prints appointment and missed
+notices and the statistical reports, and exports lists and reports as CSV or XLSX. Each user's
+data lives in ~/.local/share/Pelvarinostrum, copied daily into dated backups.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY pelvarinostrum)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Libraries come from what the programs link; the SQLite driver of Qt SQL is a plugin, which
-# dpkg-shlibdeps cannot see, so it is named here.
+# dpkg-shlibdeps cannot see, so it is named here, and so are the CJK faces that the windows and
+# every printed page ask for by name: without them each Chinese character prints as a box.
+# The user guide opens through xdg-open; an fcitx5 input method needs its Qt 6 module.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-frontend-qt6")
 include(CPack)

@@ -89,6 +89,7 @@ void writeAdjust(const QString& path, const QStringList& vaccines)
                                           {QStringLiteral("TheDown"), QStringLiteral("20")},
                                           {QStringLiteral("TheLeft"), QStringLiteral("20")},
                                           {QStringLiteral("TheRight"), QStringLiteral("20")}});
+    db.append(QStringLiteral("backupdo"), {{QStringLiteral("TheFolder"), QString()}});
     tx.commit();
 }
 

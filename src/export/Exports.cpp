@@ -15,24 +15,6 @@ namespace {
 const QString kUnitTable = store::table::kReportUnits;
 const QString kUnitColumn = QStringLiteral("DanWei");
 
-QVariant exported(const QVariant& value)
-{
-    if (value.isNull())
-        return QString();
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Double:
-        return value;
-    case QMetaType::Bool:
-        return qlonglong(value.toBool() ? 1 : 0);
-    default:
-        return value.toString();
-    }
-}
-
 } // namespace
 
 QStringList reportUnits(const store::AppFolder& folder)
@@ -128,7 +110,7 @@ Sheet cardsSheet(const store::AppFolder& folder, const store::Filter& filter)
     for (const store::Row& r : rows.rows) {
         QVariantList row;
         for (int c = 0; c < columns.size(); ++c)
-            row << exported(r.value(c));
+            row << cell(r.value(c));
         sheet.rows << row;
     }
     return sheet;

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "store/Error.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +67,24 @@ void makeOwnerOnlyFile(const QString& path)
             QStringLiteral("无法写入 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     ::fchmod(fd, 0600);
     ::close(fd);
+}
+
+QVariant cell(const QVariant& stored)
+{
+    if (stored.isNull())
+        return QString();
+    switch (stored.typeId()) {
+    case QMetaType::QDate:
+        return stored.toDate().toString(Qt::ISODate);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return stored;
+    case QMetaType::Bool:
+        return qlonglong(stored.toBool() ? 1 : 0);
+    default:
+        return stored.toString();
+    }
 }
 
 QByteArray csv(const Sheet& sheet)

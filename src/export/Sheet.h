@@ -31,6 +31,10 @@ struct Sheet
     QList<QVariantList> rows;   ///< texts (QString) and numbers (integers)
 };
 
+/// A stored value as a cell: a date as ISO text (the year whole, unlike the grid's short date),
+/// numbers as numbers, yes/no as 1 or 0, nothing as an empty text.
+QVariant cell(const QVariant& stored);
+
 /// UTF-8 with a byte order mark, CRLF line ends, every field quoted when it holds a comma, a
 /// quote, a line break or leading or trailing blanks; a quote inside is doubled.
 QByteArray csv(const Sheet& sheet);

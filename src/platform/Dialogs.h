@@ -24,6 +24,12 @@ public:
     /// behind "*" and never shown.
     virtual std::optional<QString> input(const QString& prompt, const QString& title = {},
                                          const QString& defaultText = {}, bool secret = false) = 0;
+    /// A folder chosen in a box that opens at startDir, or nothing when the box was cancelled.
+    /// Without a folder box of its own, a Dialogs asks for the folder's path in an input box.
+    virtual std::optional<QString> folder(const QString& title, const QString& startDir)
+    {
+        return input(QStringLiteral("文件夹："), title, startDir);
+    }
 
     bool ask(const QString& question, Icon icon = Icon::Question, const QString& title = {},
              Answer defaultAnswer = Answer::Yes)

@@ -3,6 +3,7 @@
 #include "Look.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -73,6 +74,15 @@ std::optional<QString> QtDialogs::input(const QString& prompt, const QString& ti
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();
+}
+
+std::optional<QString> QtDialogs::folder(const QString& title, const QString& startDir)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(),
+                                                             title.isEmpty() ? m_title : title, startDir);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
 }
 
 } // namespace platform

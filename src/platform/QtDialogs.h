@@ -13,6 +13,7 @@ public:
     Answer message(const QString& text, Icon icon, Buttons buttons, const QString& title) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText,
                                  bool secret) override;
+    std::optional<QString> folder(const QString& title, const QString& startDir) override;
 
 private:
     QString m_title;

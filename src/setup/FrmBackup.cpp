@@ -6,6 +6,7 @@
 #include "store/Error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,9 +25,12 @@ FrmBackup::FrmBackup(store::AppFolder folder, platform::Dialogs& dialogs, const 
     resize(560, 380);
 
     auto* layout = new QVBoxLayout(this);
-    auto* where = new QLabel(
-        QStringLiteral("备份文件夹：%1").arg(QDir::toNativeSeparators(store::Backups(m_folder).root())),
-        this);
+    const QString root = store::Backups(m_folder).root();
+    QString whereText = QStringLiteral("备份文件夹：%1").arg(QDir::toNativeSeparators(root));
+    // The folder chosen on the main program's settings page may be a USB stick that is not in.
+    if (!QFileInfo(QFileInfo(root).absolutePath()).isDir())
+        whereText += QStringLiteral("（找不到这个位置，U盘没有插上？）");
+    auto* where = new QLabel(whereText, this);
     where->setObjectName(QStringLiteral("LabRoot"));
     where->setWordWrap(true);
     layout->addWidget(where);

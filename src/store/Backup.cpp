@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "CardLock.h"
+#include "Database.h"
 #include "Error.h"
 #include "Schema.h"
 
@@ -22,6 +23,9 @@ namespace store {
 namespace {
 
 const QList<DbFile> kFiles{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::Baobiao};
+const QString kSettingTable = QStringLiteral("backupdo");
+const QString kSettingColumn = QStringLiteral("TheFolder");
+const QString kBackupFolder = QStringLiteral("备份");
 constexpr int kDailyKept = 30;
 constexpr int kMonthsKept = 24;
 
@@ -218,10 +222,42 @@ qint64 folderBytes(const QString& dir)
 
 } // namespace
 
+QString chosenBackupFolder(const AppFolder& folder)
+{
+    if (!folder.exists(DbFile::Adjust))
+        return {};
+    Connection db(folder.path(DbFile::Adjust), SQLITE_OPEN_READONLY);
+    if (!db.ok())
+        return {};
+    // A file without the table (made before the setting existed) gives nothing: the default.
+    const QByteArray sql = "SELECT " + quoteIdent(kSettingColumn).toUtf8() + " FROM " +
+                           quoteIdent(kSettingTable).toUtf8() + " ORDER BY rowid LIMIT 1";
+    return db.text(sql).trimmed();
+}
+
+void setChosenBackupFolder(Database& adjust, const QString& dir)
+{
+    Database::Transaction transaction(adjust);
+    if (!adjust.hasTable(kSettingTable))
+        adjust.createTable(tableDef(DbFile::Adjust, kSettingTable));
+    const Values values{{kSettingColumn, dir}};
+    if (adjust.first(kSettingTable).isNull())
+        adjust.append(kSettingTable, values);
+    else
+        adjust.updateFirst(kSettingTable, values);
+    transaction.commit();
+}
+
+QString backupRoot(const AppFolder& folder)
+{
+    const QString chosen = chosenBackupFolder(folder);
+    return QDir(chosen.isEmpty() ? folder.dir() : chosen).filePath(kBackupFolder);
+}
+
 Backups::Backups(AppFolder folder, QString root) : m_folder(std::move(folder)), m_root(std::move(root))
 {
     if (m_root.isEmpty())
-        m_root = QDir(m_folder.dir()).filePath(QStringLiteral("备份"));
+        m_root = backupRoot(m_folder);
 }
 
 QString Backups::busyMessage()
@@ -232,10 +268,21 @@ QString Backups::busyMessage()
 BackupCopy Backups::make(const QString& name)
 {
     const QDir root(m_root);
+    // The folder that holds "备份" is never made here: a chosen USB stick that is not plugged in
+    // must not turn into a folder of the same name on this disk.
+    const QFileInfo place(QFileInfo(m_root).absolutePath());
+    if (!QFileInfo(m_root).isDir()) {
+        if (!place.isDir())
+            throw Error(Error::CantOpen, QStringLiteral("备份位置 %1 找不到（U盘没有插上？）")
+                                             .arg(QDir::toNativeSeparators(place.filePath())));
+        if (!place.isWritable())
+            throw Error(
+                Error::CantOpen,
+                QStringLiteral("备份位置 %1 没有写入权限").arg(QDir::toNativeSeparators(place.filePath())));
+    }
     // The folder is owner-only whatever the umask: the copies are the clinic's records.
     if (!QFileInfo(m_root).isDir() &&
-        !(QDir().mkpath(QFileInfo(m_root).absolutePath()) &&
-          QDir().mkdir(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)))
+        !QDir().mkdir(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         throw Error(Error::CantOpen, QStringLiteral("无法创建备份文件夹 %1").arg(m_root));
     const QString final = root.filePath(name);
     if (QFileInfo::exists(final))

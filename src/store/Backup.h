@@ -1,8 +1,9 @@
 #pragma once
 // Daily copies of the four files, made by SQLite's online backup so that each copy is complete
 // and consistent even while a program has the files open, and checked before it counts. Copies
-// live in dated folders under "备份" of the data folder; a copy is never written over, and old
-// ones are pruned to the last 30 copies and the first copy of each of the last 24 months.
+// live in dated folders under "备份" of the data folder, or of a folder chosen on the settings
+// page (a USB stick); a copy is never written over, and old ones are pruned to the last 30
+// copies and the first copy of each of the last 24 months.
 
 #include "AppFolder.h"
 
@@ -12,6 +13,19 @@
 #include <QString>
 
 namespace store {
+
+class Database;
+
+/// The folder chosen on the settings page for the copies (table backupdo of Adjust.mdb); empty
+/// when none is chosen, or when Adjust.mdb cannot say, so that the copies still go somewhere.
+QString chosenBackupFolder(const AppFolder& folder);
+
+/// Keeps `dir` as the folder for the copies; empty goes back to the data folder. An Adjust.mdb
+/// made before this setting existed gets its table here. Throws store::Error.
+void setChosenBackupFolder(Database& adjust, const QString& dir);
+
+/// Where the copies go: "备份" of the chosen folder, else "备份" of the data folder.
+QString backupRoot(const AppFolder& folder);
 
 struct BackupCopy
 {
@@ -25,7 +39,7 @@ struct BackupCopy
 class Backups
 {
 public:
-    /// `root` empty: the "备份" folder of the data folder.
+    /// `root` empty: backupRoot(folder), the "备份" folder of the chosen or the data folder.
     explicit Backups(AppFolder folder, QString root = {});
 
     const QString& root() const { return m_root; }

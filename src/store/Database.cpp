@@ -778,6 +778,12 @@ qint64 Database::append(const QString& table, const Values& values)
     return q.lastInsertId().toLongLong();
 }
 
+void Database::createTable(const TableDef& table)
+{
+    run(createTableSql(table));
+    m_columns.remove(table.name);
+}
+
 void Database::appendMany(const QString& table, const QStringList& names, const QList<QVariantList>& rows)
 {
     checkBeforeWrite();

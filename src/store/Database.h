@@ -78,6 +78,8 @@ public:
     Row firstWhere(const QString& table, const Filter& filter);
 
     // Writing.
+    /// Adds a table that a file made by an older version lacks.
+    void createTable(const TableDef& table);
     qint64 append(const QString& table, const Values& values);
     /// Appends many rows of the same columns, each row's values in the columns' order.
     void appendMany(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);

@@ -64,6 +64,8 @@ const QList<TableDef>& tablesOf(DbFile file)
         def(u"printdo", K::Settings,
             {text(u"ThePaper", 27), text(u"TheFacan", 4), text(u"TheTop"), text(u"TheDown"), text(u"TheLeft"),
              text(u"TheRight")}),
+        // The folder chosen for the daily copies; empty for "备份" of the data folder.
+        def(u"backupdo", K::Settings, {text(u"TheFolder")}),
     };
     static const QList<TableDef> baobiao{
         def(u"baobiao2dizhi", K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),

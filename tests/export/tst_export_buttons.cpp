@@ -1,14 +1,25 @@
-// The 导出 buttons of the statistics and report windows write what the windows show.
+// The 导出 buttons of the statistics and report windows and of the database page write what
+// the windows show.
 
 #include "ExportClinic.h"
+#include "MainWindow.h"
 #include "TestContext.h"
 
+#include "BrowserPage.h"
+#include "CardGrid.h"
+#include "CardTableModel.h"
 #include "Form1.h"
 #include "Form2.h"
 #include "PeriodCounts.h"
+#include "SettingsPage.h"
+#include "platform/Formats.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -107,6 +118,78 @@ private slots:
         QFile h(counts);
         QVERIFY(h.open(QIODevice::ReadOnly));
         QCOMPARE(h.readAll(), before);
+    }
+
+    void databasePageWritesTheResultInTheShownColumns_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("csv") << "cards.csv";
+        QTest::newRow("xlsx") << "cards.xlsx";
+    }
+    void databasePageWritesTheResultInTheShownColumns()
+    {
+        QFETCH(QString, file);
+        testsupport::TestContext t;
+        fillClinic(t.app.folder());
+        std::unique_ptr<FrmGen> w;
+        QVERIFY(testsupport::openMainWindow(t, w));
+        BrowserPage* b = w->browserPage();
+        QTest::mouseClick(w->LabSel[1], Qt::LeftButton);
+        QVERIFY(b->isVisible());
+
+        // Some columns shown, the cards of the unit with the awkward name.
+        QListWidget* marks = w->settingsPage()->ListSjkP;
+        for (int i = 0; i < marks->count(); ++i)
+            marks->item(i)->setCheckState(QList<int>{0, 2, 5, 7, 9, 10, 12}.contains(i) ? Qt::Checked
+                                                                                        : Qt::Unchecked);
+        b->CobFind->setCurrentIndex(b->CobFind->findData(QStringLiteral("住址")));
+        b->CobBj->setCurrentIndex(b->CobBj->findText(QStringLiteral("=")));
+        b->TxtFind->setText(kOdd);
+        QTest::mouseClick(b->CmdFind, Qt::LeftButton);
+        const browser::CardTableModel* grid = b->model();
+        QVERIFY(grid->rowCount() > 10);
+        QVERIFY(grid->rowCount() < 120);
+
+        const QString path = QDir(t.app.dir()).filePath(file);
+        t.dialogs.typeNext(path);
+        QTest::mouseClick(b->CmdExport, Qt::LeftButton);
+        QCOMPARE(t.dialogs.lastMessage(), QStringLiteral("已导出到 %1").arg(path));
+        QList<QStringList> rows;
+        if (file.endsWith(QStringLiteral(".xlsx"))) {
+            int merges = 0;
+            rows = readXlsx(path, &merges);
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            rows = parseCsv(f.readAll());
+        }
+
+        QList<int> shown;
+        QStringList header;
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            if (!b->DBGView->isColumnHidden(c)) {
+                shown << c;
+                header << grid->headerData(c, Qt::Horizontal).toString();
+            }
+        }
+        QCOMPARE(shown.size(), 7);
+        QCOMPARE(rows.value(0), header);
+        QCOMPARE(rows.size(), grid->rowCount() + 1);
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList expected;
+            QStringList got = rows.at(r + 1);
+            for (int i = 0; i < shown.size(); ++i) {
+                expected << grid->index(r, shown.at(i)).data().toString();
+                // A date goes out with its whole year; the grid shows it short.
+                const QDate date = QDate::fromString(got.value(i), Qt::ISODate);
+                if (date.isValid())
+                    got[i] = platform::Formats::shortDate(date);
+            }
+            while (got.size() < expected.size()) // a sheet leaves out empty trailing cells
+                got << QString();
+            QCOMPARE(got, expected);
+        }
+        QCOMPARE(rows.at(1).value(2), kOdd);
     }
 };
 

@@ -6,12 +6,16 @@
 #include "FakeDialogs.h"
 
 #include "FrmBackup.h"
+#include "store/Backup.h"
 #include "store/Database.h"
 #include "store/Tables.h"
 
+#include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace store;
@@ -68,6 +72,35 @@ private slots:
         QCOMPARE(Database(app.folder(), DbFile::New).count(kCardTable), 1);
         QCOMPARE(w.GridBackups->rowCount(), 2);
         QCOMPARE(w.GridBackups->item(0, 1)->text(), QStringLiteral("2"));
+    }
+
+    void listsTheFolderChosenOnTheSettingsPage()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        testsupport::FakeClock clock(QDateTime(QDate(2026, 3, 9), QTime(8, 0)));
+        QTemporaryDir stick;
+        QCOMPARE(backupAtStart(app.folder(), clock.today()), QString()); // a copy of the data folder's own
+        {
+            Database adjust(app.folder(), DbFile::Adjust);
+            setChosenBackupFolder(adjust, stick.path());
+        }
+        clock.set(QDateTime(QDate(2026, 3, 10), QTime(8, 0)));
+        QCOMPARE(backupAtStart(app.folder(), clock.today()), QString());
+        {
+            FrmBackup w(app.folder(), dialogs, clock);
+            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("LabRoot"))->text(),
+                     QStringLiteral("备份文件夹：") + QDir(stick.path()).filePath(QStringLiteral("备份")));
+            QCOMPARE(w.GridBackups->rowCount(), 1);
+            QCOMPARE(w.GridBackups->item(0, 3)->text(), QStringLiteral("2026-03-10"));
+        }
+        // The stick taken out: the window says where it looks, and lists nothing.
+        QVERIFY(stick.remove());
+        FrmBackup w(app.folder(), dialogs, clock);
+        QVERIFY(w.findChild<QLabel*>(QStringLiteral("LabRoot"))
+                    ->text()
+                    .endsWith(QStringLiteral("（找不到这个位置，U盘没有插上？）")));
+        QCOMPARE(w.GridBackups->rowCount(), 0);
     }
 };
 

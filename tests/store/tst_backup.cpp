@@ -7,6 +7,7 @@
 #include "store/Backup.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Statements.h"
 #include "store/Tables.h"
 
 #include <QCryptographicHash>
@@ -224,6 +225,82 @@ private slots:
         QVERIFY(backups.prune(QDate(2030, 1, 1)).isEmpty() ||
                 QFileInfo::exists(QDir(backups.root()).filePath(aside)));
         QVERIFY(QFileInfo::exists(QDir(backups.root()).filePath(aside)));
+    }
+    void theChosenFolderIsKeptAndTakesTheCopies()
+    {
+        testsupport::AppFixture app;
+        QTemporaryDir stick;
+        {
+            // A file from before the setting existed: no table, so the data folder's 备份.
+            Database adjust(app.folder(), DbFile::Adjust);
+            store::Statements::run(adjust, QStringLiteral("DROP TABLE \"backupdo\""));
+        }
+        QCOMPARE(chosenBackupFolder(app.folder()), QString());
+        QCOMPARE(backupRoot(app.folder()), QDir(app.dir()).filePath(QStringLiteral("备份")));
+        {
+            Database adjust(app.folder(), DbFile::Adjust);
+            setChosenBackupFolder(adjust, stick.path());
+        }
+        QCOMPARE(chosenBackupFolder(app.folder()), stick.path());
+        const QString root = QDir(stick.path()).filePath(QStringLiteral("备份"));
+        QCOMPARE(Backups(app.folder()).root(), root);
+
+        QCOMPARE(backupAtStart(app.folder(), QDate(2026, 3, 9)), QString());
+        for (const QString& name : kNames)
+            QVERIFY2(QFileInfo::exists(QDir(root).filePath(QStringLiteral("2026-03-09/") + name)),
+                     qPrintable(name));
+        QVERIFY(!QFileInfo::exists(QDir(app.dir()).filePath(QStringLiteral("备份"))));
+        QCOMPARE(Backups(app.folder()).list().size(), 1);
+
+        // 默认 goes back to the data folder, with the table kept.
+        {
+            Database adjust(app.folder(), DbFile::Adjust);
+            setChosenBackupFolder(adjust, QString());
+            QCOMPARE(adjust.count(QStringLiteral("backupdo")), 1);
+        }
+        QCOMPARE(backupRoot(app.folder()), QDir(app.dir()).filePath(QStringLiteral("备份")));
+    }
+
+    void aChosenFolderThatIsNotThereIsSaid_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("stick not plugged in") << false;
+        QTest::newRow("read-only stick") << true;
+    }
+    void aChosenFolderThatIsNotThereIsSaid()
+    {
+        QFETCH(bool, readOnly);
+        if (readOnly && geteuid() == 0)
+            QSKIP("root writes into any folder: skipped");
+        testsupport::AppFixture app;
+        QTemporaryDir media;
+        const QString stick = QDir(media.path()).filePath(QStringLiteral("U盘"));
+        QVERIFY(QDir().mkdir(stick));
+        {
+            Database adjust(app.folder(), DbFile::Adjust);
+            setChosenBackupFolder(adjust, stick);
+        }
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(stick, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        else
+            QVERIFY(QDir(stick).removeRecursively());
+        QMap<QString, QByteArray> before;
+        for (const QString& name : kNames)
+            before[name] = digest(app.path(name));
+
+        const QString said = backupAtStart(app.folder(), QDate(2026, 3, 9));
+        QVERIFY2(said.startsWith(QStringLiteral("今天的备份未能完成：备份位置 ") + stick), qPrintable(said));
+        QVERIFY2(said.contains(readOnly ? QStringLiteral("没有写入权限") : QStringLiteral("U盘没有插上")),
+                 qPrintable(said));
+        QVERIFY(said.endsWith(QStringLiteral("程序照常运行。")));
+        // Nothing stands in for the stick on this disk, and the clinic's files are as they were.
+        QCOMPARE(QFileInfo::exists(stick), readOnly);
+        QVERIFY(!QFileInfo::exists(QDir(stick).filePath(QStringLiteral("备份"))));
+        for (const QString& name : kNames)
+            QCOMPARE(digest(app.path(name)), before[name]);
+        if (readOnly)
+            QFile::setPermissions(stick,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Query.h"
 #include "RecordPreview.h"
 
+#include "Sheet.h"
 #include "platform/Look.h"
 #include "print/PrintSurface.h"
 #include "store/Database.h"
@@ -100,6 +101,8 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     CmdFind->setEnabled(false);
     Cmdallot = button(this, QStringLiteral("Cmdallot"), QStringLiteral("全部数据"), 5640);
     Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("全部项目"), 6720);
+    CmdExport = button(this, QStringLiteral("CmdExport"), QStringLiteral("导出"), 6720);
+    CmdExport->setGeometry(twips(6720, 60, 975, 420));
 
     LabAll = new QLabel(this);
     LabAll->setObjectName(QStringLiteral("LabAll"));
@@ -172,6 +175,7 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     connect(CmdFind, &QPushButton::clicked, this, &BrowserPage::CmdFind_Click);
     connect(Cmdallot, &QPushButton::clicked, this, &BrowserPage::Cmdallot_Click);
     connect(Command1, &QPushButton::clicked, this, &BrowserPage::Command1_Click);
+    connect(CmdExport, &QPushButton::clicked, this, &BrowserPage::CmdExport_Click);
     connect(PopAdd, &QAction::triggered, this, &BrowserPage::PopAdd_Click);
     connect(PopDel, &QAction::triggered, this, &BrowserPage::PopDel_Click);
     connect(popPrint, &QAction::triggered, this, &BrowserPage::popPrint_Click);
@@ -301,6 +305,40 @@ void BrowserPage::Command1_Click()
 {
     for (int i = 0; i < m_model->columnCount(); ++i)
         DBGView->setColumnHidden(i, false);
+}
+
+void BrowserPage::CmdExport_Click()
+{
+    // A card added by hand belongs to the result only once it is stored.
+    if (!storeNewRow())
+        return;
+    exporting::Sheet sheet;
+    sheet.name = QStringLiteral("儿童建卡数据库");
+    QList<int> shown;
+    QStringList header;
+    for (int i = 0; i < m_model->columnCount(); ++i) {
+        if (DBGView->isColumnHidden(i))
+            continue;
+        shown << i;
+        header << m_model->headerData(i, Qt::Horizontal).toString();
+    }
+    sheet.headers = {header};
+    try {
+        for (int row = 0; row < m_sjk.recordCount(); ++row) {
+            const QVariantList values = m_sjk.values(row);
+            QVariantList cells;
+            for (int column : shown)
+                cells << exporting::cell(values.value(column));
+            sheet.rows << cells;
+        }
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(QStringLiteral("导出失败：") + e.description(), Icon::Warning,
+                                  platform::Dialogs::Buttons::Ok, QStringLiteral("导出"));
+        return;
+    }
+    exporting::exportWithDialogs(
+        m_context.dialogs, sheet,
+        QStringLiteral("查询结果 %1.csv").arg(m_context.clock.today().toString(Qt::ISODate)));
 }
 
 // ---- The columns ----

@@ -3,7 +3,8 @@
 // narrowed by one condition or two joined by AND or OR; the counts of the whole table and of the
 // last query; the column display rule of the settings page's list; and the record preview of the
 // current card, which the window shows on the main page. The grid's right-button menu adds a card
-// by hand, deletes the current card and prints the result as a ruled table.
+// by hand, deletes the current card and prints the result as a ruled table; "导出" writes the
+// result, in the columns shown, to a CSV or XLSX file.
 //
 // A card added by hand is stored when the clerk leaves its row; while it cannot be stored (no
 // 金卡号, a duplicate) the row stays for correction and nothing that would replace the result runs.
@@ -59,6 +60,7 @@ public:
     QPushButton* CmdFind;
     QPushButton* Cmdallot;
     QPushButton* Command1;
+    QPushButton* CmdExport; ///< "导出": the result in the shown columns, as CSV or XLSX
     QLabel* LabAll;
     QLabel* LabCx;
     browser::CardGrid* DBGView;
@@ -113,6 +115,7 @@ public slots:
     void CmdFind_Click();
     void Cmdallot_Click();
     void Command1_Click();
+    void CmdExport_Click();
     void DBGView_RowColChange(const QModelIndex& current, const QModelIndex& previous);
     void DBGView_MouseDown(const QPoint& globalPos);
     void PopAdd_Click();

@@ -4,6 +4,7 @@
 
 #include "platform/Look.h"
 #include "print/Paper.h"
+#include "store/Backup.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/RecordSource.h"
@@ -11,6 +12,8 @@
 #include "store/Vocabulary.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +141,7 @@ SettingsPage::SettingsPage(const AppContext& context, store::Database* start, st
     buildDisplay();
     buildDays();
     buildPrint();
+    buildBackup();
     loadBound();
 
     // The fields for Chinese text switch to the clinic's input method while they have the focus.
@@ -288,6 +292,21 @@ void SettingsPage::buildPrint()
     CmdReSN =
         button(this, QStringLiteral("CmdReSN"), QStringLiteral("修改密码"), twips(5880, 7560, 1095, 495));
     connect(CmdReSN, &QPushButton::clicked, this, &SettingsPage::CmdReSN_Click);
+}
+
+void SettingsPage::buildBackup()
+{
+    LabBackup = caption(this, QStringLiteral("LabBackup"), QStringLiteral("备份位置："), 4800, 6600, true);
+    CmdBackup =
+        button(this, QStringLiteral("CmdBackup"), QStringLiteral("选择…"), twips(4800, 6840, 615, 345));
+    CmdBackupDefault =
+        button(this, QStringLiteral("CmdBackupDefault"), QStringLiteral("默认"), twips(5460, 6840, 555, 345));
+    TxtBackup = textBox(this, QStringLiteral("TxtBackup"), twips(4800, 7245, 2775, 285));
+    TxtBackup->setReadOnly(true);
+    TxtBackup->setFont(platform::look::song(9));
+    connect(CmdBackup, &QPushButton::clicked, this, &SettingsPage::CmdBackup_Click);
+    connect(CmdBackupDefault, &QPushButton::clicked, this, &SettingsPage::CmdBackupDefault_Click);
+    showBackupFolder();
 }
 
 void SettingsPage::paintEvent(QPaintEvent*)
@@ -853,4 +872,63 @@ void SettingsPage::CmdReSN_Click()
         return;
     }
     dialogs.message(QStringLiteral("密码修改成功！"));
+}
+
+// ---- The folder for the daily copies ----
+
+void SettingsPage::showBackupFolder()
+{
+    const QString root = QDir::toNativeSeparators(store::backupRoot(m_context.folder));
+    TxtBackup->setText(root);
+    TxtBackup->setToolTip(root);
+    TxtBackup->setCursorPosition(0);
+    CmdBackupDefault->setEnabled(!store::chosenBackupFolder(m_context.folder).isEmpty());
+}
+
+void SettingsPage::storeBackupFolder(const QString& dir)
+{
+    try {
+        store::setChosenBackupFolder(*m_adjust, dir);
+    } catch (const store::Error& e) {
+        refused(e);
+        return;
+    }
+    showBackupFolder();
+    m_context.dialogs.message(
+        QStringLiteral("备份位置设置成功！以后每天的备份存到：\r\n%1").arg(TxtBackup->text()));
+}
+
+void SettingsPage::CmdBackup_Click()
+{
+    if (!available(m_adjust, store::DbFile::Adjust))
+        return;
+    const QString chosen = store::chosenBackupFolder(m_context.folder);
+    const std::optional<QString> typed = m_context.dialogs.folder(
+        QStringLiteral("选择备份位置"), chosen.isEmpty() ? QDir::homePath() : chosen);
+    if (!typed || typed->trimmed().isEmpty())
+        return;
+    const QFileInfo info(typed->trimmed());
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!info.isDir()) {
+        m_context.dialogs.message(QStringLiteral("找不到文件夹 %1，备份位置没有改变。").arg(shown),
+                                  platform::Dialogs::Icon::Warning);
+        return;
+    }
+    if (!info.isWritable()) {
+        m_context.dialogs.message(
+            QStringLiteral("文件夹 %1 不能写入，备份位置没有改变。请选择别的文件夹。").arg(shown),
+            platform::Dialogs::Icon::Warning);
+        return;
+    }
+    const QString dir = QDir::cleanPath(info.absoluteFilePath());
+    // The data folder itself is the default; kept as such, it follows the data folder if it moves.
+    storeBackupFolder(dir == QDir::cleanPath(QFileInfo(m_context.folder.dir()).absoluteFilePath()) ? QString()
+                                                                                                   : dir);
+}
+
+void SettingsPage::CmdBackupDefault_Click()
+{
+    if (!available(m_adjust, store::DbFile::Adjust))
+        return;
+    storeBackupFolder({});
 }

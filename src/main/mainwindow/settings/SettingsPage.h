@@ -2,9 +2,10 @@
 // The settings page (the main window's third page): the reminders the login shows, the clinic's
 // vaccination days (ticking a weekday clears the days of the month and the reverse; the due dates
 // follow the ticks at once, the file only after "确定"), the address list, the grid's columns,
-// the page setup of the grid print and the print size, the order of the input methods, and the
-// password change. Everything is written to its file at once, except the page setup and the print
-// size, which are written when the user leaves the field and at the latest when the window closes.
+// the page setup of the grid print and the print size, the order of the input methods, the
+// folder for the daily copies of the files, and the password change. Everything is written to its
+// file at once, except the page setup and the print size, which are written when the user leaves
+// the field and at the latest when the window closes.
 
 #include "AppContext.h"
 #include "store/Database.h"
@@ -84,6 +85,12 @@ public:
     QComboBox* ComboSize;
     QPushButton* CmdReSN;
 
+    // Where the daily copies go: a folder chosen here (a USB stick), or the data folder's own.
+    QLabel* LabBackup;
+    QLineEdit* TxtBackup;          ///< the folder the copies go into, read-only
+    QPushButton* CmdBackup;        ///< "选择…": chooses the folder
+    QPushButton* CmdBackupDefault; ///< "默认": back to "备份" of the data folder
+
     /// The window has become active for the first time: fills the day lists, the column display
     /// list and the address list from their tables. cardColumns are the card table's columns.
     void load(const QStringList& cardColumns);
@@ -122,6 +129,8 @@ public slots:
 
     void CmdSjkP_Click();
     void CmdReSN_Click();
+    void CmdBackup_Click();
+    void CmdBackupDefault_Click();
 
 signals:
     /// The address list was filled again; the main page offers the same addresses.
@@ -140,6 +149,9 @@ private:
     void buildDisplay();
     void buildInputMethods();
     void buildPrint();
+    void buildBackup();
+    void showBackupFolder();
+    void storeBackupFolder(const QString& dir);
     void loadBound();
     Bound* bind(store::Database* db, const QString& table, const QString& column,
                 std::function<std::optional<QString>()> text);

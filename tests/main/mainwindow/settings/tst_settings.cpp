@@ -13,16 +13,20 @@
 #include "frmLogin.h"
 
 #include "print/Paper.h"
+#include "store/Backup.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Statements.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -736,6 +740,56 @@ private slots:
             QVERIFY(!m.passwordIs(stored));
     }
 
+    void backupFolderChosenAndKept()
+    {
+        Main m;
+        QTemporaryDir stick;
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+        const QString ownRoot = QDir(m.t.app.dir()).filePath(u"备份"_s);
+        QCOMPARE(s->TxtBackup->text(), ownRoot);
+        QVERIFY(s->TxtBackup->isReadOnly());
+        QVERIFY(!s->CmdBackupDefault->isEnabled());
+
+        // A folder that is not there is refused, and nothing changes.
+        m.t.dialogs.typeNext(QDir(stick.path()).filePath(u"没有"_s));
+        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QVERIFY(m.t.dialogs.lastMessage().startsWith(u"找不到文件夹 "_s));
+        QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), QString());
+
+        m.t.dialogs.typeNext(stick.path());
+        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.shown().at(m.t.dialogs.shown().size() - 2).defaultText, QDir::homePath());
+        const QString stickRoot = QDir(stick.path()).filePath(u"备份"_s);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"备份位置设置成功！以后每天的备份存到：\r\n"_s + stickRoot);
+        QCOMPARE(s->TxtBackup->text(), stickRoot);
+        QVERIFY(s->CmdBackupDefault->isEnabled());
+        // Kept in the file: the next start's copy goes to the stick.
+        QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), stick.path());
+        QCOMPARE(store::backupAtStart(m.t.app.folder(), m.t.clock.today()), QString());
+        QCOMPARE(store::Backups(m.t.app.folder()).list().size(), 1);
+        QVERIFY(QFileInfo(stickRoot).isDir());
+
+        // The box opens at the chosen folder; the data folder itself counts as the default.
+        m.t.dialogs.typeNext(m.t.app.dir());
+        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.shown().at(m.t.dialogs.shown().size() - 2).defaultText, stick.path());
+        QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), QString());
+        QCOMPARE(s->TxtBackup->text(), ownRoot);
+
+        m.t.dialogs.typeNext(stick.path());
+        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QTest::mouseClick(s->CmdBackupDefault, Qt::LeftButton);
+        QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), QString());
+        QCOMPARE(s->TxtBackup->text(), ownRoot);
+        QVERIFY(!s->CmdBackupDefault->isEnabled());
+
+        // A cancelled box changes nothing.
+        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), QString());
+    }
+
     void missingFiles()
     {
         Main m;
@@ -751,10 +805,11 @@ private slots:
         Main::choose(s->Cmbtellm, u"每月"_s);
         Main::choose(s->Cmbtelld, u"每日"_s);
         s->Txtell->insert(u"洗手"_s);
-        for (QPushButton* b : {s->CmdNewt, s->CmdOne, s->CmdSjkP, s->CmdDiZiIn, s->CmdReSN})
+        for (QPushButton* b : {s->CmdNewt, s->CmdOne, s->CmdSjkP, s->CmdDiZiIn, s->CmdReSN, s->CmdBackup})
             QTest::mouseClick(b, Qt::LeftButton);
         const QStringList shown = m.t.dialogs.messages();
-        QCOMPARE(shown.size(), 5);
+        QCOMPARE(shown.size(), 6);
+        QVERIFY(shown.at(5).startsWith(u"找不到数据库文件：Adjust.mdb\r\n"_s));
         // Each says why the file is of no use and what to do, and that nothing was saved.
         QVERIFY(shown.at(0).startsWith(u"找不到数据库文件：Adjust.mdb\r\n请把数据库文件放回程序文件夹："_s));
         QVERIFY(shown.at(4).startsWith(u"找不到数据库文件：Start.sjk\r\n请把数据库文件放回程序文件夹："_s));
