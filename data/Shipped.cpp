@@ -93,6 +93,7 @@ void writeAdjust(const QString& path, const QStringList& vaccines)
                                           {QStringLiteral("TheDown"), QStringLiteral("20")},
                                           {QStringLiteral("TheLeft"), QStringLiteral("20")},
                                           {QStringLiteral("TheRight"), QStringLiteral("20")}});
+    db.append(QStringLiteral("JieMian"), {{QStringLiteral("TheSize"), QStringLiteral("100")}});
     tx.commit();
 }
 

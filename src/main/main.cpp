@@ -19,6 +19,7 @@
 #include "print/QtPreviewHost.h"
 #include "store/Backup.h"
 #include "store/DataFolder.h"
+#include "store/Tables.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
             break;
         }
         window->setAttribute(Qt::WA_DeleteOnClose);
+        // 界面大小 of the settings page: the working window drawn larger as a whole.
+        platform::look::scaleWindow(window, store::interfaceSize(context.folder) / 100.0);
         window->show();
     });
     if (!login->ready()) {

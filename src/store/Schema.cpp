@@ -54,6 +54,8 @@ const QList<TableDef>& tablesOf(DbFile file)
         table(u"printdo", K::Settings,
               {text(u"ThePaper", 27), text(u"TheFacan", 4), text(u"TheTop"), text(u"TheDown"), text(u"TheLeft"),
                text(u"TheRight")}),
+        // 界面大小: the size of the windows in percent; a file made before it gets it when first set.
+        table(u"JieMian", K::Settings, {text(u"TheSize", 4)}),
     };
     static const QList<TableDef> baobiao{
         table(u"baobiao2dizhi", K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),

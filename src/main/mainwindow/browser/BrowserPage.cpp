@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <cmath>
+
 using platform::look::px;
 using platform::look::twips;
 
@@ -593,10 +595,13 @@ void BrowserPage::PopDel_Click()
 QList<browser::GridColumn> BrowserPage::gridColumns() const
 {
     QList<browser::GridColumn> columns;
+    // Widths as at the plain 界面大小, so the printed table does not grow with the window.
+    const double scale = platform::look::windowScale(this);
     for (int i = 0; i < m_model->columnCount(); ++i) {
         const bool shown = !DBGView->isColumnHidden(i);
-        columns.append({m_model->headerData(i, Qt::Horizontal).toString(),
-                        shown ? DBGView->columnWidth(i) * kTwipsPerPixel : 0, shown, browser::AlignGeneral});
+        const int width = int(std::lround(DBGView->columnWidth(i) * kTwipsPerPixel / scale));
+        columns.append({m_model->headerData(i, Qt::Horizontal).toString(), shown ? width : 0, shown,
+                        browser::AlignGeneral});
     }
     return columns;
 }

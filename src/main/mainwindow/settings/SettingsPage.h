@@ -84,6 +84,11 @@ public:
     QComboBox* ComboSize;
     QPushButton* CmdReSN;
 
+    // 界面大小: the size the windows are drawn at, from their next opening.
+    QLabel* LabJieMian;
+    QComboBox* CmbJieMian; ///< "100 %", "125 %", "150 %", "200 %"
+    QLabel* LabJieMianNote;
+
     /// The window has become active for the first time: fills the day lists, the column display
     /// list and the address list from their tables. cardColumns are the card table's columns.
     void load(const QStringList& cardColumns);
@@ -122,6 +127,8 @@ public slots:
 
     void CmdSjkP_Click();
     void CmdReSN_Click();
+    /// Keeps the chosen 界面大小 in Adjust.mdb at once.
+    void CmbJieMian_Click(int index);
 
 signals:
     /// The address list was filled again; the main page offers the same addresses.
@@ -140,6 +147,7 @@ private:
     void buildDisplay();
     void buildInputMethods();
     void buildPrint();
+    void buildInterfaceSize();
     void loadBound();
     Bound* bind(store::Database* db, const QString& table, const QString& column,
                 std::function<std::optional<QString>()> text);
