@@ -14,10 +14,13 @@
 #include "print/PreviewDialog.h"
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
+#include "print/QtProgress.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPdfWriter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -588,6 +591,35 @@ private slots:
         QCOMPARE(print::renderInto(doc.surface, 0, cut, progress), print::Outcome::Cancelled);
         QCOMPARE(cut.pageCount(), cancelAfter);
         QCOMPARE(doc.surface.pageCount(), 0);
+    }
+
+    // The programs' progress: nothing for a moment, then a dialog whose 取消 cancels the job.
+    void progressDialogAppearsAndCancels()
+    {
+        QWidget window;
+        window.show();
+        print::QtProgress progress(&window);
+        progress.begin(QStringLiteral("生成"));
+        QVERIFY(progress.pageDone(1, 40));
+        QVERIFY(!window.findChild<QProgressDialog*>());
+
+        QTest::qWait(print::QtProgress::kMinimumDuration + 100);
+        QVERIFY(progress.pageDone(2, 40));
+        auto* dialog = window.findChild<QProgressDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->labelText(), QStringLiteral("正在生成第 2 页，共 40 页……"));
+        auto* cancel = dialog->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!progress.pageDone(3, 40));
+        progress.end();
+        QVERIFY(!window.findChild<QProgressDialog*>());
+
+        // The next job starts without the dialog and is not cancelled.
+        progress.begin(QStringLiteral("保存"));
+        QVERIFY(progress.pageDone(1, 0));
+        progress.end();
     }
 
     void previewDialogRendersAgainAndSaves()
