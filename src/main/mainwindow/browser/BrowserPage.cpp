@@ -352,7 +352,9 @@ void BrowserPage::fitColumns()
                                            : QString(std::clamp(c.width / 2, 2, 8), QChar(0x4E2D));
                 break;
             }
-            width = std::max(fm.horizontalAdvance(sample), headFm.horizontalAdvance(c.name)) + 14;
+            // The margin grows with 界面大小 like the text, so the printed widths stay the same.
+            width = std::max(fm.horizontalAdvance(sample), headFm.horizontalAdvance(c.name)) +
+                    int(std::lround(14 * platform::look::windowScale(this)));
         }
         DBGView->setColumnWidth(i, width);
     }
