@@ -244,6 +244,16 @@ void scaleWindow(QWidget* window, double factor)
     }
 }
 
+double fittingScale(QSize size, QSize room, double wanted)
+{
+    double factor = wanted;
+    if (size.width() > 0 && room.width() > 0)
+        factor = std::min(factor, double(room.width()) / size.width());
+    if (size.height() > 0 && room.height() > 0)
+        factor = std::min(factor, double(room.height()) / size.height());
+    return std::max(factor, 1.0);
+}
+
 double windowScale(const QWidget* widget)
 {
     const QWidget* window = widget ? widget->window() : nullptr;
