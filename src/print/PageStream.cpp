@@ -5,6 +5,7 @@
 #include "PrintSurface.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -118,8 +119,11 @@ Outcome writePdf(const QString& path, const PageSetup& setup, const std::functio
 
 PageSpool::PageSpool()
 {
-    // QTemporaryFile makes its file owner-only and removes it when the spool goes.
+    // QTemporaryFile makes its file owner-only. Its name goes at once, the open file staying
+    // readable: the cards on the pages are never left behind, even by a program that crashes.
     m_open = m_file.open();
+    if (m_open)
+        QFile::remove(m_file.fileName());
 }
 
 bool PageSpool::put(const Page& page)

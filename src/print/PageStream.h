@@ -52,8 +52,8 @@ public:
     void end() override {}
 };
 
-/// Pages kept in an owner-only temporary file, read back one at a time, for the preview to show
-/// and print without holding the document.
+/// Pages kept in an owner-only temporary file without a name, read back one at a time, for the
+/// preview to show and print without holding the document.
 class PageSpool : public PageSink
 {
 public:
