@@ -24,7 +24,9 @@ public:
 std::unique_ptr<Kept> registerCardBenchmarks(Clinics& clinics, const QList<int>& sizes);
 /// The statistics window's counts and missed list, and the count tables of the three reports.
 std::unique_ptr<Kept> registerCountBenchmarks(Clinics& clinics, const QList<int>& sizes);
-/// The rebuild of the card file, writing the shipped files, and the grid's memory in a process of its own.
-void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool);
+/// The rebuild of the card file, writing the shipped files, and the grid's memory and its table
+/// printed as a PDF, each in a process of its own.
+void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool,
+                            const QString& printTool);
 
 } // namespace bench

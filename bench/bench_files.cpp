@@ -1,6 +1,7 @@
 // Whole files: the setup program's rebuild of a full card file (its checked ".old" copy and the new
-// empty file), the data tool writing the shipped files, and the grid's first rows and peak memory
-// measured by pelv-grid-memory in a process of its own.
+// empty file), the data tool writing the shipped files, the grid's first rows and peak memory
+// measured by pelv-grid-memory and the grid table printed as a PDF by pelv-grid-print, each in a
+// process of its own.
 
 #include "BenchRun.h"
 #include "Benchmarks.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -80,14 +82,19 @@ void passwordHash(benchmark::State& state)
         benchmark::DoNotOptimize(store::hashPassword(QString()));
 }
 
-void gridFirstRows(benchmark::State& state, Clinics& clinics, int cards, const QString& tool)
+// Runs a measuring tool on the clinic and takes the figures of its one line as counters; the
+// iteration's time is the figure named `timed`.
+void toolFigures(benchmark::State& state, Clinics& clinics, int cards, const QString& tool,
+                 const QStringList& extra, const QString& timed)
 {
     const QString dir = clinics.clinic(cards);
     for (auto _ : state) {
         QProcess process;
-        process.start(tool, {dir});
-        if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-            state.SkipWithError(("pelv-grid-memory failed: " + process.readAllStandardError()).constData());
+        process.start(tool, QStringList{dir} + extra);
+        if (!process.waitForFinished(1800000) || process.exitCode() != 0) {
+            state.SkipWithError(
+                (QFileInfo(tool).fileName().toUtf8() + " failed: " + process.readAllStandardError())
+                    .constData());
             break;
         }
         const QString line = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -96,13 +103,14 @@ void gridFirstRows(benchmark::State& state, Clinics& clinics, int cards, const Q
             const auto m = it.next();
             state.counters[m.captured(1).toStdString()] = m.captured(2).toDouble();
         }
-        state.SetIterationTime(state.counters["first_rows_ms"] / 1000.0);
+        state.SetIterationTime(state.counters[timed.toStdString()] / 1000.0);
     }
 }
 
 } // namespace
 
-void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool)
+void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool,
+                            const QString& printTool)
 {
     Clinics* c = &clinics;
     for (int cards : sizes) {
@@ -111,12 +119,27 @@ void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QSt
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(cards >= 1000000 ? 1 : 3);
-        benchmark::RegisterBenchmark(
-            QStringLiteral("grid_first_rows/%1").arg(cards).toStdString().c_str(),
-            [c, cards, memoryTool](benchmark::State& s) { gridFirstRows(s, *c, cards, memoryTool); })
+        benchmark::RegisterBenchmark(QStringLiteral("grid_first_rows/%1").arg(cards).toStdString().c_str(),
+                                     [c, cards, memoryTool](benchmark::State& s) {
+                                         toolFigures(s, *c, cards, memoryTool, {},
+                                                     QStringLiteral("first_rows_ms"));
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(1);
+        // Every card of the clinic as a table of all 53 columns; a million cards would take minutes.
+        if (cards <= 100000) {
+            benchmark::RegisterBenchmark(QStringLiteral("grid_print_pdf/%1").arg(cards).toStdString().c_str(),
+                                         [c, cards, printTool](benchmark::State& s) {
+                                             const QString pdf = c->scratch(QStringLiteral("grid-print")) +
+                                                                 QStringLiteral("/grid.pdf");
+                                             toolFigures(s, *c, cards, printTool, {pdf},
+                                                         QStringLiteral("total_ms"));
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(1);
+        }
     }
     benchmark::RegisterBenchmark("write_shipped_files", [c](benchmark::State& s) { writeShipped(s, *c); })
         ->Unit(benchmark::kMillisecond)

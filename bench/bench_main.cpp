@@ -241,9 +241,9 @@ int main(int argc, char** argv)
 
     const std::unique_ptr<bench::Kept> cardWindows = bench::registerCardBenchmarks(clinics, sizes);
     const std::unique_ptr<bench::Kept> countWindows = bench::registerCountBenchmarks(clinics, sizes);
-    bench::registerFileBenchmarks(
-        clinics, sizes,
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pelv-grid-memory")));
+    const QDir tools(QCoreApplication::applicationDirPath());
+    bench::registerFileBenchmarks(clinics, sizes, tools.filePath(QStringLiteral("pelv-grid-memory")),
+                                  tools.filePath(QStringLiteral("pelv-grid-print")));
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());

@@ -90,6 +90,7 @@ void writeAdjust(const QString& path, const QStringList& vaccines)
                                           {QStringLiteral("TheLeft"), QStringLiteral("20")},
                                           {QStringLiteral("TheRight"), QStringLiteral("20")}});
     db.append(QStringLiteral("backupdo"), {{QStringLiteral("TheFolder"), QString()}});
+    db.append(QStringLiteral("JieMian"), {{QStringLiteral("TheSize"), QStringLiteral("100")}});
     tx.commit();
 }
 

@@ -19,10 +19,12 @@
 #include "print/QtPreviewHost.h"
 #include "store/Backup.h"
 #include "store/DataFolder.h"
+#include "store/Tables.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -74,6 +76,13 @@ int main(int argc, char** argv)
             break;
         }
         window->setAttribute(Qt::WA_DeleteOnClose);
+        // 界面大小 of the settings page: the working window drawn larger as a whole, as far as
+        // it fits on the screen with its title bar.
+        double scale = store::interfaceSize(context.folder) / 100.0;
+        if (const QScreen* screen = window->screen())
+            scale = platform::look::fittingScale(window->size(),
+                                                 screen->availableGeometry().size() - QSize(0, 40), scale);
+        platform::look::scaleWindow(window, scale);
         window->show();
     });
     if (!login->ready()) {

@@ -1,17 +1,25 @@
 #include "Look.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QStyle>
+#include <QTableView>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::look {
 
@@ -131,6 +139,126 @@ protected:
 void widenDroppedLists(QApplication& app)
 {
     app.installEventFilter(new DroppedListWidener(&app));
+}
+
+namespace {
+
+constexpr const char* kScaleProperty = "pelvWindowScale";
+
+// Controls whose inner widgets (scroll bars, viewports, headers, edit fields) the control places
+// itself whenever it is resized: only the control is scaled, never its inner widgets.
+bool placesItsOwnChildren(const QWidget* w)
+{
+    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractButton*>(w) || w->layout();
+}
+
+void scalePlaces(QWidget* parent, double factor)
+{
+    const auto s = [factor](int v) { return int(std::lround(v * factor)); };
+    for (QObject* object : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(object);
+        if (!w || w->isWindow())
+            continue;
+        if (w->minimumSize() == w->maximumSize())
+            w->setFixedSize(s(w->minimumWidth()), s(w->minimumHeight()));
+        const QRect r = w->geometry();
+        // A picture the size of its box grows with it.
+        if (auto* label = qobject_cast<QLabel*>(w);
+            label && !label->pixmap().isNull() &&
+            label->pixmap().deviceIndependentSize().toSize() == r.size())
+            label->setScaledContents(true);
+        w->setGeometry(s(r.x()), s(r.y()), s(r.width()), s(r.height()));
+        if (!placesItsOwnChildren(w))
+            scalePlaces(w, factor);
+    }
+}
+
+} // namespace
+
+void scaleWindow(QWidget* window, double factor)
+{
+    if (!(factor > 0) || factor == 1 || windowScale(window) != 1)
+        return;
+    window->setProperty(kScaleProperty, factor);
+
+    // Every font, each from its own size before any was changed, the dropped lists' too: a
+    // child window (a combo box's list) does not take its parent's font.
+    QList<QWidget*> all{window};
+    all += window->findChildren<QWidget*>();
+    for (QComboBox* box : window->findChildren<QComboBox*>())
+        all.append(box->view());
+    QList<QFont> fonts;
+    for (const QWidget* w : all)
+        fonts.append(w->font());
+    // A table's rows and columns as they are now: a header takes its row height from its new
+    // font of its own accord, and would then be scaled twice.
+    struct Sections
+    {
+        QHeaderView* header;
+        int minimum;
+        int standard;
+        QList<int> sizes;
+    };
+    QList<Sections> sections;
+    for (QTableView* table : window->findChildren<QTableView*>()) {
+        for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
+            Sections kept{header, header->minimumSectionSize(), header->defaultSectionSize(), {}};
+            for (int i = 0; i < header->count(); ++i)
+                kept.sizes.append(header->sectionSize(i));
+            sections.append(kept);
+        }
+    }
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        QFont f = fonts.at(i);
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * factor);
+        else if (f.pixelSize() > 0)
+            f.setPixelSize(int(std::lround(f.pixelSize() * factor)));
+        all.at(i)->setFont(f);
+    }
+
+    const auto s = [factor](int v) { return int(std::lround(v * factor)); };
+    for (const Sections& kept : sections) {
+        kept.header->setMinimumSectionSize(s(kept.minimum));
+        kept.header->setDefaultSectionSize(s(kept.standard));
+        for (int i = 0; i < kept.sizes.size() && i < kept.header->count(); ++i)
+            kept.header->resizeSection(i, s(kept.sizes.at(i)));
+    }
+
+    if (!window->layout())
+        scalePlaces(window, factor);
+    const QPoint centre = window->geometry().center();
+    if (window->minimumSize() == window->maximumSize())
+        window->setFixedSize(s(window->minimumWidth()), s(window->minimumHeight()));
+    else
+        window->resize(s(window->width()), s(window->height()));
+    if (window->isWindow() && window->testAttribute(Qt::WA_Moved)) {
+        QPoint topLeft = centre - QPoint(window->width() / 2, window->height() / 2);
+        if (const QScreen* screen = window->screen()) {
+            const QRect room = screen->availableGeometry();
+            topLeft.setX(std::max(room.left(), std::min(topLeft.x(), room.right() - window->width())));
+            topLeft.setY(std::max(room.top(), std::min(topLeft.y(), room.bottom() - window->height())));
+        }
+        window->move(topLeft);
+    }
+}
+
+double fittingScale(QSize size, QSize room, double wanted)
+{
+    double factor = wanted;
+    if (size.width() > 0 && room.width() > 0)
+        factor = std::min(factor, double(room.width()) / size.width());
+    if (size.height() > 0 && room.height() > 0)
+        factor = std::min(factor, double(room.height()) / size.height());
+    return std::max(factor, 1.0);
+}
+
+double windowScale(const QWidget* widget)
+{
+    const QWidget* window = widget ? widget->window() : nullptr;
+    const QVariant factor = window ? window->property(kScaleProperty) : QVariant();
+    return factor.isValid() && factor.toDouble() > 0 ? factor.toDouble() : 1.0;
 }
 
 } // namespace platform::look

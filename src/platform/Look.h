@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QSize>
 
 class QPainter;
 class QWidget;
@@ -54,5 +55,17 @@ void widenDroppedLists(QApplication& app);
 
 /// The dropped list of one box as wide as its widest item; it follows later changes of the items.
 void widenDroppedList(QComboBox* box);
+
+/// Draws a built window `factor` times as large, as a whole: its size, every control's place and
+/// size and every font, so that the twips layout keeps its proportions on a large screen. Call
+/// once, after the window is built; the window keeps its centre. Controls that a layout or their
+/// own widget places follow it. A factor of 1 (or one that is not positive) changes nothing.
+void scaleWindow(QWidget* window, double factor);
+/// The largest factor up to `wanted` at which a window of `size` still fits in `room` (the
+/// screen less its title bar), never below 1: 200 % of the main window is taller than a
+/// 1920 × 1080 screen.
+double fittingScale(QSize size, QSize room, double wanted);
+/// The factor the window of this widget was drawn at: 1 when it was never scaled.
+double windowScale(const QWidget* widget);
 
 } // namespace platform::look

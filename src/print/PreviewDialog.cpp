@@ -1,5 +1,6 @@
 #include "PreviewDialog.h"
 
+#include "PageStream.h"
 #include "Painter.h"
 #include "Paper.h"
 #include "PrintSurface.h"
@@ -13,31 +14,102 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
-#include <QPdfWriter>
+#include <QPainter>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace print {
 
-PreviewDialog::PreviewDialog(PrintSurface& surface, platform::Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), m_surface(surface), m_dialogs(dialogs)
+/// One sheet of the preview, painted from its items at the zoom in effect.
+class PageView : public QWidget
+{
+public:
+    explicit PageView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
+
+    void setPage(Page page, QSize sheetTwips)
+    {
+        m_page = std::move(page);
+        m_sheet = sheetTwips;
+        updateSize();
+    }
+    const Page& page() const { return m_page; }
+    QSize sheet() const { return m_sheet; }
+    double scale() const { return m_scale; }
+    void setScale(double pixelsPerTwip)
+    {
+        m_scale = std::clamp(pixelsPerTwip, 0.005, 1.0);
+        updateSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRectF sheet(QPointF(0, 0), QSizeF(m_sheet) * m_scale);
+        painter.fillRect(sheet, Qt::white);
+        painter.scale(m_scale, m_scale);
+        paintPage(painter, m_page);
+    }
+
+private:
+    void updateSize()
+    {
+        setFixedSize((QSizeF(m_sheet) * m_scale).toSize());
+        update();
+    }
+
+    Page m_page;
+    QSize m_sheet{11906, 16838};
+    double m_scale = 0.05;
+};
+
+namespace {
+
+std::unique_ptr<PageSpool> spoolOf(const Document& document)
+{
+    auto spool = std::make_unique<PageSpool>();
+    for (const Page& page : document.pages)
+        spool->put(page);
+    spool->setup = document.setup;
+    return spool;
+}
+
+// Pixels per twip that show a whole sheet, or its whole width, in the viewport.
+double fitScale(QSize sheet, QSize viewport, bool widthOnly)
+{
+    const double across = double(std::max(viewport.width() - 4, 50)) / std::max(sheet.width(), 1);
+    if (widthOnly)
+        return across;
+    return std::min(across, double(std::max(viewport.height() - 4, 50)) / std::max(sheet.height(), 1));
+}
+
+} // namespace
+
+PreviewDialog::PreviewDialog(PrintSurface& surface, platform::Dialogs& dialogs, QWidget* parent,
+                             std::unique_ptr<PageSpool> pages, Progress* progress)
+    : QDialog(parent), m_surface(surface), m_dialogs(dialogs),
+      m_pages(pages ? std::move(pages) : spoolOf(surface.document())),
+      m_ownProgress(progress ? nullptr : std::make_unique<NoProgress>()),
+      m_progress(progress ? *progress : *m_ownProgress)
 {
     setWindowTitle(QStringLiteral("打印预览"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1000, 780);
 
-    m_printer.setPageLayout(pageLayout(surface.pageSetup().paper, surface.pageSetup().orientation));
-    m_printer.setFullPage(true);
-    m_preview = new QPrintPreviewWidget(&m_printer, this);
-    m_preview->setObjectName(QStringLiteral("preview"));
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { paintDocument(m_surface.document(), *printer); });
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PreviewDialog::updatePageLabel);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("preview"));
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_view = new PageView(m_scroll);
+    m_scroll->setWidget(m_view);
 
     auto* bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -47,18 +119,18 @@ PreviewDialog::PreviewDialog(PrintSurface& surface, platform::Dialogs& dialogs, 
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add(QStringLiteral("上一页"), QKeySequence(Qt::Key_PageUp),
-        [this] { showPage(m_preview->currentPage() - 1); });
-    add(QStringLiteral("下一页"), QKeySequence(Qt::Key_PageDown),
-        [this] { showPage(m_preview->currentPage() + 1); });
+    add(QStringLiteral("上一页"), QKeySequence(Qt::Key_PageUp), [this] { showPage(currentPage() - 1); });
+    add(QStringLiteral("下一页"), QKeySequence(Qt::Key_PageDown), [this] { showPage(currentPage() + 1); });
     m_pageLabel = new QLabel(this);
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pageLabel);
     bar->addSeparator();
-    m_zoomIn = add(QStringLiteral("放大"), QKeySequence::ZoomIn, [this] { m_preview->zoomIn(); });
-    m_zoomOut = add(QStringLiteral("缩小"), QKeySequence::ZoomOut, [this] { m_preview->zoomOut(); });
-    add(QStringLiteral("适合宽度"), QKeySequence(), [this] { m_preview->fitToWidth(); });
-    add(QStringLiteral("整页"), QKeySequence(), [this] { m_preview->fitInView(); });
+    m_zoomIn = add(QStringLiteral("放大"), QKeySequence::ZoomIn, [this] { zoom(1.25); });
+    m_zoomOut = add(QStringLiteral("缩小"), QKeySequence::ZoomOut, [this] { zoom(0.8); });
+    add(QStringLiteral("适合宽度"), QKeySequence(),
+        [this] { m_view->setScale(fitScale(m_view->sheet(), m_scroll->viewport()->size(), true)); });
+    add(QStringLiteral("整页"), QKeySequence(),
+        [this] { m_view->setScale(fitScale(m_view->sheet(), m_scroll->viewport()->size(), false)); });
     bar->addSeparator();
     m_pageSetup = add(QStringLiteral("页面设置"), QKeySequence(), &PreviewDialog::editPageSetup);
     m_print = add(QStringLiteral("打印"), QKeySequence::Print, &PreviewDialog::printDocument);
@@ -70,16 +142,45 @@ PreviewDialog::PreviewDialog(PrintSurface& surface, platform::Dialogs& dialogs, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(m_preview, 1);
-    m_preview->fitInView();
+    layout->addWidget(m_scroll, 1);
+    showPage(1);
+    m_view->setScale(fitScale(m_view->sheet(), QSize(980, 720), false));
+}
+
+PreviewDialog::~PreviewDialog() = default;
+
+int PreviewDialog::pageCount() const
+{
+    return m_pages->pageCount();
+}
+
+const Page& PreviewDialog::shownPage() const
+{
+    return m_view->page();
+}
+
+void PreviewDialog::zoom(double factor)
+{
+    m_view->setScale(m_view->scale() * factor);
 }
 
 void PreviewDialog::applyPageSetup(const PageSetup& setup)
 {
+    const PageSetup before = m_surface.pageSetup();
     m_surface.setPageSetup(setup);
-    m_surface.render(kReasonPageSetup);
-    m_printer.setPageLayout(pageLayout(m_surface.pageSetup().paper, m_surface.pageSetup().orientation));
-    m_preview->updatePreview();
+    auto pages = std::make_unique<PageSpool>();
+    const Outcome outcome = renderInto(m_surface, kReasonPageSetup, *pages, m_progress);
+    if (outcome != Outcome::Done) {
+        m_surface.setPageSetup(before);
+        if (outcome == Outcome::Failed)
+            m_dialogs.message(QStringLiteral("无法生成预览：临时文件写不下，请检查磁盘空间。"),
+                              platform::Dialogs::Icon::Warning);
+        return;
+    }
+    pages->setup = m_surface.pageSetup();
+    m_pages = std::move(pages);
+    m_current = 0;
+    showPage(1);
 }
 
 void PreviewDialog::editPageSetup()
@@ -93,13 +194,13 @@ void PreviewDialog::printDocument()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayout(m_surface.pageSetup().paper, m_surface.pageSetup().orientation));
+    printer.setPageLayout(pageLayout(m_pages->setup.paper, m_pages->setup.orientation));
     printer.setDocName(windowTitle());
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!paintDocument(m_surface.document(), printer))
+    if (printPages(*m_pages, printer, m_progress) == Outcome::Failed)
         m_dialogs.message(QStringLiteral("打印失败：打印机没有接受这份文档。"),
                           platform::Dialogs::Icon::Warning);
 }
@@ -121,27 +222,32 @@ void PreviewDialog::choosePdf()
 
 bool PreviewDialog::savePdf(const QString& path)
 {
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("Pelvarinostrum"));
-    writer.setTitle(windowTitle());
-    if (paintDocument(m_surface.document(), writer))
+    const Outcome outcome = savePagesAsPdf(*m_pages, path, m_progress);
+    if (outcome == Outcome::Done)
         return true;
-    m_dialogs.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path),
-                      platform::Dialogs::Icon::Warning);
+    if (outcome == Outcome::Failed)
+        m_dialogs.message(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path),
+                          platform::Dialogs::Icon::Warning);
     return false;
 }
 
 void PreviewDialog::showPage(int page)
 {
-    if (page >= 1 && page <= m_preview->pageCount())
-        m_preview->setCurrentPage(page);
+    if (page >= 1 && page <= pageCount()) {
+        m_current = page - 1;
+        m_view->setPage(m_pages->page(m_current),
+                        paperSizeTwips(m_pages->setup.paper, m_pages->setup.orientation));
+    } else if (pageCount() == 0) {
+        m_current = 0;
+        m_view->setPage(Page(), paperSizeTwips(m_pages->setup.paper, m_pages->setup.orientation));
+    }
     updatePageLabel();
 }
 
 void PreviewDialog::updatePageLabel()
 {
     m_pageLabel->setText(
-        QStringLiteral("第 %1 页 / 共 %2 页").arg(m_preview->currentPage()).arg(m_preview->pageCount()));
+        QStringLiteral("第 %1 页 / 共 %2 页").arg(pageCount() ? currentPage() : 0).arg(pageCount()));
 }
 
 PageSetupDialog::PageSetupDialog(const PageSetup& setup, QWidget* parent) : QDialog(parent), m_setup(setup)

@@ -1,17 +1,21 @@
 #pragma once
 // The preview dialog of QtPreviewHost: the surface's document page by page, as it will print.
 // Changing the page setup here puts the new setup on the surface and renders again with a
-// nonzero reason, so the window's handler draws the document for the new sheet.
+// nonzero reason, so the window's handler draws the document for the new sheet. The pages are
+// kept in a spool and only the page on show is read back, so a preview of a hundred thousand
+// cards holds one page; printing and saving go through the spool page by page, with a progress
+// that may cancel them.
 
 #include "Document.h"
 
 #include <QDialog>
-#include <QPrinter>
+
+#include <memory>
 
 class QAction;
 class QComboBox;
 class QLabel;
-class QPrintPreviewWidget;
+class QScrollArea;
 class QSpinBox;
 
 namespace platform {
@@ -20,7 +24,10 @@ class Dialogs;
 
 namespace print {
 
+class PageSpool;
+class PageView;
 class PrintSurface;
+class Progress;
 
 /// The reason with which the preview renders again after a change of page setup.
 constexpr int kReasonPageSetup = 1;
@@ -30,9 +37,17 @@ class PreviewDialog : public QDialog
     Q_OBJECT
 
 public:
-    PreviewDialog(PrintSurface& surface, platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    /// Shows `pages`, the surface's rendering; without them, the pages the surface's document
+    /// holds. Later renderings and outputs tell `progress` (none without it).
+    PreviewDialog(PrintSurface& surface, platform::Dialogs& dialogs, QWidget* parent = nullptr,
+                  std::unique_ptr<PageSpool> pages = nullptr, Progress* progress = nullptr);
+    ~PreviewDialog() override;
 
-    QPrintPreviewWidget* preview() const { return m_preview; }
+    int pageCount() const;
+    /// The page on show, from 1.
+    int currentPage() const { return m_current + 1; }
+    /// The page on show as drawn.
+    const Page& shownPage() const;
     QAction* pageSetupAction() const { return m_pageSetup; }
     QAction* printAction() const { return m_print; }
     QAction* savePdfAction() const { return m_savePdf; }
@@ -40,22 +55,30 @@ public:
     QAction* zoomOutAction() const { return m_zoomOut; }
 
 public slots:
-    /// Puts the setup on the surface, renders again and shows the new document.
+    /// Puts the setup on the surface, renders again and shows the new document; a rendering the
+    /// user cancels leaves the former setup and pages.
     void applyPageSetup(const print::PageSetup& setup);
-    /// Paints the document into a PDF file; false (and a message) when it cannot be written.
+    /// Paints the document into a PDF file; false (and a message) when it cannot be written,
+    /// false without a message when the user cancelled. The file appears only when complete.
     bool savePdf(const QString& path);
+    /// Shows page `page` (from 1); outside the document nothing changes.
+    void showPage(int page);
 
 private:
     void editPageSetup();
     void printDocument();
     void choosePdf();
-    void showPage(int page);
     void updatePageLabel();
+    void zoom(double factor);
 
     PrintSurface& m_surface;
     platform::Dialogs& m_dialogs;
-    QPrinter m_printer{QPrinter::HighResolution};
-    QPrintPreviewWidget* m_preview;
+    std::unique_ptr<PageSpool> m_pages;
+    std::unique_ptr<Progress> m_ownProgress;
+    Progress& m_progress;
+    int m_current = 0;
+    QScrollArea* m_scroll;
+    PageView* m_view;
     QLabel* m_pageLabel;
     QAction* m_zoomIn;
     QAction* m_zoomOut;

@@ -1,13 +1,14 @@
 #include "PrintSurface.h"
 
 #include "Fit.h"
+#include "PageStream.h"
 #include "Paper.h"
 #include "PreviewHost.h"
 
 namespace print {
 
 PrintSurface::PrintSurface(PreviewHost& host, QObject* parent)
-    : QObject(parent), m_host(host), m_doc(std::make_shared<Document>())
+    : QObject(parent), m_host(host), m_doc(std::make_shared<Document>()), m_stream(std::make_shared<Stream>())
 {
 }
 
@@ -16,6 +17,7 @@ PrintSurface::~PrintSurface() = default;
 void PrintSurface::shareDocumentOf(PrintSurface& first)
 {
     m_doc = first.m_doc;
+    m_stream = first.m_stream;
 }
 
 void PrintSurface::ShowPreview()
@@ -82,7 +84,46 @@ void PrintSurface::StartDocument()
 
 void PrintSurface::NewPage()
 {
+    if (m_stream->sink) {
+        handOver();
+        m_doc->pages.clear();
+    }
     m_doc->pages.emplace_back();
+}
+
+void PrintSurface::handOver()
+{
+    Stream& s = *m_stream;
+    if (m_doc->pages.empty() || s.cancelled)
+        return;
+    ++s.handed;
+    if (!s.sink->put(m_doc->pages.back()) || (s.progress && !s.progress->pageDone(s.handed, s.expected)))
+        s.cancelled = true;
+}
+
+void PrintSurface::streamTo(PageSink* sink, Progress* progress)
+{
+    *m_stream = Stream{sink, progress, 0, 0, false};
+}
+
+bool PrintSurface::endStream()
+{
+    if (m_stream->sink)
+        handOver();
+    const bool done = !m_stream->cancelled;
+    m_doc->pages.clear();
+    *m_stream = Stream{};
+    return done;
+}
+
+bool PrintSurface::cancelled() const
+{
+    return m_stream->cancelled;
+}
+
+void PrintSurface::expectPages(int total)
+{
+    m_stream->expected = total;
 }
 
 Page& PrintSurface::page()

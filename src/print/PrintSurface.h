@@ -27,7 +27,9 @@
 
 namespace print {
 
+class PageSink;
 class PreviewHost;
+class Progress;
 
 class PrintSurface : public QObject
 {
@@ -90,14 +92,39 @@ public:
     /// Raises RenderPages(reason); for preview hosts.
     void render(int reason);
 
+    /// While a sink is set (see renderInto), every page goes to it as soon as the next one starts
+    /// and is dropped here, and the progress hears of it. Shared by the surfaces of one document.
+    void streamTo(PageSink* sink, Progress* progress);
+    /// Hands over the last page and stops streaming; false when the job was cancelled (by the
+    /// user or because the sink refused a page).
+    bool endStream();
+    /// The streamed job was cancelled: a handler of a long document stops drawing; whatever it
+    /// still draws is dropped.
+    bool cancelled() const;
+    /// How many pages the rendering will have, for the progress; handlers of long documents call
+    /// it once they know.
+    void expectPages(int total);
+
 signals:
     void RenderPages(int reason);
 
 private:
     Page& page();
 
+    void handOver();
+
+    struct Stream
+    {
+        PageSink* sink = nullptr;
+        Progress* progress = nullptr;
+        int handed = 0;
+        int expected = 0;
+        bool cancelled = false;
+    };
+
     PreviewHost& m_host;
     std::shared_ptr<Document> m_doc;
+    std::shared_ptr<Stream> m_stream;
 };
 
 } // namespace print

@@ -66,6 +66,8 @@ const QList<TableDef>& tablesOf(DbFile file)
              text(u"TheRight")}),
         // The folder chosen for the daily copies; empty for "备份" of the data folder.
         def(u"backupdo", K::Settings, {text(u"TheFolder")}),
+        // 界面大小: the size of the windows in percent; a file made before it gets it when first set.
+        def(u"JieMian", K::Settings, {text(u"TheSize", 4)}),
     };
     static const QList<TableDef> baobiao{
         def(u"baobiao2dizhi", K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),

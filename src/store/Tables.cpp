@@ -1,5 +1,8 @@
 #include "Tables.h"
 
+#include "Error.h"
+#include "Schema.h"
+
 namespace store {
 
 QStringList scheduleNames(Database& start)
@@ -19,7 +22,55 @@ void ensureDbviewRows(Database& adjust, const QStringList& cardColumns)
         return;
     Database::Transaction tx(adjust);
     for (qint64 i = have; i < cardColumns.size(); ++i)
-        adjust.append(table, {{QStringLiteral("TheItem"), cardColumns.at(int(i))}, {QStringLiteral("TheCheck"), true}});
+        adjust.append(
+            table, {{QStringLiteral("TheItem"), cardColumns.at(int(i))}, {QStringLiteral("TheCheck"), true}});
+    tx.commit();
+}
+
+namespace {
+
+const QString kSizeTable = QStringLiteral("JieMian");
+const QString kSizeColumn = QStringLiteral("TheSize");
+
+} // namespace
+
+const QList<int>& interfaceSizes()
+{
+    static const QList<int> sizes{100, 125, 150, 200};
+    return sizes;
+}
+
+int interfaceSize(Database& adjust)
+{
+    if (!adjust.hasTable(kSizeTable))
+        return 100;
+    bool ok = false;
+    const int percent = adjust.first(kSizeTable).value(0).toString().trimmed().toInt(&ok);
+    return ok && interfaceSizes().contains(percent) ? percent : 100;
+}
+
+int interfaceSize(const AppFolder& folder)
+{
+    try {
+        Database adjust(folder, DbFile::Adjust);
+        return interfaceSize(adjust);
+    } catch (const Error&) {
+        return 100;
+    }
+}
+
+void setInterfaceSize(Database& adjust, int percent)
+{
+    if (!interfaceSizes().contains(percent))
+        throw Error(Error::Generic, QStringLiteral("界面大小只能是 100%、125%、150% 或 200%。"));
+    Database::Transaction tx(adjust);
+    if (!adjust.hasTable(kSizeTable))
+        adjust.createTable(tableDef(DbFile::Adjust, kSizeTable));
+    const Values values{{kSizeColumn, QString::number(percent)}};
+    if (adjust.first(kSizeTable).isNull())
+        adjust.append(kSizeTable, values);
+    else
+        adjust.updateFirst(kSizeTable, values);
     tx.commit();
 }
 

@@ -13,4 +13,17 @@ QStringList scheduleNames(Database& start);
 /// shows a column that a rebuilt schedule added. Existing rows are left as they are.
 void ensureDbviewRows(Database& adjust, const QStringList& cardColumns);
 
+/// The sizes the main, statistics and report windows may be drawn at (界面大小), in percent.
+const QList<int>& interfaceSizes();
+/// The size kept in JieMian of Adjust.mdb; 100 when the file has no such table or row (a file
+/// made before it) or holds a value that is not one of interfaceSizes(). Throws Error when the
+/// file cannot be read.
+int interfaceSize(Database& adjust);
+/// The same for the application folder's Adjust.mdb, 100 when it cannot be read: a window is then
+/// drawn at its plain size.
+int interfaceSize(const AppFolder& folder);
+/// Keeps a size of interfaceSizes() (any other is refused with Error), adding the table or its
+/// row to a file made before it. Throws Error.
+void setInterfaceSize(Database& adjust, int percent);
+
 } // namespace store

@@ -1,5 +1,5 @@
-// The application-wide fixes of the windows' look: dropped lists as wide as their items, and the
-// date pickers' calendars in Chinese under any system locale.
+// The application-wide fixes of the windows' look: dropped lists as wide as their items, the
+// date pickers' calendars in Chinese under any system locale, and a 界面大小 that fits the screen.
 
 #include "platform/Look.h"
 #include "platform/Translations.h"
@@ -24,6 +24,27 @@ private slots:
 
     // The reminder year list is 40 pixels wide, the report window's 省 box narrower than its
     // items: every item shows whole, also items added after the box was first shown.
+    void interfaceSizeFitsTheScreen_data()
+    {
+        QTest::addColumn<double>("wanted");
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<double>("factor");
+        const QSize fullHd(1920, 1080 - 40);
+        QTest::newRow("150 % fits") << 1.5 << fullHd << 1.5;
+        QTest::newRow("200 % is taller than the screen") << 2.0 << fullHd << 1040.0 / 553;
+        QTest::newRow("narrow screen") << 2.0 << QSize(900, 2000) << 900.0 / 623;
+        QTest::newRow("never below 100 %") << 1.25 << QSize(400, 300) << 1.0;
+        QTest::newRow("100 %") << 1.0 << fullHd << 1.0;
+    }
+
+    void interfaceSizeFitsTheScreen()
+    {
+        QFETCH(double, wanted);
+        QFETCH(QSize, room);
+        QFETCH(double, factor);
+        QCOMPARE(platform::look::fittingScale(QSize(623, 553), room, wanted), factor);
+    }
+
     void droppedListsShowWholeItems()
     {
         QWidget window;

@@ -3,19 +3,24 @@
 // a PDF and as a picture.
 
 #include "FakeDialogs.h"
+#include "FakeProgress.h"
 #include "PdfText.h"
 
 #include "platform/Look.h"
 #include "print/Fit.h"
+#include "print/PageStream.h"
 #include "print/Painter.h"
 #include "print/Paper.h"
 #include "print/PreviewDialog.h"
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
+#include "print/QtProgress.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPdfWriter>
-#include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +40,38 @@ int rightmostInk(const QImage& image, int top, int bottom)
     }
     return -1;
 }
+
+// A long document drawn as a handler draws it: `pages` sheets with a title, a numbered line of
+// names and rules each. Counts the sheets the surface held at once and the sheets drawn.
+struct LongDocument
+{
+    print::HeadlessPreviewHost host;
+    PrintSurface surface{host};
+    int pages = 5;
+    int drawn = 0;
+    int mostHeld = 0;
+
+    LongDocument()
+    {
+        QObject::connect(&surface, &PrintSurface::RenderPages, &surface, [this](int reason) {
+            if (reason == 0)
+                surface.SetupPage(9, 1, 20, 20, 20, 20, 0, 0);
+            surface.StartDocument();
+            surface.expectPages(pages);
+            for (int p = 1; p <= pages && !surface.cancelled(); ++p) {
+                surface.NewPage();
+                ++drawn;
+                surface.PrintText(3000, 900, QStringLiteral("黑体"), 20, 0, 0, 0, 0, 0,
+                                  QStringLiteral("儿童建卡数据库"));
+                surface.PrintText(500, 1700, QStringLiteral(" "), 12, 0, 1, 0, 0, 0,
+                                  QStringLiteral("第%1页 张三 李四 王五").arg(p));
+                surface.DrawLine(500, 2400, 11000, 2400, Qt::black, 10, 0, 13);
+                surface.DrawBox(500, 2000, 11000, 3000, Qt::black, 20, 0, 13, 1, Qt::black);
+                mostHeld = std::max(mostHeld, surface.pageCount());
+            }
+        });
+    }
+};
 
 } // namespace
 
@@ -465,6 +502,126 @@ private slots:
         QVERIFY(print::renderPage(surface.document(), 1, 144).isNull());
     }
 
+    void streamedPagesAreTheHeldPages()
+    {
+        // The whole document held, as the handler drew it.
+        LongDocument held;
+        held.surface.ShowPreview();
+        const print::Document whole = held.host.lastDocument();
+        QCOMPARE(int(whole.pages.size()), 5);
+
+        // The same handler streamed into a spool: the same pages, item for item, never more than
+        // the page being drawn held on the surface.
+        LongDocument streamed;
+        print::PageSpool spool;
+        testsupport::FakeProgress progress;
+        QCOMPARE(print::renderInto(streamed.surface, 0, spool, progress), print::Outcome::Done);
+        QCOMPARE(streamed.mostHeld, 1);
+        QCOMPARE(streamed.surface.pageCount(), 0);
+        QCOMPARE(spool.pageCount(), 5);
+        for (int p = 0; p < 5; ++p)
+            QVERIFY2(spool.page(p).items == whole.pages[std::size_t(p)].items,
+                     qPrintable(QString::number(p)));
+        QCOMPARE(progress.done, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(progress.lastTotal, 5);
+        QVERIFY(progress.ended);
+
+        // Written out page by page, the PDF holds every page's text.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("表.pdf"));
+        LongDocument saved;
+        QCOMPARE(print::saveRenderingAsPdf(saved.surface, 0, path, progress), print::Outcome::Done);
+        QCOMPARE(testsupport::pdfPageCount(path), 5);
+        QVERIFY(testsupport::pdfText(path, 5).contains(QStringLiteral("第5页 张三 李四 王五")));
+        QCOMPARE(QFile(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+    }
+
+    void cancelledJobLeavesNothing_data()
+    {
+        QTest::addColumn<int>("cancelAfter");
+        QTest::addColumn<bool>("fileBefore");
+        QTest::newRow("after the first page") << 1 << false;
+        QTest::newRow("after page 3") << 3 << false;
+        QTest::newRow("after page 3, a file already there") << 3 << true;
+    }
+
+    void cancelledJobLeavesNothing()
+    {
+        QFETCH(int, cancelAfter);
+        QFETCH(bool, fileBefore);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("表.pdf"));
+        if (fileBefore) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        const auto untouched = [&] {
+            const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            if (!fileBefore)
+                return files.isEmpty();
+            QFile f(path);
+            return files == QStringList{QStringLiteral("表.pdf")} && f.open(QIODevice::ReadOnly) &&
+                   f.readAll() == "earlier";
+        };
+
+        // Streamed straight into a PDF: the handler stops at the next page, no file is left.
+        LongDocument doc;
+        doc.pages = 50;
+        testsupport::FakeProgress progress;
+        progress.cancelAfter(cancelAfter);
+        QCOMPARE(print::saveRenderingAsPdf(doc.surface, 0, path, progress), print::Outcome::Cancelled);
+        QCOMPARE(progress.done.size(), cancelAfter);
+        QCOMPARE(doc.drawn, cancelAfter + 1);
+        QVERIFY(progress.ended);
+        QVERIFY(untouched());
+        QVERIFY(!doc.surface.cancelled()); // the next job starts afresh
+
+        // Saved from the preview's pages: the same.
+        print::PageSpool spool;
+        testsupport::FakeProgress none;
+        QCOMPARE(print::renderInto(doc.surface, 0, spool, none), print::Outcome::Done);
+        spool.setup = doc.surface.pageSetup();
+        QCOMPARE(print::savePagesAsPdf(spool, path, progress), print::Outcome::Cancelled);
+        QVERIFY(untouched());
+
+        // A rendering for the preview cancelled: no page is left on the surface either.
+        print::PageSpool cut;
+        QCOMPARE(print::renderInto(doc.surface, 0, cut, progress), print::Outcome::Cancelled);
+        QCOMPARE(cut.pageCount(), cancelAfter);
+        QCOMPARE(doc.surface.pageCount(), 0);
+    }
+
+    // The programs' progress: nothing for a moment, then a dialog whose 取消 cancels the job.
+    void progressDialogAppearsAndCancels()
+    {
+        QWidget window;
+        window.show();
+        print::QtProgress progress(&window);
+        progress.begin(QStringLiteral("生成"));
+        QVERIFY(progress.pageDone(1, 40));
+        QVERIFY(!window.findChild<QProgressDialog*>());
+
+        QTest::qWait(print::QtProgress::kMinimumDuration + 100);
+        QVERIFY(progress.pageDone(2, 40));
+        auto* dialog = window.findChild<QProgressDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->labelText(), QStringLiteral("正在生成第 2 页，共 40 页……"));
+        auto* cancel = dialog->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!progress.pageDone(3, 40));
+        progress.end();
+        QVERIFY(!window.findChild<QProgressDialog*>());
+
+        // The next job starts without the dialog and is not cancelled.
+        progress.begin(QStringLiteral("保存"));
+        QVERIFY(progress.pageDone(1, 0));
+        progress.end();
+    }
+
     void previewDialogRendersAgainAndSaves()
     {
         testsupport::FakeDialogs dialogs;
@@ -485,14 +642,17 @@ private slots:
         });
         surface.render(0);
         print::PreviewDialog dialog(surface, dialogs);
-        dialog.preview()->updatePreview();
-        QCOMPARE(dialog.preview()->pageCount(), 2);
+        QCOMPARE(dialog.pageCount(), 2);
+        QCOMPARE(dialog.shownPage().strings(), QStringList{QStringLiteral("页1")});
+        dialog.showPage(2);
+        QCOMPARE(dialog.shownPage().strings(), QStringList{QStringLiteral("页2")});
 
         dialog.applyPageSetup(PageSetup{9, 2, 10, 10, 10, 10, 0, 0});
         QCOMPARE(reasons, (QList<int>{0, print::kReasonPageSetup}));
         QVERIFY(print::kReasonPageSetup != 0);
         QCOMPARE(surface.PageSetting(1), 2);
-        QCOMPARE(dialog.preview()->pageCount(), 3);
+        QCOMPARE(dialog.pageCount(), 3);
+        QCOMPARE(dialog.currentPage(), 1);
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("预览.pdf"));
@@ -501,7 +661,6 @@ private slots:
         QVERIFY(testsupport::pdfText(path, 3).contains(QStringLiteral("页3")));
         QVERIFY(dialogs.messages().isEmpty());
 
-        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
         QVERIFY(!dialog.savePdf(dir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
         QCOMPARE(dialogs.messages().size(), 1);
         QVERIFY(dialogs.lastMessage().startsWith(QStringLiteral("无法保存文件：")));

@@ -195,7 +195,7 @@ void FrmGen::paintEvent(QPaintEvent*)
     platform::look::paintGradient(painter, rect());
     // The rules frame the tab column.
     painter.setPen(QPen(platform::look::kRule, 2));
-    const int right = px(1560) - 1;
+    const int right = Picture1[0]->x() - 1; // where the pages begin, at any 界面大小
     painter.drawLine(1, 0, 1, height());
     painter.drawLine(right, 0, right, height());
     painter.drawLine(0, 1, right, 1);

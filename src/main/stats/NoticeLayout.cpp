@@ -4,6 +4,7 @@
 #include "print/Fit.h"
 #include "print/Paper.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace stats {
@@ -101,7 +102,10 @@ void NoticeLayout::drawSingle(print::PrintSurface& surface, const QString& line)
 void NoticeLayout::drawEveryLine(print::PrintSurface& surface, const QStringList& lines) const
 {
     int o = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    surface.expectPages(
+        int(std::max<qsizetype>(1, (lines.size() + kNoticesPerSheet - 1) / kNoticesPerSheet)));
+    // A long list stops at the next notice once the user cancels the print.
+    for (qsizetype i = 0; i < lines.size() && !surface.cancelled(); ++i) {
         drawNotice(surface, lines.at(i), o, false);
         o += kNoticeHeight;
         if (o >= kNoticeHeight * kNoticesPerSheet) {
@@ -127,7 +131,7 @@ void NoticeLayout::drawSummary(print::PrintSurface& surface, ListKind kind, cons
     // sheet and ends on the next.
     const int right = printableRight(surface);
     int onSheet = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < lines.size() && !surface.cancelled(); ++i) {
         const QString line = lines.at(i).trimmed();
         QStringList rows = print::wrapToCells(line, int((right - 500) / 120));
         if (rows.size() > 1) {

@@ -8,10 +8,12 @@
 #include "CardGrid.h"
 #include "CardTableModel.h"
 #include "Form1.h"
+#include "Form2.h"
 #include "FrmGen.h"
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 
+#include "platform/Look.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
 
@@ -946,6 +948,58 @@ private slots:
         m.p->TxtSR[4]->setText(QStringLiteral("1001"));
         QTest::mouseClick(m.p->Command4, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages(), QStringList{busy});
+    }
+
+    void interfaceSize_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("main window, a tab") << u"FrmGen"_s << u"LabSel(1)"_s;
+        QTest::newRow("main window, a box of the main page") << u"FrmGen"_s << u"TxtSR(4)"_s;
+        QTest::newRow("main window, the grid") << u"FrmGen"_s << u"DBGView"_s;
+        QTest::newRow("statistics window") << u"Form1"_s << u"Command1"_s;
+        QTest::newRow("report window") << u"Form2"_s << u"Command1"_s;
+    }
+
+    // At 150 % the window, the place and size of its controls and their fonts are 1.5 times
+    // those at 100 %: the window scales as a whole.
+    void interfaceSize()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        testsupport::TestContext t;
+        const auto make = [&]() -> std::unique_ptr<QWidget> {
+            if (window == u"FrmGen")
+                return std::make_unique<FrmGen>(t.context());
+            if (window == u"Form1")
+                return std::make_unique<Form1>(t.context());
+            return std::make_unique<Form2>(t.context());
+        };
+        const std::unique_ptr<QWidget> plain = make();
+        const std::unique_ptr<QWidget> large = make();
+        platform::look::scaleWindow(large.get(), 1.5);
+        QCOMPARE(platform::look::windowScale(plain.get()), 1.0);
+        QCOMPARE(platform::look::windowScale(large.get()), 1.5);
+
+        const auto near = [](double got, double want) { return std::abs(got - want) <= 1.01; };
+        QVERIFY(near(large->width(), plain->width() * 1.5) && near(large->height(), plain->height() * 1.5));
+        QCOMPARE(large->minimumSize(), large->maximumSize()); // still a fixed size
+
+        const QWidget* a = plain->findChild<QWidget*>(control);
+        const QWidget* b = large->findChild<QWidget*>(control);
+        QVERIFY(a && b);
+        const QRect at(a->mapTo(plain.get(), QPoint(0, 0)), a->size());
+        const QRect bt(b->mapTo(large.get(), QPoint(0, 0)), b->size());
+        QVERIFY2(
+            near(bt.x(), at.x() * 1.5) && near(bt.y(), at.y() * 1.5) && near(bt.width(), at.width() * 1.5) &&
+                near(bt.height(), at.height() * 1.5),
+            qPrintable(u"%1,%2 %3x%4 at 100"_s.arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
+        QCOMPARE(b->font().pointSizeF(), a->font().pointSizeF() * 1.5);
+
+        // Scaling again does not grow the window again.
+        const QSize once = large->size();
+        platform::look::scaleWindow(large.get(), 1.5);
+        QCOMPARE(large->size(), once);
     }
 
     void holdsTheCardLock()

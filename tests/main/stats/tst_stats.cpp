@@ -2,12 +2,14 @@
 // missed lines, and the layout of the printed notices and summary tables.
 
 #include "CardIndexes.h"
+#include "FakeProgress.h"
 #include "StatsFixture.h"
 
 #include "DueList.h"
 #include "NoticeLayout.h"
 #include "PeriodCounts.h"
 #include "print/Fit.h"
+#include "print/PageStream.h"
 
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
@@ -285,6 +287,40 @@ private slots:
         QVERIFY(texts.at(7).points < 12 && texts.at(7).points >= 10);
         for (const print::Text& t : texts)
             QCOMPARE(t.switches, (std::array<int, 5>{}));
+    }
+
+    // A long list printed page by page: the progress knows the sheets, and 取消 stops the notices
+    // and the summary at the next sheet.
+    void longListsStopWhenCancelled()
+    {
+        print::HeadlessPreviewHost host;
+        print::PrintSurface surface(host);
+        const QStringList list = numbered(400);
+        NoticeLayout layout(ListKind::Missed, QStringLiteral("落款"), QStringLiteral("2004年5月3日"));
+        QObject::connect(&surface, &print::PrintSurface::RenderPages, &surface, [&](int reason) {
+            NoticeLayout::begin(surface, reason);
+            layout.drawEveryLine(surface, list);
+        });
+        testsupport::FakeProgress progress;
+        progress.cancelAfter(3);
+        print::PageSpool spool;
+        QCOMPARE(print::renderInto(surface, 0, spool, progress), print::Outcome::Cancelled);
+        QCOMPARE(spool.pageCount(), 3);
+        QCOMPARE(progress.lastTotal, 100);
+        QCOMPARE(ysOf(spool.page(2), list.at(11)), QList<int>{3 * 4000 + 2300});
+
+        QObject::disconnect(&surface, &print::PrintSurface::RenderPages, nullptr, nullptr);
+        QObject::connect(&surface, &print::PrintSurface::RenderPages, &surface, [&](int reason) {
+            NoticeLayout::begin(surface, reason);
+            NoticeLayout::drawSummary(surface, ListKind::Missed, QStringLiteral("从…至…"), list);
+        });
+        print::PageSpool summary;
+        QCOMPARE(print::renderInto(surface, 0, summary, progress), print::Outcome::Cancelled);
+        QCOMPARE(summary.pageCount(), 3);
+        progress.cancelAfter(0);
+        print::PageSpool whole;
+        QCOMPARE(print::renderInto(surface, 0, whole, progress), print::Outcome::Done);
+        QVERIFY(whole.pageCount() > 3);
     }
 
     void noticesForEveryLine_data()

@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <cmath>
+
 using platform::look::px;
 using platform::look::twips;
 
@@ -390,7 +392,9 @@ void BrowserPage::fitColumns()
                                            : QString(std::clamp(c.width / 2, 2, 8), QChar(0x4E2D));
                 break;
             }
-            width = std::max(fm.horizontalAdvance(sample), headFm.horizontalAdvance(c.name)) + 14;
+            // The margin grows with 界面大小 like the text, so the printed widths stay the same.
+            width = std::max(fm.horizontalAdvance(sample), headFm.horizontalAdvance(c.name)) +
+                    int(std::lround(14 * platform::look::windowScale(this)));
         }
         DBGView->setColumnWidth(i, width);
     }
@@ -633,10 +637,13 @@ void BrowserPage::PopDel_Click()
 QList<browser::GridColumn> BrowserPage::gridColumns() const
 {
     QList<browser::GridColumn> columns;
+    // Widths as at the plain 界面大小, so the printed table does not grow with the window.
+    const double scale = platform::look::windowScale(this);
     for (int i = 0; i < m_model->columnCount(); ++i) {
         const bool shown = !DBGView->isColumnHidden(i);
-        columns.append({m_model->headerData(i, Qt::Horizontal).toString(),
-                        shown ? DBGView->columnWidth(i) * kTwipsPerPixel : 0, shown, browser::AlignGeneral});
+        const int width = int(std::lround(DBGView->columnWidth(i) * kTwipsPerPixel / scale));
+        columns.append({m_model->headerData(i, Qt::Horizontal).toString(), shown ? width : 0, shown,
+                        browser::AlignGeneral});
     }
     return columns;
 }

@@ -280,14 +280,15 @@ void renderGridTable(print::PrintSurface& surface, int reason, const GridTableJo
     const int rows = GridTableLayout::rowsPerPage(pageHeight, top, bottom);
     const int chunks = GridTableLayout::pageCount(n, rows);
     const int pages = chunks * int(bands.size());
+    surface.expectPages(pages);
     const QString face = QStringLiteral(" ");
     int first = 0; // the first card of the sheets being drawn
     int p = 0;
 
-    for (int chunk = 1; chunk <= chunks; ++chunk) {
+    for (int chunk = 1; chunk <= chunks && !surface.cancelled(); ++chunk) {
         const int y0 = chunk == 1 ? top + 800 : top;
         const int r = GridTableLayout::rowsOnPage(pageHeight, bottom, y0, n - first);
-        for (qsizetype b = 0; b < bands.size(); ++b) {
+        for (qsizetype b = 0; b < bands.size() && !surface.cancelled(); ++b) {
             const GridTableLayout& layout = layouts.at(b);
             const QList<int>& band = bands.at(b);
             const int w = layout.tableWidth();

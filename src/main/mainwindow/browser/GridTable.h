@@ -124,7 +124,9 @@ std::optional<WideTable> askGridTable(const GridTableJob& job, platform::Dialogs
 
 /// The RenderPages handler of the table: with reason 0 it first puts the stored setup on the
 /// surface. It refuses a sheet too low for the table, asks for the title, centres it on the sheet
-/// and draws every sheet, a table wider than the printable width as the job says.
+/// and draws every sheet, a table wider than the printable width as the job says. Sheets are drawn
+/// one after another, each card read as its row is drawn, so a surface that streams its pages
+/// holds one sheet at a time; a cancelled stream stops it at the next sheet.
 void renderGridTable(print::PrintSurface& surface, int reason, const GridTableJob& job,
                      platform::Dialogs& dialogs);
 

@@ -142,6 +142,7 @@ SettingsPage::SettingsPage(const AppContext& context, store::Database* start, st
     buildDays();
     buildPrint();
     buildBackup();
+    buildInterfaceSize();
     loadBound();
 
     // The fields for Chinese text switch to the clinic's input method while they have the focus.
@@ -307,6 +308,43 @@ void SettingsPage::buildBackup()
     connect(CmdBackup, &QPushButton::clicked, this, &SettingsPage::CmdBackup_Click);
     connect(CmdBackupDefault, &QPushButton::clicked, this, &SettingsPage::CmdBackupDefault_Click);
     showBackupFolder();
+}
+
+// ---- 界面大小 ----
+
+void SettingsPage::buildInterfaceSize()
+{
+    LabJieMian = caption(this, QStringLiteral("LabJieMian"), QStringLiteral("界面大小："), 2760, 7680, true);
+    QStringList items;
+    for (int percent : store::interfaceSizes())
+        items.append(QStringLiteral("%1 %").arg(percent));
+    CmbJieMian = comboBox(this, QStringLiteral("CmbJieMian"), items, false, twips(3600, 7620, 855, 330));
+    LabJieMianNote = caption(this, QStringLiteral("LabJieMianNote"), QStringLiteral("下次打开窗口时生效"),
+                             2760, 8010, false);
+    int percent = 100;
+    if (m_adjust) {
+        try {
+            percent = store::interfaceSize(*m_adjust);
+        } catch (const store::Error&) {
+            // Shown as the plain size, as the windows are then drawn.
+        }
+    }
+    CmbJieMian->setCurrentIndex(int(store::interfaceSizes().indexOf(percent)));
+    connect(CmbJieMian, &QComboBox::activated, this, &SettingsPage::CmbJieMian_Click);
+}
+
+void SettingsPage::CmbJieMian_Click(int index)
+{
+    if (index < 0 || index >= store::interfaceSizes().size() || !available(m_adjust, store::DbFile::Adjust))
+        return;
+    try {
+        store::setInterfaceSize(*m_adjust, store::interfaceSizes().at(index));
+    } catch (const store::Error& e) {
+        refused(e);
+        // The box shows what the windows will be drawn at.
+        CmbJieMian->setCurrentIndex(
+            int(store::interfaceSizes().indexOf(store::interfaceSize(m_context.folder))));
+    }
 }
 
 void SettingsPage::paintEvent(QPaintEvent*)

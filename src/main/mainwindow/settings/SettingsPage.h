@@ -90,6 +90,10 @@ public:
     QLineEdit* TxtBackup;          ///< the folder the copies go into, read-only
     QPushButton* CmdBackup;        ///< "选择…": chooses the folder
     QPushButton* CmdBackupDefault; ///< "默认": back to "备份" of the data folder
+    // 界面大小: the size the windows are drawn at, from their next opening.
+    QLabel* LabJieMian;
+    QComboBox* CmbJieMian; ///< "100 %", "125 %", "150 %", "200 %"
+    QLabel* LabJieMianNote;
 
     /// The window has become active for the first time: fills the day lists, the column display
     /// list and the address list from their tables. cardColumns are the card table's columns.
@@ -131,6 +135,8 @@ public slots:
     void CmdReSN_Click();
     void CmdBackup_Click();
     void CmdBackupDefault_Click();
+    /// Keeps the chosen 界面大小 in Adjust.mdb at once.
+    void CmbJieMian_Click(int index);
 
 signals:
     /// The address list was filled again; the main page offers the same addresses.
@@ -152,6 +158,7 @@ private:
     void buildBackup();
     void showBackupFolder();
     void storeBackupFolder(const QString& dir);
+    void buildInterfaceSize();
     void loadBound();
     Bound* bind(store::Database* db, const QString& table, const QString& column,
                 std::function<std::optional<QString>()> text);

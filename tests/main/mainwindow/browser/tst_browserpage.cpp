@@ -13,6 +13,7 @@
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 
+#include "platform/Look.h"
 #include "print/Fit.h"
 #include "print/PrintSurface.h"
 #include "store/Database.h"
@@ -68,12 +69,21 @@ struct Page
         cards.append(store::kCardTable, values + more);
     }
 
-    bool open(const QList<Card>& cards = kCards)
+    bool open(const QList<Card>& cards = kCards, double scale = 1)
     {
         for (const Card& c : cards)
             add(c);
-        if (!testsupport::openMainWindow(t, w))
+        if (scale != 1) {
+            // As the program opens it at a 界面大小 other than 100 %.
+            w = std::make_unique<FrmGen>(t.context());
+            platform::look::scaleWindow(w.get(), scale);
+            w->Timer1->stop();
+            w->show();
+            if (!QTest::qWaitForWindowActive(w.get()))
+                return false;
+        } else if (!testsupport::openMainWindow(t, w)) {
             return false;
+        }
         b = w->browserPage();
         main = w->schedulePage();
         modelCheck = std::make_unique<QAbstractItemModelTester>(
@@ -691,6 +701,35 @@ private slots:
         p.query(caption, u"="_s, u"2004-3-1"_s);
         QCOMPARE(p.gridCards(), QList<qlonglong>{});
         QCOMPARE(p.b->LabCx->text(), u"查询结果共有0个符合条件的记录。"_s);
+    }
+
+    // The columns print as wide at 150 % as at 100 %, to within a character cell.
+    void printedWidthsKeepAtEveryInterfaceSize()
+    {
+        QList<int> widths[2];
+        for (int k = 0; k < 2; ++k) {
+            Page p;
+            QVERIFY(p.open(kCards, k == 0 ? 1.0 : 1.5));
+            p.showOnly({0, 1, 2, 4, 5, 7});
+            QTest::mouseClick(p.b->Cmdallot, Qt::LeftButton);
+            p.t.dialogs.answerNext(Answer::Yes);
+            p.b->popPrint->trigger();
+            const print::Page& page = p.t.preview.lastDocument().pages.front();
+            QList<int> rules{page.boxes().at(0).x1};
+            for (const print::Line& l : page.lines()) {
+                if (l.x1 == l.x2)
+                    rules.append(l.x1 + 30);
+            }
+            rules.append(page.boxes().at(0).x2);
+            for (qsizetype i = 1; i < rules.size(); ++i)
+                widths[k].append(rules.at(i) - rules.at(i - 1));
+        }
+        QCOMPARE(widths[1].size(), widths[0].size());
+        for (qsizetype i = 0; i < widths[0].size(); ++i)
+            QVERIFY2(std::abs(widths[1].at(i) - widths[0].at(i)) <= 102,
+                     qPrintable(u"column %1: %2 at 100 %%, %3 at 150 %%"_s.arg(i)
+                                    .arg(widths[0].at(i))
+                                    .arg(widths[1].at(i))));
     }
 
     void printTheGrid()

@@ -2,13 +2,18 @@
 // page count, the pages as drawn, the title asked at every rendering and the two refusals.
 
 #include "FakeDialogs.h"
+#include "FakeProgress.h"
 #include "GridTable.h"
+#include "PdfText.h"
 
 #include "print/Fit.h"
+#include "print/PageStream.h"
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
 #include "store/Error.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +42,22 @@ struct Printing
         QObject::connect(&surface, &print::PrintSurface::RenderPages, &surface,
                          [this](int reason) { browser::renderGridTable(surface, reason, job, dialogs); });
     }
+
+    /// Wide enough for two sheets across, with 金卡号 and 姓名 repeated on the second.
+    void makeWide()
+    {
+        job.columns.insert(2, {QStringLiteral("姓名"), 1000, true, browser::AlignGeneral});
+        job.columns.append({QStringLiteral("住址"), 7000, true, browser::AlignLeft});
+        job.wide = browser::WideTable::Continue;
+        job.row = [this](int i) {
+            ++read;
+            return QVariantList{qlonglong(1000 + i),    qlonglong(20040000 + i),
+                                QStringLiteral("李娜"), QStringLiteral("张伟"),
+                                QDate(2004, 3, 1),      QStringLiteral("城关镇东街%1号").arg(i)};
+        };
+    }
+
+    int read = 0;
 
     void setRecords(int n)
     {
@@ -221,6 +242,57 @@ private slots:
         QCOMPARE(rules, (QList<int>{1134 + 1122 - 30, 1134 + 1122 - 30, 1134 + 1122 + 1428 - 30}));
         // Only the first page asks for a title.
         QCOMPARE(p.dialogs.prompts().size(), 1);
+    }
+
+    // Drawn sheet by sheet into a stream, the table is the one drawn whole: the same sheets, item
+    // for item, across and down.
+    void streamedTableIsTheHeldTable()
+    {
+        Printing held;
+        held.makeWide();
+        held.job.records = 70;
+        const print::Document whole = held.print();
+        QCOMPARE(int(whole.pages.size()), 6);
+
+        Printing streamed;
+        streamed.makeWide();
+        streamed.job.records = 70;
+        print::PageSpool spool;
+        testsupport::FakeProgress progress;
+        QCOMPARE(print::renderInto(streamed.surface, 0, spool, progress), print::Outcome::Done);
+        QCOMPARE(spool.pageCount(), 6);
+        for (int p = 0; p < 6; ++p) {
+            const print::Page page = spool.page(p);
+            QCOMPARE(page.strings(), whole.pages[std::size_t(p)].strings());
+            QVERIFY(page.items == whole.pages[std::size_t(p)].items);
+        }
+        QCOMPARE(progress.lastTotal, 6);
+        QCOMPARE(streamed.dialogs.prompts().size(), 1);
+    }
+
+    // 取消 after sheet k: no file, and no card read beyond the sheets drawn.
+    void cancelledPrintLeavesNoFile()
+    {
+        Printing p;
+        p.makeWide();
+        p.job.records = 1000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"表.pdf"_s);
+        testsupport::FakeProgress progress;
+        progress.cancelAfter(3);
+        QCOMPARE(print::saveRenderingAsPdf(p.surface, 0, path, progress), print::Outcome::Cancelled);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // Sheets 1 and 2 hold cards 0 to 25 across, sheet 3 starts cards 26 to 53 and sheet 4 is the
+        // last begun.
+        QCOMPARE(p.read, 2 * (26 + 28));
+        QCOMPARE(progress.lastTotal, browser::GridTableLayout::pageCount(1000, 30) * 2);
+
+        // Not cancelled, the file has every sheet.
+        p.job.records = 60;
+        testsupport::FakeProgress on;
+        QCOMPARE(print::saveRenderingAsPdf(p.surface, 0, path, on), print::Outcome::Done);
+        QCOMPARE(testsupport::pdfPageCount(path), 6);
+        QVERIFY(testsupport::pdfText(path, 6).contains(u"城关镇东街59号"_s));
     }
 
     void titleAskedAtEveryRendering()

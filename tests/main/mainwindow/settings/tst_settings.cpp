@@ -17,6 +17,7 @@
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Statements.h"
+#include "store/Tables.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -518,6 +519,50 @@ private slots:
         QCOMPARE(m.t.dialogs.messages(), (QStringList{refusal, refusal}));
         QCOMPARE(m.stored(QStringLiteral("DBview")), columns);
         QCOMPARE(m.stored(QStringLiteral("OnlyDate")), weekdays);
+    }
+
+    void interfaceSize_data()
+    {
+        QTest::addColumn<QString>("stored"); // "-": a file made before the setting, without its table
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("as shipped") << u"100"_s << u"100 %"_s;
+        QTest::newRow("150") << u"150"_s << u"150 %"_s;
+        QTest::newRow("a size not offered") << u"175"_s << u"100 %"_s;
+        QTest::newRow("not a number") << u"大"_s << u"100 %"_s;
+        QTest::newRow("empty") << QString() << u"100 %"_s;
+        QTest::newRow("a file made before the setting") << u"-"_s << u"100 %"_s;
+    }
+
+    // 界面大小 shows what is kept in Adjust.mdb, anything unknown as 100 %, and a choice is kept at
+    // once, the table added to a file made before it.
+    void interfaceSize()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        Main m;
+        {
+            store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+            if (stored == u"-")
+                store::Statements::run(adjust, u"DROP TABLE \"JieMian\""_s);
+            else
+                adjust.updateFirst(u"JieMian"_s, {{u"TheSize"_s, stored.isNull() ? QVariant() : stored}});
+            QCOMPARE(store::interfaceSize(adjust), shown == u"150 %" ? 150 : 100);
+        }
+        QVERIFY(m.open());
+        m.showSettings();
+        QCOMPARE(m.s->CmbJieMian->currentText(), shown);
+        QCOMPARE(m.s->LabJieMianNote->text(), u"下次打开窗口时生效"_s);
+        QVERIFY(m.s->LabJieMianNote->isVisible());
+
+        Main::choose(m.s->CmbJieMian, u"200 %"_s);
+        QVERIFY(m.t.dialogs.messages().isEmpty());
+        QCOMPARE(store::interfaceSize(m.t.app.folder()), 200);
+        store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+        QCOMPARE(adjust.count(u"JieMian"_s), qint64(1));
+        QCOMPARE(adjust.first(u"JieMian"_s).value(0).toString(), u"200"_s);
+        // Refused values never reach the file.
+        QVERIFY_THROWS_EXCEPTION(store::Error, store::setInterfaceSize(adjust, 175));
+        QCOMPARE(store::interfaceSize(adjust), 200);
     }
 
     void pageSetupShown()
