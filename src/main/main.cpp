@@ -11,8 +11,6 @@
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "platform/InputMethods.h"
-#include "platform/Look.h"
-#include "platform/QtDialogs.h"
 #include "platform/QtTextPrinter.h"
 #include "platform/Shell.h"
 #include "platform/Translations.h"
@@ -20,6 +18,8 @@
 #include "store/Backup.h"
 #include "store/DataFolder.h"
 #include "store/Tables.h"
+#include "ui/Look.h"
+#include "ui/QtDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,15 +30,15 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvarinostrum"));
-    platform::look::installFontSubstitutions();
+    ui::look::installFontSubstitutions();
     platform::installChineseTranslations(app);
-    platform::look::widenDroppedLists(app);
-    QApplication::setFont(platform::look::song(10.5));
+    ui::look::widenDroppedLists(app);
+    QApplication::setFont(ui::look::song(10.5));
     pictures::init();
 
     platform::SystemClock clock;
     platform::Formats formats(clock);
-    platform::QtDialogs dialogs(QStringLiteral("Pelvarinostrum"));
+    ui::QtDialogs dialogs(QStringLiteral("Pelvarinostrum"));
     const QString exeDir = QCoreApplication::applicationDirPath();
     const store::DataFolderChoice data = store::chooseDataFolder(app.arguments(), exeDir, true);
     if (data.dir.isEmpty()) {
@@ -80,9 +80,9 @@ int main(int argc, char** argv)
         // it fits on the screen with its title bar.
         double scale = store::interfaceSize(context.folder) / 100.0;
         if (const QScreen* screen = window->screen())
-            scale = platform::look::fittingScale(window->size(),
-                                                 screen->availableGeometry().size() - QSize(0, 40), scale);
-        platform::look::scaleWindow(window, scale);
+            scale = ui::look::fittingScale(window->size(), screen->availableGeometry().size() - QSize(0, 40),
+                                           scale);
+        ui::look::scaleWindow(window, scale);
         window->show();
     });
     if (!login->ready()) {

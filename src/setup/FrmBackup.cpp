@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/Look.h"
 #include "store/Error.h"
+#include "ui/Look.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +21,7 @@ FrmBackup::FrmBackup(store::AppFolder folder, platform::Dialogs& dialogs, const 
 {
     setObjectName(QStringLiteral("FrmBackup"));
     setWindowTitle(QStringLiteral("备份与恢复"));
-    setFont(platform::look::song(10.5));
+    setFont(ui::look::song(10.5));
     resize(560, 380);
 
     auto* layout = new QVBoxLayout(this);

@@ -8,9 +8,10 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/Look.h"
 #include "store/Tables.h"
 #include "store/Vocabulary.h"
+#include "ui/Controls.h"
+#include "ui/Look.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,8 +31,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-using platform::look::px;
-using platform::look::twips;
+using ui::look::px;
+using ui::look::twips;
 
 namespace {
 
@@ -79,15 +80,15 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     setWindowTitle(QStringLiteral("初始设定"));
     setFixedSize(px(7830), px(6870));
     QPalette background = palette();
-    background.setColor(QPalette::Window, platform::look::kButton);
+    background.setColor(QPalette::Window, ui::look::kButton);
     setPalette(background);
 
-    const QFont labelFont = platform::look::song(9);
-    const QFont editorFont = platform::look::song(9);
+    const QFont labelFont = ui::look::song(9);
+    const QFont editorFont = ui::look::song(9);
     const auto label = [&](const QString& name, const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
         l->setObjectName(name);
-        platform::look::styleLabel(l, Qt::black, labelFont);
+        ui::look::styleLabel(l, Qt::black, labelFont);
         l->adjustSize();
         l->move(px(x), px(y));
         return l;
@@ -115,12 +116,12 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     for (QWidget* editor : {static_cast<QWidget*>(TetName), static_cast<QWidget*>(CmbGether),
                             static_cast<QWidget*>(CmbDate), static_cast<QWidget*>(CmbSum)}) {
         editor->setFont(editorFont);
-        platform::look::styleInput(editor, platform::look::kSetupInput);
+        ui::look::styleInput(editor, ui::look::kSetupInput);
     }
 
     LabName = new QLabel(this);
     LabName->setObjectName(QStringLiteral("LabName"));
-    platform::look::styleLabel(LabName, platform::look::kBlue, platform::look::song(15.75, true));
+    ui::look::styleLabel(LabName, ui::look::kBlue, ui::look::song(15.75, true));
     LabName->setAlignment(Qt::AlignCenter);
     LabName->setFrameStyle(QFrame::Box | QFrame::Plain);
     LabName->setGeometry(twips(0, 720, 6300, 375));
@@ -137,7 +138,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     DBGrid1->verticalHeader()->setDefaultSectionSize(px(300));
     DBGrid1->verticalHeader()->setFixedWidth(px(270));
     DBGrid1->horizontalHeader()->setHighlightSections(false);
-    platform::look::styleInput(DBGrid1, platform::look::kSetupInput);
+    ui::look::styleInput(DBGrid1, ui::look::kSetupInput);
 
     Data1 = new QWidget(this);
     Data1->setObjectName(QStringLiteral("Data1"));
@@ -154,8 +155,8 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setGeometry(twips(6480, y, 1215, 495));
-        b->setFont(platform::look::song(10.5));
-        platform::look::styleButton(b);
+        b->setFont(ui::look::song(10.5));
+        ui::look::styleButton(b);
         return b;
     };
     CodAdd = button(QStringLiteral("CodAdd"), QStringLiteral("添加"), 480);
@@ -174,7 +175,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
         t->setFont(editorFont);
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        platform::look::styleInput(t, platform::look::kSetupInput);
+        ui::look::styleInput(t, ui::look::kSetupInput);
         connect(t->document(), &QTextDocument::contentsChange, this,
                 [this, t](int position, int, int added) { keepWithinLimit(t, position, added); });
         return t;
@@ -225,8 +226,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     }
     loadPrintTexts();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    ui::centreOnScreen(this);
 }
 
 FrmStart::~FrmStart()
@@ -259,9 +259,9 @@ QToolButton* FrmStart::navigatorButton(const QString& name, const QString& text,
     auto* b = new QToolButton(Data1);
     b->setObjectName(name);
     b->setText(text);
-    b->setFont(platform::look::song(7));
+    b->setFont(ui::look::song(7));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    platform::look::styleButton(b);
+    ui::look::styleButton(b);
     static constexpr void (store::RecordSource::*steps[])() = {
         &store::RecordSource::moveFirst, &store::RecordSource::movePrevious, &store::RecordSource::moveNext,
         &store::RecordSource::moveLast};
@@ -272,7 +272,7 @@ QToolButton* FrmStart::navigatorButton(const QString& name, const QString& text,
 void FrmStart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    platform::look::paintGradient(painter, rect());
+    ui::look::paintGradient(painter, rect());
 }
 
 void FrmStart::showEvent(QShowEvent* event)

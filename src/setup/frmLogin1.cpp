@@ -1,10 +1,11 @@
 #include "frmLogin1.h"
 
 #include "platform/Dialogs.h"
-#include "platform/LoginCaptions.h"
-#include "platform/Look.h"
 #include "store/Database.h"
 #include "store/Password.h"
+#include "ui/Controls.h"
+#include "ui/LoginCaptions.h"
+#include "ui/Look.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -16,8 +17,8 @@
 
 #include <algorithm>
 
-using platform::look::px;
-using platform::look::twips;
+using ui::look::px;
+using ui::look::twips;
 
 frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
                      std::function<void()> openSettings, QWidget* parent)
@@ -34,12 +35,11 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/setup.png")));
     Image2->setScaledContents(true);
 
-    const QFont title = platform::look::song(15.75, true);
+    const QFont title = ui::look::song(15.75, true);
     for (int i : {0, 1}) {
         Label1[i] = new QLabel(QStringLiteral("Pelvarinostrum"), this);
         Label1[i]->setObjectName(QStringLiteral("Label1(%1)").arg(i));
-        platform::look::styleLabel(Label1[i], i == 1 ? platform::look::kOrange : platform::look::kDarkGrey,
-                                   title);
+        ui::look::styleLabel(Label1[i], i == 1 ? ui::look::kOrange : ui::look::kDarkGrey, title);
         Label1[i]->setAlignment(Qt::AlignCenter);
         Label1[i]->adjustSize();
     }
@@ -54,22 +54,22 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     Label2 = new QLabel(QStringLiteral("<p style=\"line-height:70%\">%1</p>").arg(lines), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setTextFormat(Qt::RichText);
-    platform::look::styleLabel(Label2, platform::look::kBlue, platform::look::song(9));
+    ui::look::styleLabel(Label2, ui::look::kBlue, ui::look::song(9));
     Label2->adjustSize();
     Label2->move(px(1680), px(600));
 
     LabaPass = new QLabel(QStringLiteral("请输入密码："), this);
     LabaPass->setObjectName(QStringLiteral("LabaPass"));
-    platform::look::styleLabel(LabaPass, Qt::black, platform::look::song(10.5));
+    ui::look::styleLabel(LabaPass, Qt::black, ui::look::song(10.5));
     LabaPass->setGeometry(twips(2520, 1790, 2460, 255));
 
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    txtPassword->setFont(platform::look::song(12));
+    txtPassword->setFont(ui::look::song(12));
     txtPassword->setGeometry(twips(2520, 2040, 2325, 345));
-    platform::look::styleInput(txtPassword, platform::look::kInput);
+    ui::look::styleInput(txtPassword, ui::look::kInput);
 
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -78,7 +78,14 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(twips(3720, 2520, 1140, 390));
     for (QPushButton* b : {cmdOK, cmdCancel})
-        platform::look::styleButton(b);
+        ui::look::styleButton(b);
+    m_password = std::make_unique<ui::PasswordPanel>(LabaPass, txtPassword, cmdOK, m_dialogs);
+    // The twelve-character captions are wider than the room right of the picture: the label
+    // takes its text's width and moves left just enough to stay inside the window.
+    m_password->placeCaption = [this](QLabel* caption) {
+        caption->resize(caption->sizeHint().width(), caption->height());
+        caption->move(std::min(px(2520), width() - caption->width() - px(60)), caption->y());
+    };
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin1::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin1::cmdCancel_Click);
 
@@ -89,8 +96,7 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
         cmdOK->setEnabled(false);
     }
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    ui::centreOnScreen(this);
     txtPassword->setFocus();
 }
 
@@ -106,40 +112,20 @@ QString frmLogin1::warningText()
 void frmLogin1::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    platform::look::paintGradient(painter, rect());
+    ui::look::paintGradient(painter, rect());
 }
 
 void frmLogin1::cmdOK_Click()
 {
     if (!cmdOK->isEnabled())
         return;
-    ++m_presses;
-    bool match = false;
-    try {
-        match = m_start && store::checkPassword(*m_start, txtPassword->text());
-    } catch (const store::Error& e) {
-        // A file that cannot be read says so; it is not a wrong password and costs no try.
-        --m_presses;
-        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+    if (m_password->check(m_start.get()) != ui::PasswordPanel::Result::Accepted)
         return;
-    }
-    if (match) {
-        m_start.reset();
-        hide();
-        if (m_openSettings)
-            m_openSettings();
-        close();
-        return;
-    }
-    LabaPass->setText(platform::wrongPasswordCaption(m_presses));
-    // The twelve-character captions are wider than the room right of the picture: the label
-    // takes its text's width and moves left just enough to stay inside the window.
-    LabaPass->resize(LabaPass->sizeHint().width(), LabaPass->height());
-    LabaPass->move(std::min(px(2520), width() - LabaPass->width() - px(60)), LabaPass->y());
-    if (m_presses >= platform::kPasswordTries)
-        cmdOK->setEnabled(false);
-    txtPassword->setFocus();
-    txtPassword->selectAll();
+    m_start.reset();
+    hide();
+    if (m_openSettings)
+        m_openSettings();
+    close();
 }
 
 void frmLogin1::cmdCancel_Click()

@@ -4,6 +4,7 @@
 // fifth wrong try. Esc and "取消" end the program.
 
 #include "store/AppFolder.h"
+#include "ui/PasswordPanel.h"
 
 #include <QWidget>
 
@@ -56,5 +57,5 @@ private:
     platform::Dialogs& m_dialogs;
     std::function<void()> m_openSettings;
     std::unique_ptr<store::Database> m_start;
-    int m_presses = 0;
+    std::unique_ptr<ui::PasswordPanel> m_password;
 };

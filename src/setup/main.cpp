@@ -6,10 +6,10 @@
 #include "frmLogin1.h"
 
 #include "platform/Clock.h"
-#include "platform/Look.h"
-#include "platform/QtDialogs.h"
 #include "platform/Translations.h"
 #include "store/DataFolder.h"
+#include "ui/Look.h"
+#include "ui/QtDialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,14 +18,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Start"));
-    platform::look::installFontSubstitutions();
+    ui::look::installFontSubstitutions();
     platform::installChineseTranslations(app);
-    platform::look::widenDroppedLists(app);
-    QApplication::setFont(platform::look::song(10.5));
+    ui::look::widenDroppedLists(app);
+    QApplication::setFont(ui::look::song(10.5));
     pictures::init();
 
     platform::SystemClock clock;
-    platform::QtDialogs dialogs(QStringLiteral("Start"));
+    ui::QtDialogs dialogs(QStringLiteral("Start"));
     const store::DataFolderChoice data =
         store::chooseDataFolder(app.arguments(), QCoreApplication::applicationDirPath(), true);
     if (data.dir.isEmpty()) {

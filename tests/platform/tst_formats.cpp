@@ -3,7 +3,7 @@
 #include "FakeClock.h"
 
 #include "platform/Formats.h"
-#include "platform/Look.h"
+#include "ui/Look.h"
 
 #include <QtTest>
 
@@ -20,10 +20,18 @@ private slots:
         QTest::addColumn<QString>("shortForm");
         QTest::addColumn<QString>("longForm");
         QTest::addColumn<QString>("iso");
-        QTest::newRow("no padding") << QDate(2002, 4, 3) << "02-4-3" << "2002年4月3日" << "2002-04-03";
-        QTest::newRow("two-digit parts") << QDate(2005, 12, 31) << "05-12-31" << "2005年12月31日" << "2005-12-31";
-        QTest::newRow("last century") << QDate(1999, 1, 9) << "99-1-9" << "1999年1月9日" << "1999-01-09";
-        QTest::newRow("year 2000") << QDate(2000, 2, 29) << "00-2-29" << "2000年2月29日" << "2000-02-29";
+        QTest::newRow("no padding") << QDate(2002, 4, 3) << "02-4-3"
+                                    << "2002年4月3日"
+                                    << "2002-04-03";
+        QTest::newRow("two-digit parts") << QDate(2005, 12, 31) << "05-12-31"
+                                         << "2005年12月31日"
+                                         << "2005-12-31";
+        QTest::newRow("last century") << QDate(1999, 1, 9) << "99-1-9"
+                                      << "1999年1月9日"
+                                      << "1999-01-09";
+        QTest::newRow("year 2000") << QDate(2000, 2, 29) << "00-2-29"
+                                   << "2000年2月29日"
+                                   << "2000-02-29";
     }
 
     void dateForms()
@@ -113,13 +121,13 @@ private slots:
 
     void gradient()
     {
-        using platform::look::gradientColor;
+        using ui::look::gradientColor;
         QCOMPARE(gradientColor(0, 500), QColor(60, 60, 255));
         QCOMPARE(gradientColor(500, 500), QColor(192, 192, 255));
         QCOMPARE(gradientColor(250, 500), QColor(126, 126, 255));
         QCOMPARE(gradientColor(1, 3), QColor(104, 104, 255)); // 60 + 132 / 3, a whole number
-        QCOMPARE(platform::look::px(1440), 96);
-        QCOMPARE(platform::look::px(15), 1);
+        QCOMPARE(ui::look::px(1440), 96);
+        QCOMPARE(ui::look::px(15), 1);
     }
 };
 

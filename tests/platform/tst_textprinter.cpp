@@ -1,8 +1,8 @@
 // The schedule's printer: lines from the top-left corner of the printable area, new pages when a
 // page is full, long lines carried on. Printed into a PDF file and read back with pdftotext.
 
-#include "platform/Look.h"
 #include "platform/QtTextPrinter.h"
+#include "ui/Look.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -50,7 +50,7 @@ class TestTextPrinter : public QObject
 private slots:
     void initTestCase()
     {
-        platform::look::installFontSubstitutions();
+        ui::look::installFontSubstitutions();
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
     }

@@ -6,7 +6,6 @@
 #include "FakeProgress.h"
 #include "PdfText.h"
 
-#include "platform/Look.h"
 #include "print/Fit.h"
 #include "print/PageStream.h"
 #include "print/Painter.h"
@@ -15,6 +14,7 @@
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
 #include "print/QtProgress.h"
+#include "ui/Look.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +80,7 @@ class TestPrint : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { platform::look::installFontSubstitutions(); }
+    void initTestCase() { ui::look::installFontSubstitutions(); }
 
     void cells_data()
     {

@@ -4,11 +4,12 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/LoginCaptions.h"
-#include "platform/Look.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Vocabulary.h"
+#include "ui/Controls.h"
+#include "ui/LoginCaptions.h"
+#include "ui/Look.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,8 +23,8 @@
 #include <QScreen>
 #include <QTimer>
 
-using platform::look::px;
-using platform::look::twips;
+using ui::look::px;
+using ui::look::twips;
 
 namespace {
 
@@ -32,7 +33,7 @@ QLabel* titleLabel(QWidget* parent, const QString& name, const QString& text, co
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    platform::look::styleLabel(label, colour, font);
+    ui::look::styleLabel(label, colour, font);
     label->adjustSize();
     return label;
 }
@@ -56,19 +57,19 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     Image1->installEventFilter(this);
 
     // The grey line is the shadow: made first, so the orange line stands on it.
-    const QFont big = platform::look::hei(26.25, true);
-    Label2[1] = titleLabel(this, QStringLiteral("Label2(1)"), QStringLiteral("Pelvar"),
-                           platform::look::kDarkGrey, big);
+    const QFont big = ui::look::hei(26.25, true);
+    Label2[1] =
+        titleLabel(this, QStringLiteral("Label2(1)"), QStringLiteral("Pelvar"), ui::look::kDarkGrey, big);
     Label2[1]->move(px(1500), px(240));
     Label2[0] =
-        titleLabel(this, QStringLiteral("Label2(0)"), QStringLiteral("Pelvar"), platform::look::kOrange, big);
+        titleLabel(this, QStringLiteral("Label2(0)"), QStringLiteral("Pelvar"), ui::look::kOrange, big);
     Label2[0]->move(px(1440), px(180));
-    const QFont second = platform::look::hei(18, true);
-    Label1[0] = titleLabel(this, QStringLiteral("Label1(0)"), QStringLiteral("inostrum"),
-                           platform::look::kDarkGrey, second);
+    const QFont second = ui::look::hei(18, true);
+    Label1[0] = titleLabel(this, QStringLiteral("Label1(0)"), QStringLiteral("inostrum"), ui::look::kDarkGrey,
+                           second);
     Label1[0]->move(px(2100), px(1020));
-    Label1[1] = titleLabel(this, QStringLiteral("Label1(1)"), QStringLiteral("inostrum"),
-                           platform::look::kOrange, second);
+    Label1[1] =
+        titleLabel(this, QStringLiteral("Label1(1)"), QStringLiteral("inostrum"), ui::look::kOrange, second);
     Label1[1]->move(px(2040), px(960));
     for (QLabel* l : {Label1[0], Label1[1]})
         l->setAlignment(Qt::AlignCenter);
@@ -77,21 +78,21 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->addItems({QStringLiteral("主程序"), QStringLiteral("统计"), QStringLiteral("报表")});
     Combo1->setGeometry(twips(2520, 1470, 2325, 300));
-    Combo1->setFont(platform::look::song(10.5));
-    platform::look::styleInput(Combo1);
+    Combo1->setFont(ui::look::song(10.5));
+    ui::look::styleInput(Combo1);
 
     LabaPass = new QLabel(QStringLiteral("请输入密码："), this);
     LabaPass->setObjectName(QStringLiteral("LabaPass"));
-    platform::look::styleLabel(LabaPass, Qt::black, platform::look::song(10.5));
+    ui::look::styleLabel(LabaPass, Qt::black, ui::look::song(10.5));
     LabaPass->setGeometry(twips(2520, 1790, 2700, 255));
 
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    txtPassword->setFont(platform::look::song(12));
+    txtPassword->setFont(ui::look::song(12));
     txtPassword->setGeometry(twips(2520, 2040, 2325, 345));
-    platform::look::styleInput(txtPassword);
+    ui::look::styleInput(txtPassword);
 
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -104,11 +105,11 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     CmdInGen->setGeometry(twips(2040, 2520, 1140, 390));
     CmdInGen->hide();
     for (QPushButton* b : {cmdOK, cmdCancel, CmdInGen})
-        platform::look::styleButton(b);
+        ui::look::styleButton(b);
 
     LabTell = new QLabel(this);
     LabTell->setObjectName(QStringLiteral("LabTell"));
-    platform::look::styleLabel(LabTell, platform::look::kBlue, platform::look::song(12, true));
+    ui::look::styleLabel(LabTell, ui::look::kBlue, ui::look::song(12, true));
     LabTell->move(px(120), px(1320));
     // A light ground of its own, so that the scrolling text reads over the picture.
     LabTell->setAttribute(Qt::WA_TranslucentBackground, false);
@@ -124,6 +125,7 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
 
+    m_password = std::make_unique<ui::PasswordPanel>(LabaPass, txtPassword, cmdOK, m_dialogs);
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
     connect(CmdInGen, &QPushButton::clicked, this, &frmLogin::CmdInGen_Click);
@@ -148,8 +150,7 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
                               platform::Dialogs::Icon::Warning);
     }
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    ui::centreOnScreen(this);
     txtPassword->setFocus();
 }
 
@@ -158,32 +159,15 @@ frmLogin::~frmLogin() = default;
 void frmLogin::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    platform::look::paintGradient(painter, rect());
+    ui::look::paintGradient(painter, rect());
 }
 
 void frmLogin::cmdOK_Click()
 {
     if (!cmdOK->isEnabled() || !cmdOK->isVisible())
         return;
-    ++m_presses;
-    bool match = false;
-    try {
-        match = m_start && store::checkPassword(*m_start, txtPassword->text());
-    } catch (const store::Error& e) {
-        // A file that cannot be read says so; it is not a wrong password and costs no try.
-        --m_presses;
-        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+    if (m_password->check(m_start.get()) != ui::PasswordPanel::Result::Accepted)
         return;
-    }
-    if (!match) {
-        LabaPass->setText(platform::wrongPasswordCaption(m_presses));
-        LabaPass->adjustSize();
-        if (m_presses >= platform::kPasswordTries)
-            cmdOK->setEnabled(false);
-        txtPassword->setFocus();
-        txtPassword->selectAll();
-        return;
-    }
     const QString text = scanReminders();
     if (text.isEmpty())
         openChosen();

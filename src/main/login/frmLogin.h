@@ -5,6 +5,7 @@
 // user goes on from them, the chosen working window opens and this one goes away.
 
 #include "store/AppFolder.h"
+#include "ui/PasswordPanel.h"
 
 #include <QWidget>
 
@@ -34,13 +35,13 @@ public:
     enum class Module { Main, Stats, Reports };
     using Opener = std::function<void(Module)>;
 
-    frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, const platform::Clock& clock, Opener open,
-             QWidget* parent = nullptr);
+    frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, const platform::Clock& clock,
+             Opener open, QWidget* parent = nullptr);
     ~frmLogin() override;
 
     /// False when the password file could not be opened; the user has been told which file.
     bool ready() const { return m_start != nullptr; }
-    int okPresses() const { return m_presses; }
+    int okPresses() const { return m_password->presses(); }
 
     QLabel* Image1;
     QLabel* Label2[2];
@@ -78,7 +79,7 @@ private:
     Opener m_open;
     std::unique_ptr<store::Database> m_start;
     std::unique_ptr<store::Database> m_adjust;
-    int m_presses = 0;
+    std::unique_ptr<ui::PasswordPanel> m_password;
     bool m_onReminders = false;
     bool m_handedOver = false;
 };

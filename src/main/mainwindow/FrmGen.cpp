@@ -6,9 +6,9 @@
 #include "SettingsPage.h"
 #include "store/CardSource.h"
 
-#include "platform/Look.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "ui/Look.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,8 +25,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-using platform::look::px;
-using platform::look::twips;
+using ui::look::px;
+using ui::look::twips;
 
 namespace {
 
@@ -74,7 +74,7 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
         auto* tab = new QLabel(QString::fromUtf16(captions[i]), this);
         tab->setObjectName(QStringLiteral("LabSel(%1)").arg(i));
         tab->setAlignment(Qt::AlignCenter);
-        tab->setFont(platform::look::song(21.75, true));
+        tab->setFont(ui::look::song(21.75, true));
         tab->setGeometry(twips(0, 600 * i, 1575, 615));
         tab->setMouseTracking(true);
         tab->setCursor(Qt::PointingHandCursor);
@@ -192,9 +192,9 @@ void FrmGen::openFiles()
 void FrmGen::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    platform::look::paintGradient(painter, rect());
+    ui::look::paintGradient(painter, rect());
     // The rules frame the tab column.
-    painter.setPen(QPen(platform::look::kRule, 2));
+    painter.setPen(QPen(ui::look::kRule, 2));
     const int right = Picture1[0]->x() - 1; // where the pages begin, at any 界面大小
     painter.drawLine(1, 0, 1, height());
     painter.drawLine(right, 0, right, height());

@@ -4,11 +4,12 @@
 #include "ReportSheet.h"
 #include "UnitCounts.h"
 
-#include "platform/Look.h"
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
 #include "store/Vocabulary.h"
+#include "ui/Controls.h"
+#include "ui/Look.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -24,9 +25,9 @@
 #include <QScreen>
 #include <QSignalBlocker>
 
-using platform::look::px;
-using platform::look::twips;
 using reports::Kind;
+using ui::look::px;
+using ui::look::twips;
 
 namespace {
 
@@ -114,8 +115,7 @@ Form2::Form2(const AppContext& context, QWidget* parent)
     loadSettings();
     fillMappingLists();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    ui::centreOnScreen(this);
 }
 
 Form2::~Form2()
@@ -125,16 +125,16 @@ Form2::~Form2()
 
 void Form2::buildControls()
 {
-    const QFont captionFont = platform::look::song(10.5);
+    const QFont captionFont = ui::look::song(10.5);
     const auto label = [this, &captionFont](const QString& text, int x, int y, int w) {
         auto* l = new QLabel(text, this);
-        platform::look::styleLabel(l, Qt::black, captionFont);
+        ui::look::styleLabel(l, Qt::black, captionFont);
         l->setGeometry(twips(x, y, w, 285));
         return l;
     };
     const auto groupTitle = [this](const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
-        platform::look::styleLabel(l, QColor(255, 0, 0), platform::look::song(12, true));
+        ui::look::styleLabel(l, QColor(255, 0, 0), ui::look::song(12, true));
         l->setGeometry(twips(x, y, 4200, 330));
         return l;
     };
@@ -143,16 +143,16 @@ void Form2::buildControls()
         d->setObjectName(QString::fromLatin1(name));
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        d->setFont(platform::look::song(10.5));
+        d->setFont(ui::look::song(10.5));
         d->setGeometry(twips(x, y, 1620, 330));
-        platform::look::styleInput(d);
+        ui::look::styleInput(d);
         return d;
     };
     const auto button = [this](const char* name, const QString& text, int x, int y, int w, int h) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(twips(x, y, w, h));
-        platform::look::styleButton(b);
+        ui::look::styleButton(b);
         return b;
     };
 
@@ -181,9 +181,9 @@ void Form2::buildControls()
         auto* list = new QComboBox(this);
         list->setObjectName(QString::fromLatin1(row.list));
         list->setEditable(false);
-        list->setFont(platform::look::song(10.5));
+        list->setFont(ui::look::song(10.5));
         list->setGeometry(twips(1740, y, 2100, 315));
-        platform::look::styleInput(list);
+        ui::look::styleInput(list);
         auto* field = new QLineEdit(this);
         field->setObjectName(QString::fromLatin1(row.field));
         field->hide();
@@ -212,9 +212,9 @@ void Form2::buildControls()
     for (int i = 0; i < 4; ++i) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text%1").arg(111 + i));
-        box->setFont(platform::look::song(10.5));
+        box->setFont(ui::look::song(10.5));
         box->setGeometry(twips(5640 + 1020 * i, 555, 780, 330));
-        platform::look::styleInput(box);
+        ui::look::styleInput(box);
         *boxes[i] = box;
         label(places[i], 5640 + 1020 * i + 810, 600, 240);
     }
@@ -222,9 +222,9 @@ void Form2::buildControls()
     Combodanwei->setObjectName(QStringLiteral("Combodanwei"));
     Combodanwei->setEditable(true);
     Combodanwei->setInsertPolicy(QComboBox::NoInsert);
-    Combodanwei->setFont(platform::look::song(10.5));
+    Combodanwei->setFont(ui::look::song(10.5));
     Combodanwei->setGeometry(twips(5640, 1080, 4080, 330));
-    platform::look::styleInput(Combodanwei);
+    ui::look::styleInput(Combodanwei);
     Command2 = button("Command2", QStringLiteral(">>"), 5640, 1560, 1200, 420);
     Command2->setToolTip(QStringLiteral("把上面的地址加为报告单位"));
     Command3 = button("Command3", QStringLiteral("<<"), 6960, 1560, 1200, 420);
@@ -232,9 +232,9 @@ void Form2::buildControls()
     Command3->setEnabled(false);
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setFont(platform::look::song(10.5));
+    List1->setFont(ui::look::song(10.5));
     List1->setGeometry(twips(5640, 2100, 4080, 5730));
-    platform::look::styleInput(List1);
+    ui::look::styleInput(List1);
 
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2_Click);
@@ -371,7 +371,7 @@ void Form2::reloadUnits()
 void Form2::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    platform::look::paintGradient(painter, rect());
+    ui::look::paintGradient(painter, rect());
 }
 
 void Form2::closeEvent(QCloseEvent* event)

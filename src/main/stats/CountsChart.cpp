@@ -1,7 +1,7 @@
 #include "CountsChart.h"
 
 #include "platform/Formats.h"
-#include "platform/Look.h"
+#include "ui/Look.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -23,14 +23,14 @@ constexpr int kBarHeight = 8;
 constexpr int kCountRoom = 44; // room right of the longest bar for its number
 constexpr int kPreferredWidth = 600;
 
-const QColor kDueFill = platform::look::kInput;
+const QColor kDueFill = ui::look::kInput;
 const QColor kDueEdge{60, 140, 50};
-const QColor kGivenFill = platform::look::kButton;
-const QColor kGivenEdge = platform::look::kRule;
+const QColor kGivenFill = ui::look::kButton;
+const QColor kGivenEdge = ui::look::kRule;
 
 QFont labelFont()
 {
-    return platform::look::song(10);
+    return ui::look::song(10);
 }
 
 } // namespace
@@ -117,11 +117,11 @@ void CountsChart::paint(QPainter& painter, const QSize& size) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    platform::look::paintGradient(painter, QRect(QPoint(0, 0), size));
+    ui::look::paintGradient(painter, QRect(QPoint(0, 0), size));
 
     // Title and legend on the dark top of the gradient, in white.
     painter.setPen(Qt::white);
-    painter.setFont(platform::look::hei(12, true));
+    painter.setFont(ui::look::hei(12, true));
     painter.drawText(QRect(kMargin, 6, size.width() - 2 * kMargin, 26), Qt::AlignLeft | Qt::AlignVCenter,
                      heading());
     painter.setFont(labelFont());
@@ -156,7 +156,7 @@ void CountsChart::paint(QPainter& painter, const QSize& size) const
     }
 
     const QFontMetrics fm(labelFont());
-    const QFont countFont = platform::look::song(8.5);
+    const QFont countFont = ui::look::song(8.5);
     for (const Row& row : rows(size)) {
         painter.setPen(Qt::black);
         painter.setFont(labelFont());

@@ -6,11 +6,12 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Formats.h"
-#include "platform/Look.h"
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
 #include "store/Vocabulary.h"
+#include "ui/Controls.h"
+#include "ui/Look.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -26,16 +27,18 @@
 #include <QStringListModel>
 
 using platform::Dialogs;
-using platform::look::px;
-using platform::look::twips;
+using ui::look::px;
+using ui::look::twips;
 
 namespace {
+
+using ui::button;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, int x, int y)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    platform::look::styleLabel(l, Qt::black, platform::look::song(9));
+    ui::look::styleLabel(l, Qt::black, ui::look::song(9));
     l->adjustSize();
     l->move(px(x), px(y));
     return l;
@@ -51,22 +54,12 @@ QDateEdit* picker(QWidget* parent, const QString& name, int x, int y, const QDat
     return p;
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& place)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setFont(platform::look::song(9));
-    platform::look::styleButton(b);
-    b->setGeometry(place);
-    return b;
-}
-
 QRadioButton* option(QWidget* parent, const QString& name, const QString& text, const QRect& place,
                      const QColor& background)
 {
     auto* o = new QRadioButton(text, parent);
     o->setObjectName(name);
-    o->setFont(platform::look::song(9));
+    o->setFont(ui::look::song(9));
     QPalette p = o->palette();
     // Buttons fill with the Button role, so both roles carry the option's own blue.
     p.setColor(QPalette::Window, background);
@@ -93,7 +86,7 @@ Form1::Form1(const AppContext& context, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("统计"));
     setFixedSize(px(12750), px(9615));
-    setFont(platform::look::song(9));
+    setFont(ui::look::song(9));
     const QDate today = m_context.clock.today();
 
     // The counts.
@@ -112,8 +105,8 @@ Form1::Form1(const AppContext& context, QWidget* parent)
     List2->setObjectName(QStringLiteral("List2"));
     List2->setGeometry(twips(2400, 1200, 2295, 6720));
     for (QListWidget* l : {List1, List2}) {
-        l->setFont(platform::look::song(9));
-        platform::look::styleInput(l);
+        l->setFont(ui::look::song(9));
+        ui::look::styleInput(l);
     }
     Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("统计"), twips(3480, 8160, 1215, 495));
     // Beside "统计", in the free room left of it under the count lists.
@@ -142,11 +135,11 @@ Form1::Form1(const AppContext& context, QWidget* parent)
     List3->setObjectName(QStringLiteral("List3"));
     List3->setModel(m_lines);
     List3->setGeometry(twips(4920, 1200, 7815, 6720));
-    List3->setFont(platform::look::song(9));
+    List3->setFont(ui::look::song(9));
     List3->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List3->setSelectionMode(QAbstractItemView::SingleSelection);
     List3->setUniformItemSizes(true); // tens of thousands of lines lay out at once
-    platform::look::styleInput(List3);
+    ui::look::styleInput(List3);
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("选择打印通知单"),
                       twips(8400, 8160, 1455, 495));
     Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("逐项打印通知单"),
@@ -196,8 +189,7 @@ Form1::Form1(const AppContext& context, QWidget* parent)
     }
     readHeader();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    ui::centreOnScreen(this);
 }
 
 Form1::~Form1() = default;
@@ -205,7 +197,7 @@ Form1::~Form1() = default;
 void Form1::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    platform::look::paintGradient(painter, rect());
+    ui::look::paintGradient(painter, rect());
 }
 
 bool Form1::openCards()

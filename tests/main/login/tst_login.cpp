@@ -8,10 +8,10 @@
 #include "ReminderScan.h"
 #include "frmLogin.h"
 
-#include "platform/Look.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Statements.h"
+#include "ui/Look.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -249,7 +249,7 @@ private slots:
                 "距2004年5月5日开会还剩2天。"));
         QVERIFY(w.Timer1->isActive());
         QVERIFY(w.width() > narrow);
-        QCOMPARE(w.width(), w.LabTell->width() + platform::look::px(30));
+        QCOMPARE(w.width(), w.LabTell->width() + ui::look::px(30));
 
         // One pixel a tick; having left at the top it comes back in at the bottom.
         const int top = w.LabTell->y();

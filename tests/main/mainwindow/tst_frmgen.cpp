@@ -13,9 +13,9 @@
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 
-#include "platform/Look.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "ui/Look.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -977,9 +977,9 @@ private slots:
         };
         const std::unique_ptr<QWidget> plain = make();
         const std::unique_ptr<QWidget> large = make();
-        platform::look::scaleWindow(large.get(), 1.5);
-        QCOMPARE(platform::look::windowScale(plain.get()), 1.0);
-        QCOMPARE(platform::look::windowScale(large.get()), 1.5);
+        ui::look::scaleWindow(large.get(), 1.5);
+        QCOMPARE(ui::look::windowScale(plain.get()), 1.0);
+        QCOMPARE(ui::look::windowScale(large.get()), 1.5);
 
         const auto near = [](double got, double want) { return std::abs(got - want) <= 1.01; };
         QVERIFY(near(large->width(), plain->width() * 1.5) && near(large->height(), plain->height() * 1.5));
@@ -998,7 +998,7 @@ private slots:
 
         // Scaling again does not grow the window again.
         const QSize once = large->size();
-        platform::look::scaleWindow(large.get(), 1.5);
+        ui::look::scaleWindow(large.get(), 1.5);
         QCOMPARE(large->size(), once);
     }
 

@@ -8,9 +8,9 @@
 #include "CountsChart.h"
 #include "Form1.h"
 
-#include "platform/Look.h"
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"
+#include "ui/Look.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -92,7 +92,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { platform::look::installFontSubstitutions(); }
+    void initTestCase() { ui::look::installFontSubstitutions(); }
 
     void opensReady()
     {
@@ -220,8 +220,8 @@ private slots:
         QPainter painter(&image);
         chart.paint(painter, size);
         painter.end();
-        QCOMPARE(image.pixelColor(rows.at(0).dueBar.center().toPoint()), platform::look::kInput);
-        QCOMPARE(image.pixelColor(rows.at(0).givenBar.center().toPoint()), platform::look::kButton);
+        QCOMPARE(image.pixelColor(rows.at(0).dueBar.center().toPoint()), ui::look::kInput);
+        QCOMPARE(image.pixelColor(rows.at(0).givenBar.center().toPoint()), ui::look::kButton);
     }
 
     void emptySchedule()

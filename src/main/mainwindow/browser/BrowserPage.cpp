@@ -7,10 +7,11 @@
 #include "RecordPreview.h"
 
 #include "Sheet.h"
-#include "platform/Look.h"
 #include "print/PrintSurface.h"
 #include "store/Database.h"
 #include "store/Vocabulary.h"
+#include "ui/Controls.h"
+#include "ui/Look.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -23,8 +24,8 @@
 
 #include <cmath>
 
-using platform::look::px;
-using platform::look::twips;
+using ui::look::px;
+using ui::look::twips;
 
 namespace {
 
@@ -36,9 +37,9 @@ QComboBox* choiceList(QWidget* parent, const QString& name, int x, int y, int wi
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
-    box->setFont(platform::look::song(9));
+    box->setFont(ui::look::song(9));
     box->setGeometry(twips(x, y, width, 315));
-    platform::look::styleInput(box);
+    ui::look::styleInput(box);
     return box;
 }
 
@@ -46,20 +47,15 @@ QLineEdit* textBox(QWidget* parent, const QString& name, int x, int y)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
-    box->setFont(platform::look::song(9));
+    box->setFont(ui::look::song(9));
     box->setGeometry(twips(x, y, 1455, 315));
-    platform::look::styleInput(box);
+    ui::look::styleInput(box);
     return box;
 }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int x)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setFont(platform::look::song(9));
-    b->setGeometry(twips(x, 540, 975, 495));
-    platform::look::styleButton(b);
-    return b;
+    return ui::button(parent, name, caption, twips(x, 540, 975, 495));
 }
 
 } // namespace
@@ -69,14 +65,14 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     : QWidget(parent), m_context(context), m_start(start), m_sjk(sjk)
 {
     setObjectName(QStringLiteral("Picture1(1)"));
-    const QFont font = platform::look::song(9);
+    const QFont font = ui::look::song(9);
 
     const char16_t* const headings[3] = {u"查询项目", u"比较符", u"查询数据"};
     const int headingX[3] = {480, 1600, 2640};
     for (int i = 0; i < 3; ++i) {
         LabFind[i] = new QLabel(QString::fromUtf16(headings[i]), this);
         LabFind[i]->setObjectName(QStringLiteral("LabFind(%1)").arg(i));
-        platform::look::styleLabel(LabFind[i], Qt::black, font);
+        ui::look::styleLabel(LabFind[i], Qt::black, font);
         LabFind[i]->adjustSize();
         LabFind[i]->move(px(headingX[i]), px(120));
     }
@@ -108,11 +104,11 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
 
     LabAll = new QLabel(this);
     LabAll->setObjectName(QStringLiteral("LabAll"));
-    platform::look::styleLabel(LabAll, Qt::black, font);
+    ui::look::styleLabel(LabAll, Qt::black, font);
     LabAll->move(px(120), px(1080));
     LabCx = new QLabel(this);
     LabCx->setObjectName(QStringLiteral("LabCx"));
-    platform::look::styleLabel(LabCx, Qt::black, font);
+    ui::look::styleLabel(LabCx, Qt::black, font);
     LabCx->move(px(2160), px(1080));
 
     m_model = new browser::CardTableModel(m_sjk, this);
@@ -196,7 +192,7 @@ BrowserPage::~BrowserPage() = default;
 void BrowserPage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    platform::look::paintGradient(painter, rect());
+    ui::look::paintGradient(painter, rect());
 }
 
 void BrowserPage::loadLists()
@@ -394,7 +390,7 @@ void BrowserPage::fitColumns()
             }
             // The margin grows with 界面大小 like the text, so the printed widths stay the same.
             width = std::max(fm.horizontalAdvance(sample), headFm.horizontalAdvance(c.name)) +
-                    int(std::lround(14 * platform::look::windowScale(this)));
+                    int(std::lround(14 * ui::look::windowScale(this)));
         }
         DBGView->setColumnWidth(i, width);
     }
@@ -638,7 +634,7 @@ QList<browser::GridColumn> BrowserPage::gridColumns() const
 {
     QList<browser::GridColumn> columns;
     // Widths as at the plain 界面大小, so the printed table does not grow with the window.
-    const double scale = platform::look::windowScale(this);
+    const double scale = ui::look::windowScale(this);
     for (int i = 0; i < m_model->columnCount(); ++i) {
         const bool shown = !DBGView->isColumnHidden(i);
         const int width = int(std::lround(DBGView->columnWidth(i) * kTwipsPerPixel / scale));

@@ -3,8 +3,8 @@
 #include "LunarTable.h"
 
 #include "platform/KeyboardLayouts.h"
-#include "platform/Look.h"
 #include "store/Error.h"
+#include "ui/Look.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -13,8 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-using platform::look::px;
-using platform::look::twips;
+using ui::look::px;
+using ui::look::twips;
 
 namespace {
 
@@ -40,7 +40,7 @@ QLabel* clickable(QWidget* parent, const QString& name, const QString& text, con
     p.setColor(QPalette::Window, kLabelBack);
     p.setColor(QPalette::WindowText, kLabelText);
     label->setPalette(p);
-    label->setFont(platform::look::song(9, true));
+    label->setFont(ui::look::song(9, true));
     label->setGeometry(place);
     label->setCursor(Qt::PointingHandCursor);
     label->setMouseTracking(true);
@@ -53,7 +53,7 @@ LunarPanel::LunarPanel(const AppContext& context, store::Database* start, QWidge
     : QWidget(parent), m_context(context), m_start(start)
 {
     setObjectName(QStringLiteral("PicCtoE"));
-    setFont(platform::look::song(9));
+    setFont(ui::look::song(9));
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     resize(px(3405), px(2025));
@@ -66,7 +66,7 @@ LunarPanel::LunarPanel(const AppContext& context, store::Database* start, QWidge
     head.setColor(QPalette::Window, kHeadBack);
     head.setColor(QPalette::WindowText, Qt::white);
     Labhead->setPalette(head);
-    Labhead->setFont(platform::look::song(12));
+    Labhead->setFont(ui::look::song(12));
     Labhead->setGeometry(twips(0, 0, 3405, 300));
 
     LabCtoE =
@@ -79,7 +79,7 @@ LunarPanel::LunarPanel(const AppContext& context, store::Database* start, QWidge
     LabCh = new QLabel(this);
     LabCh->setObjectName(QStringLiteral("LabCh"));
     LabCh->setAlignment(Qt::AlignCenter);
-    platform::look::styleLabel(LabCh, platform::look::kBlue, platform::look::song(9, true));
+    ui::look::styleLabel(LabCh, ui::look::kBlue, ui::look::song(9, true));
     LabCh->setGeometry(twips(0, 1770, 3405, 240));
     LabCh->hide();
 
@@ -95,10 +95,10 @@ void LunarPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), kPanelBack);
-    painter.setPen(platform::look::kRule);
+    painter.setPen(ui::look::kRule);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     // Each clickable label sits in a blue frame of its own.
-    painter.setPen(platform::look::kBlue);
+    painter.setPen(ui::look::kBlue);
     for (const QLabel* label : {LabCtoE, LabEtoC})
         painter.drawRect(label->geometry().adjusted(-3, -3, 2, 2));
     for (int i = 0; i < m_lines.size(); ++i) {

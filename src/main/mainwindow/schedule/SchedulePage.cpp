@@ -5,10 +5,11 @@
 #include "LunarPanel.h"
 #include "ScheduleText.h"
 
-#include "platform/Look.h"
 #include "store/CardSource.h"
 #include "store/Database.h"
 #include "store/Vocabulary.h"
+#include "ui/Controls.h"
+#include "ui/Look.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,10 +24,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-using platform::look::px;
-using platform::look::twips;
+using ui::look::px;
+using ui::look::twips;
 
 namespace {
+
+using ui::button;
 
 const QColor kCardOrange{255, 192, 128};
 
@@ -40,7 +43,7 @@ QLabel* caption(QWidget* parent, const QString& text, int x, int y, const QColor
                 bool bold = false)
 {
     auto* label = new QLabel(text, parent);
-    platform::look::styleLabel(label, colour, platform::look::song(9, bold));
+    ui::look::styleLabel(label, colour, ui::look::song(9, bold));
     label->move(px(x), px(y));
     label->adjustSize();
     return label;
@@ -52,18 +55,8 @@ QLineEdit* textBox(QWidget* parent, const QString& name, int maxLength, const QR
     box->setObjectName(name);
     box->setMaxLength(maxLength);
     box->setGeometry(place);
-    platform::look::styleInput(box);
+    ui::look::styleInput(box);
     return box;
-}
-
-QPushButton* button(QWidget* parent, const QString& name, const QString& text, const QRect& place)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setGeometry(place);
-    platform::look::styleButton(b);
-    b->setFont(platform::look::song(9));
-    return b;
 }
 
 QLabel* picture(QWidget* parent, const QString& name, const QString& resource, const QRect& place)
@@ -84,13 +77,13 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     : QWidget(parent), m_context(context), m_start(start), m_sjk(sjk), m_links(std::move(links))
 {
     setObjectName(QStringLiteral("Picture1(0)"));
-    setFont(platform::look::song(9));
+    setFont(ui::look::song(9));
 
     // The date area: the date table, the clock and the picture ring.
     LabDTab = new QLabel(QStringLiteral("日期查询表"), this);
     LabDTab->setObjectName(QStringLiteral("LabDTab"));
     LabDTab->setAlignment(Qt::AlignCenter);
-    LabDTab->setFont(platform::look::song(9, true));
+    LabDTab->setFont(ui::look::song(9, true));
     LabDTab->setStyleSheet(
         QStringLiteral("QLabel { color: #0000ff; background-color: #c0c0ff; border: 1px solid #0000ff; }"));
     LabDTab->setGeometry(twips(120, 120, 1935, 315));
@@ -101,7 +94,7 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     DTPicker1->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     DTPicker1->setDate(m_context.clock.today());
     DTPicker1->setGeometry(twips(120, 480, 1695, 345));
-    platform::look::styleInput(DTPicker1);
+    ui::look::styleInput(DTPicker1);
 
     VScroll1 = new QScrollBar(Qt::Vertical, this);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
@@ -111,7 +104,7 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
 
     LabTime = new QLabel(this);
     LabTime->setObjectName(QStringLiteral("LabTime"));
-    platform::look::styleLabel(LabTime, platform::look::kBlue, platform::look::song(12, true));
+    ui::look::styleLabel(LabTime, ui::look::kBlue, ui::look::song(12, true));
     LabTime->setAlignment(Qt::AlignCenter);
     LabTime->setGeometry(twips(120, 930, 1935, 420));
 
@@ -155,34 +148,34 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     // The line naming the card shown sits where the preview box began; the box starts below it.
     LabCard = new QLabel(this);
     LabCard->setObjectName(QStringLiteral("LabCard"));
-    platform::look::styleLabel(LabCard, platform::look::kBlue, platform::look::song(9, true));
+    ui::look::styleLabel(LabCard, ui::look::kBlue, ui::look::song(9, true));
     LabCard->setGeometry(twips(120, 2520, 3600, 300));
     TxtPrview->setGeometry(twips(120, 2835, 3600, 5340));
-    platform::look::styleInput(TxtPrview);
+    ui::look::styleInput(TxtPrview);
 
     // The doses given.
-    const QColor heading = platform::look::kOrange;
+    const QColor heading = ui::look::kOrange;
     caption(this, QStringLiteral("填写已接种疫苗的接种日期："), 3960, 150, heading, true);
     caption(this, QStringLiteral("疫苗名称："), 3960, 555);
     CmbName = new QComboBox(this);
     CmbName->setObjectName(QStringLiteral("CmbName"));
     CmbName->setGeometry(twips(4920, 480, 2775, 345));
-    platform::look::styleInput(CmbName);
+    ui::look::styleInput(CmbName);
     caption(this, QStringLiteral("接种日期："), 3960, 975);
     TxtDid = textBox(this, QStringLiteral("TxtDid"), 10, twips(4920, 900, 1455, 345));
     caption(this, QStringLiteral("已接种疫苗接种日期表："), 3960, 1380);
     LstSee = new QListWidget(this);
     LstSee->setObjectName(QStringLiteral("LstSee"));
     LstSee->setGeometry(twips(3960, 1620, 2640, 1455));
-    platform::look::styleInput(LstSee);
+    ui::look::styleInput(LstSee);
     Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("确定"), twips(6720, 1620, 975, 375));
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
 
     // The card.
     caption(this, QStringLiteral("金卡号输入及查询："), 3960, 3300, kCardOrange, true);
     TxtSR[4] = textBox(this, QStringLiteral("TxtSR(4)"), 10, twips(3960, 3600, 2640, 375));
-    platform::look::styleInput(TxtSR[4], kCardOrange);
-    TxtSR[4]->setFont(platform::look::song(10.5, true));
+    ui::look::styleInput(TxtSR[4], kCardOrange);
+    TxtSR[4]->setFont(ui::look::song(10.5, true));
     Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("查询"), twips(6720, 3600, 975, 375));
     Command4->setEnabled(false);
     caption(this, QStringLiteral("数据库保存填写项目："), 3960, 4170, heading, true);
@@ -205,18 +198,18 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
             CmbDiZi->setEditable(true);
             CmbDiZi->setInsertPolicy(QComboBox::NoInsert);
             CmbDiZi->setGeometry(place);
-            platform::look::styleInput(CmbDiZi);
+            ui::look::styleInput(CmbDiZi);
         } else {
             CmbSex = new QComboBox(this);
             CmbSex->setObjectName(QStringLiteral("CmbSex"));
             CmbSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
             CmbSex->setCurrentIndex(-1);
             CmbSex->setGeometry(place);
-            platform::look::styleInput(CmbSex);
+            ui::look::styleInput(CmbSex);
         }
     }
     CmdIn = button(this, QStringLiteral("CmdIn"), QStringLiteral("输入数据库"), twips(5640, 7500, 2055, 495));
-    CmdIn->setFont(platform::look::song(10.5, true));
+    CmdIn->setFont(ui::look::song(10.5, true));
     CmdIn->setEnabled(false);
 
     // Over the top of the preview box, so the two date fields stay free for the date it gives.
@@ -259,7 +252,7 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
 void SchedulePage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    platform::look::paintGradient(painter, rect());
+    ui::look::paintGradient(painter, rect());
 }
 
 bool SchedulePage::eventFilter(QObject* watched, QEvent* event)

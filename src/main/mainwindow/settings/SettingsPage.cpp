@@ -2,7 +2,6 @@
 
 #include "Reminders.h"
 
-#include "platform/Look.h"
 #include "print/Paper.h"
 #include "store/Backup.h"
 #include "store/Database.h"
@@ -10,6 +9,7 @@
 #include "store/RecordSource.h"
 #include "store/Tables.h"
 #include "store/Vocabulary.h"
+#include "ui/Look.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,8 +24,8 @@
 
 #include <functional>
 
-using platform::look::px;
-using platform::look::twips;
+using ui::look::px;
+using ui::look::twips;
 
 namespace {
 
@@ -40,9 +40,9 @@ QLabel* caption(QWidget* parent, const QString& name, const QString& text, int x
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     if (heading)
-        platform::look::styleLabel(label, platform::look::kOrange, platform::look::song(9, true));
+        ui::look::styleLabel(label, ui::look::kOrange, ui::look::song(9, true));
     else
-        platform::look::styleLabel(label, Qt::black, platform::look::song(9));
+        ui::look::styleLabel(label, Qt::black, ui::look::song(9));
     label->move(px(x), px(y));
     label->adjustSize();
     return label;
@@ -53,8 +53,8 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& text, c
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setGeometry(place);
-    platform::look::styleButton(b);
-    b->setFont(platform::look::song(9));
+    ui::look::styleButton(b);
+    b->setFont(ui::look::song(9));
     return b;
 }
 
@@ -63,7 +63,7 @@ QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& place)
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setGeometry(place);
-    platform::look::styleInput(box);
+    ui::look::styleInput(box);
     return box;
 }
 
@@ -79,7 +79,7 @@ QComboBox* comboBox(QWidget* parent, const QString& name, const QStringList& ite
     box->setCurrentIndex(-1);
     box->setMaxVisibleItems(12);
     box->setGeometry(place);
-    platform::look::styleInput(box);
+    ui::look::styleInput(box);
     return box;
 }
 
@@ -88,8 +88,8 @@ QListWidget* list(QWidget* parent, const QString& name, const QRect& place)
     auto* l = new QListWidget(parent);
     l->setObjectName(name);
     l->setGeometry(place);
-    l->setFont(platform::look::song(9));
-    platform::look::styleInput(l);
+    l->setFont(ui::look::song(9));
+    ui::look::styleInput(l);
     return l;
 }
 
@@ -134,7 +134,7 @@ SettingsPage::SettingsPage(const AppContext& context, store::Database* start, st
     : QWidget(parent), m_context(context), m_start(start), m_adjust(adjust)
 {
     setObjectName(QStringLiteral("Picture1(2)"));
-    setFont(platform::look::song(9));
+    setFont(ui::look::song(9));
 
     buildReminders();
     buildInputMethods();
@@ -203,7 +203,7 @@ void SettingsPage::buildInputMethods()
     CmdUp1 = button(this, QStringLiteral("CmdUp1"), QStringLiteral("▲"), twips(7200, 600, 375, 375));
     CmdDn1 = button(this, QStringLiteral("CmdDn1"), QStringLiteral("▼"), twips(7200, 1080, 375, 375));
     for (QPushButton* b : {CmdUp1, CmdDn1})
-        b->setFont(platform::look::song(10.5));
+        b->setFont(ui::look::song(10.5));
     CmdChSrf = button(this, QStringLiteral("CmdChSrf"), QStringLiteral("确定"), twips(6480, 1680, 1095, 495));
 
     connect(LstSrf, &QListWidget::itemSelectionChanged, this, &SettingsPage::LstSrf_Click);
@@ -304,7 +304,7 @@ void SettingsPage::buildBackup()
         button(this, QStringLiteral("CmdBackupDefault"), QStringLiteral("默认"), twips(5460, 6840, 555, 345));
     TxtBackup = textBox(this, QStringLiteral("TxtBackup"), twips(4800, 7245, 2775, 285));
     TxtBackup->setReadOnly(true);
-    TxtBackup->setFont(platform::look::song(9));
+    TxtBackup->setFont(ui::look::song(9));
     connect(CmdBackup, &QPushButton::clicked, this, &SettingsPage::CmdBackup_Click);
     connect(CmdBackupDefault, &QPushButton::clicked, this, &SettingsPage::CmdBackupDefault_Click);
     showBackupFolder();
@@ -350,7 +350,7 @@ void SettingsPage::CmbJieMian_Click(int index)
 void SettingsPage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    platform::look::paintGradient(painter, rect());
+    ui::look::paintGradient(painter, rect());
 }
 
 // ---- Bound boxes: the page setup and the print size ----

@@ -13,10 +13,10 @@
 #include "SchedulePage.h"
 #include "SettingsPage.h"
 
-#include "platform/Look.h"
 #include "print/Fit.h"
 #include "print/PrintSurface.h"
 #include "store/Database.h"
+#include "ui/Look.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -76,7 +76,7 @@ struct Page
         if (scale != 1) {
             // As the program opens it at a 界面大小 other than 100 %.
             w = std::make_unique<FrmGen>(t.context());
-            platform::look::scaleWindow(w.get(), scale);
+            ui::look::scaleWindow(w.get(), scale);
             w->Timer1->stop();
             w->show();
             if (!QTest::qWaitForWindowActive(w.get()))

@@ -13,7 +13,7 @@ class QWidget;
 class QApplication;
 class QComboBox;
 
-namespace platform::look {
+namespace ui::look {
 
 /// 15 twips to a pixel at 96 dots per inch.
 constexpr int px(int twips)
@@ -68,4 +68,4 @@ double fittingScale(QSize size, QSize room, double wanted);
 /// The factor the window of this widget was drawn at: 1 when it was never scaled.
 double windowScale(const QWidget* widget);
 
-} // namespace platform::look
+} // namespace ui::look

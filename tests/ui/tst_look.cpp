@@ -1,8 +1,8 @@
 // The application-wide fixes of the windows' look: dropped lists as wide as their items, the
 // date pickers' calendars in Chinese under any system locale, and a 界面大小 that fits the screen.
 
-#include "platform/Look.h"
 #include "platform/Translations.h"
+#include "ui/Look.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -19,7 +19,7 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         platform::installChineseTranslations(*QCoreApplication::instance());
-        platform::look::widenDroppedLists(*qApp);
+        ui::look::widenDroppedLists(*qApp);
     }
 
     // The reminder year list is 40 pixels wide, the report window's 省 box narrower than its
@@ -42,7 +42,7 @@ private slots:
         QFETCH(double, wanted);
         QFETCH(QSize, room);
         QFETCH(double, factor);
-        QCOMPARE(platform::look::fittingScale(QSize(623, 553), room, wanted), factor);
+        QCOMPARE(ui::look::fittingScale(QSize(623, 553), room, wanted), factor);
     }
 
     void droppedListsShowWholeItems()

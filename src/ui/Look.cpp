@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform::look {
+namespace ui::look {
 
 QColor gradientColor(int row, int height)
 {
@@ -261,4 +261,4 @@ double windowScale(const QWidget* widget)
     return factor.isValid() && factor.toDouble() > 0 ? factor.toDouble() : 1.0;
 }
 
-} // namespace platform::look
+} // namespace ui::look

@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace platform {
+namespace ui {
 
 namespace {
 
@@ -21,7 +21,8 @@ QString displayText(QString text)
 
 } // namespace
 
-Dialogs::Answer QtDialogs::message(const QString& text, Icon icon, Buttons buttons, const QString& title)
+platform::Dialogs::Answer QtDialogs::message(const QString& text, Icon icon, Buttons buttons,
+                                             const QString& title)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title.isEmpty() ? m_title : title);
@@ -85,4 +86,4 @@ std::optional<QString> QtDialogs::folder(const QString& title, const QString& st
     return chosen;
 }
 
-} // namespace platform
+} // namespace ui

@@ -1,11 +1,11 @@
 #pragma once
 // The real message and input boxes, modal over the active window, with Chinese button texts.
 
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
-namespace platform {
+namespace ui {
 
-class QtDialogs : public Dialogs
+class QtDialogs : public platform::Dialogs
 {
 public:
     explicit QtDialogs(QString programTitle) : m_title(std::move(programTitle)) {}
@@ -19,4 +19,4 @@ private:
     QString m_title;
 };
 
-} // namespace platform
+} // namespace ui
