@@ -1,6 +1,6 @@
 #include "Clinic.h"
 
-#include "DueDates.h"
+#include "schedule/DueDates.h"
 #include "Shipped.h"
 
 #include "store/AppFolder.h"

@@ -8,11 +8,11 @@
 #include "Benchmarks.h"
 #include "Clinic.h"
 
-#include "BrowserPage.h"
-#include "CardGrid.h"
-#include "CardTableModel.h"
-#include "FrmGen.h"
-#include "SchedulePage.h"
+#include "browser/BrowserPage.h"
+#include "browser/CardGrid.h"
+#include "browser/CardTableModel.h"
+#include "mainwindow/FrmGen.h"
+#include "schedule/SchedulePage.h"
 
 #include "store/Database.h"
 #include "store/Statements.h"

@@ -12,11 +12,11 @@
 
 #include "Shipped.h"
 
-#include "DueList.h"
-#include "Form1.h"
-#include "PeriodCounts.h"
-#include "ReportColumns.h"
-#include "UnitCounts.h"
+#include "stats/DueList.h"
+#include "stats/Form1.h"
+#include "stats/PeriodCounts.h"
+#include "reports/ReportColumns.h"
+#include "reports/UnitCounts.h"
 
 #include "store/Database.h"
 

@@ -7,7 +7,7 @@
 #include "Benchmarks.h"
 #include "Clinic.h"
 
-#include "CardRebuild.h"
+#include "setup/CardRebuild.h"
 #include "Lunar.h"
 #include "Shipped.h"
 

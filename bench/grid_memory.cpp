@@ -8,10 +8,10 @@
 
 #include "BenchRun.h"
 
-#include "BrowserPage.h"
-#include "CardGrid.h"
-#include "CardTableModel.h"
-#include "FrmGen.h"
+#include "browser/BrowserPage.h"
+#include "browser/CardGrid.h"
+#include "browser/CardTableModel.h"
+#include "mainwindow/FrmGen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,9 +11,9 @@
 
 #include "BenchRun.h"
 
-#include "BrowserPage.h"
-#include "CardTableModel.h"
-#include "FrmGen.h"
+#include "browser/BrowserPage.h"
+#include "browser/CardTableModel.h"
+#include "mainwindow/FrmGen.h"
 
 #include "print/PageStream.h"
 #include "print/Painter.h"

@@ -1,9 +1,9 @@
 #include "Exports.h"
 
-#include "DueList.h"
-#include "PeriodCounts.h"
-#include "ReportSheet.h"
-#include "UnitCounts.h"
+#include "stats/DueList.h"
+#include "stats/PeriodCounts.h"
+#include "reports/ReportSheet.h"
+#include "reports/UnitCounts.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Vocabulary.h"

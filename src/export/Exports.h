@@ -5,7 +5,7 @@
 
 #include "Sheet.h"
 
-#include "ReportColumns.h"
+#include "reports/ReportColumns.h"
 #include "store/AppFolder.h"
 #include "store/Filter.h"
 

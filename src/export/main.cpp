@@ -8,8 +8,8 @@
 
 #include "Exports.h"
 
-#include "Query.h"
-#include "ReportPages.h"
+#include "browser/Query.h"
+#include "reports/ReportPages.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "print/Painter.h"

@@ -2,11 +2,11 @@
 // the one working window chosen there; closing that window ends the program.
 
 #include "AppContext.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "FrmGen.h"
+#include "stats/Form1.h"
+#include "reports/Form2.h"
+#include "mainwindow/FrmGen.h"
 #include "Pictures.h"
-#include "frmLogin.h"
+#include "login/frmLogin.h"
 
 #include "platform/Clock.h"
 #include "platform/Formats.h"

@@ -2,9 +2,9 @@
 // What the export tests share: a clinic with awkward unit texts, the windows' own expected
 // report table, and readers of CSV and XLSX.
 
-#include "Exports.h"
-#include "ReportColumns.h"
-#include "UnitCounts.h"
+#include "export/Exports.h"
+#include "reports/ReportColumns.h"
+#include "reports/UnitCounts.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 

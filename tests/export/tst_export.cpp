@@ -4,11 +4,11 @@
 #include "AppFixture.h"
 #include "ExportClinic.h"
 
-#include "DueList.h"
-#include "Exports.h"
-#include "PeriodCounts.h"
-#include "ReportColumns.h"
-#include "UnitCounts.h"
+#include "stats/DueList.h"
+#include "export/Exports.h"
+#include "stats/PeriodCounts.h"
+#include "reports/ReportColumns.h"
+#include "reports/UnitCounts.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 

@@ -5,13 +5,13 @@
 #include "MainWindow.h"
 #include "TestContext.h"
 
-#include "BrowserPage.h"
-#include "CardGrid.h"
-#include "CardTableModel.h"
-#include "Form1.h"
-#include "Form2.h"
-#include "PeriodCounts.h"
-#include "SettingsPage.h"
+#include "browser/BrowserPage.h"
+#include "browser/CardGrid.h"
+#include "browser/CardTableModel.h"
+#include "stats/Form1.h"
+#include "reports/Form2.h"
+#include "stats/PeriodCounts.h"
+#include "settings/SettingsPage.h"
 #include "platform/Formats.h"
 
 #include <QComboBox>

@@ -11,16 +11,16 @@
 #include "FolderContext.h"
 
 #include "AppFixture.h"
-#include "CardRebuild.h"
+#include "setup/CardRebuild.h"
 
-#include "Form1.h"
-#include "Form2.h"
-#include "FrmGen.h"
-#include "FrmStart.h"
-#include "SchedulePage.h"
-#include "SettingsPage.h"
-#include "frmLogin.h"
-#include "frmLogin1.h"
+#include "stats/Form1.h"
+#include "reports/Form2.h"
+#include "mainwindow/FrmGen.h"
+#include "setup/FrmStart.h"
+#include "schedule/SchedulePage.h"
+#include "settings/SettingsPage.h"
+#include "login/frmLogin.h"
+#include "setup/frmLogin1.h"
 
 #include <QComboBox>
 #include <QDir>

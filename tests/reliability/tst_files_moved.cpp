@@ -6,7 +6,7 @@
 #include "FileChecks.h"
 
 #include "AppFixture.h"
-#include "CardRebuild.h"
+#include "setup/CardRebuild.h"
 
 #include "store/CardLock.h"
 #include "store/Database.h"

@@ -9,10 +9,10 @@
 #include "SqlTrace.h"
 #include "TestContext.h"
 
-#include "FrmGen.h"
-#include "FrmStart.h"
-#include "SchedulePage.h"
-#include "frmLogin1.h"
+#include "mainwindow/FrmGen.h"
+#include "setup/FrmStart.h"
+#include "schedule/SchedulePage.h"
+#include "setup/frmLogin1.h"
 
 #include "store/Database.h"
 #include "store/Password.h"

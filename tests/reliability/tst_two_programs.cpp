@@ -9,7 +9,7 @@
 #include "FakeDialogs.h"
 
 #include "AppFixture.h"
-#include "FrmStart.h"
+#include "setup/FrmStart.h"
 
 #include "store/Database.h"
 #include "store/Tables.h"

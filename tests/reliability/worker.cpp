@@ -17,10 +17,10 @@
 
 #include "FolderContext.h"
 
-#include "FrmGen.h"
-#include "FrmStart.h"
-#include "SchedulePage.h"
-#include "SettingsPage.h"
+#include "mainwindow/FrmGen.h"
+#include "setup/FrmStart.h"
+#include "schedule/SchedulePage.h"
+#include "settings/SettingsPage.h"
 
 #include "store/Database.h"
 #include "store/Statements.h"

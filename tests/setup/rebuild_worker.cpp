@@ -2,7 +2,7 @@
 // program does, printing the number of each step as it begins and "done" at the end, so that a
 // test can kill it in the middle of any step.
 
-#include "CardRebuild.h"
+#include "setup/CardRebuild.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 // editor offers moves a date as the word says, and the engine moves nothing for a word the editor
 // does not offer.
 
-#include "DueDates.h"
-#include "FrmStart.h"
+#include "schedule/DueDates.h"
+#include "setup/FrmStart.h"
 
 #include <QtTest>
 

@@ -5,7 +5,7 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 
-#include "FrmBackup.h"
+#include "setup/FrmBackup.h"
 #include "store/Backup.h"
 #include "store/Database.h"
 #include "store/Tables.h"

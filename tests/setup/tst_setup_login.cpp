@@ -3,7 +3,7 @@
 #include "AppFixture.h"
 #include "FakeDialogs.h"
 
-#include "frmLogin1.h"
+#include "setup/frmLogin1.h"
 
 #include "store/Database.h"
 #include "store/Password.h"

@@ -3,8 +3,8 @@
 
 #include "AppFixture.h"
 
-#include "CardRebuild.h"
-#include "Schedule.h"
+#include "setup/CardRebuild.h"
+#include "setup/Schedule.h"
 
 #include "store/Database.h"
 #include "store/Statements.h"

@@ -6,7 +6,7 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 
-#include "FrmStart.h"
+#include "setup/FrmStart.h"
 
 #include "store/CardLock.h"
 #include "store/Database.h"

@@ -3,7 +3,7 @@
 // activation behave as for a user, and its clock stopped, so that the tests tick it by hand.
 // Header only: the tests that use it link the main window themselves.
 
-#include "FrmGen.h"
+#include "mainwindow/FrmGen.h"
 #include "TestContext.h"
 
 #include <QTest>

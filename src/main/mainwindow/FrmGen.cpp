@@ -1,9 +1,9 @@
 #include "FrmGen.h"
 
-#include "BrowserPage.h"
-#include "CardRules.h"
-#include "SchedulePage.h"
-#include "SettingsPage.h"
+#include "browser/BrowserPage.h"
+#include "schedule/CardRules.h"
+#include "schedule/SchedulePage.h"
+#include "settings/SettingsPage.h"
 #include "store/CardSource.h"
 
 #include "store/CardLock.h"

@@ -5,7 +5,7 @@
 // joining group and item. Columns in the printed form's order.
 
 #include "ReportColumns.h"
-#include "Sheet.h"
+#include "export/Sheet.h"
 
 namespace reports {
 

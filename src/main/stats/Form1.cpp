@@ -2,7 +2,7 @@
 
 #include "CountsChart.h"
 #include "NoticeLayout.h"
-#include "Sheet.h"
+#include "export/Sheet.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Formats.h"

@@ -5,8 +5,8 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 
-#include "ReminderScan.h"
-#include "frmLogin.h"
+#include "login/ReminderScan.h"
+#include "login/frmLogin.h"
 
 #include "store/Database.h"
 #include "store/Password.h"

@@ -5,9 +5,9 @@
 #include "MainWindow.h"
 #include "TestContext.h"
 
-#include "FrmGen.h"
-#include "LunarPanel.h"
-#include "SchedulePage.h"
+#include "mainwindow/FrmGen.h"
+#include "schedule/LunarPanel.h"
+#include "schedule/SchedulePage.h"
 
 #include <QLabel>
 #include <QLineEdit>

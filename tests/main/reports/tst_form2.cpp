@@ -5,7 +5,7 @@
 #include "CardRows.h"
 #include "TestContext.h"
 
-#include "Form2.h"
+#include "reports/Form2.h"
 
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"

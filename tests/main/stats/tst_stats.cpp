@@ -5,9 +5,9 @@
 #include "FakeProgress.h"
 #include "StatsFixture.h"
 
-#include "DueList.h"
-#include "NoticeLayout.h"
-#include "PeriodCounts.h"
+#include "stats/DueList.h"
+#include "stats/NoticeLayout.h"
+#include "stats/PeriodCounts.h"
 #include "print/Fit.h"
 #include "print/PageStream.h"
 

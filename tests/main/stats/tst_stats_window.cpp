@@ -5,8 +5,8 @@
 #include "StatsFixture.h"
 #include "TestContext.h"
 
-#include "CountsChart.h"
-#include "Form1.h"
+#include "stats/CountsChart.h"
+#include "stats/Form1.h"
 
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"

@@ -6,7 +6,7 @@
 #include "Query.h"
 #include "RecordPreview.h"
 
-#include "Sheet.h"
+#include "export/Sheet.h"
 #include "print/PrintSurface.h"
 #include "store/Database.h"
 #include "store/Vocabulary.h"

@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 #include "FakeClock.h"
-#include "NewCard.h"
+#include "browser/NewCard.h"
 
 #include "platform/Formats.h"
 #include "store/CardSource.h"

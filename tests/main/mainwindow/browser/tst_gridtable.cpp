@@ -3,7 +3,7 @@
 
 #include "FakeDialogs.h"
 #include "FakeProgress.h"
-#include "GridTable.h"
+#include "browser/GridTable.h"
 #include "PdfText.h"
 
 #include "print/Fit.h"

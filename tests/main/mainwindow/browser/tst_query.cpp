@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 #include "FakeClock.h"
-#include "Query.h"
+#include "browser/Query.h"
 
 #include "platform/Formats.h"
 #include "store/Cards.h"

@@ -1,6 +1,6 @@
 // The record preview of a card and the count line of the database page.
 
-#include "RecordPreview.h"
+#include "browser/RecordPreview.h"
 
 #include <QDate>
 #include <QtTest>

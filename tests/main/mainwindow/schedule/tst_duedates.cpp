@@ -1,10 +1,10 @@
 // The due-date engine, the schedule text, the print size rule and the card record: everything the
 // main page computes without a widget.
 
-#include "CardRecord.h"
-#include "CardRules.h"
-#include "DueDates.h"
-#include "ScheduleText.h"
+#include "schedule/CardRecord.h"
+#include "schedule/CardRules.h"
+#include "schedule/DueDates.h"
+#include "schedule/ScheduleText.h"
 
 #include <QtTest>
 

@@ -3,8 +3,8 @@
 
 #include "AppFixture.h"
 
-#include "LunarTable.h"
-#include "LunarText.h"
+#include "schedule/LunarTable.h"
+#include "schedule/LunarText.h"
 
 #include "store/Database.h"
 #include "store/Statements.h"
