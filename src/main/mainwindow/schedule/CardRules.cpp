@@ -175,4 +175,20 @@ std::optional<QString> duplicateQuestion(store::Database& cards, const QString& 
     return std::nullopt;
 }
 
+std::optional<QString> duplicateQuestion(store::Database& cards, const store::Values& card)
+{
+    QString child;
+    QString mother;
+    QDate birth;
+    for (const auto& [column, value] : card) {
+        if (column == store::cardColumn::kName)
+            child = value.toString();
+        else if (column == store::cardColumn::kMother)
+            mother = value.toString();
+        else if (column == store::cardColumn::kBirthDate)
+            birth = value.toDate();
+    }
+    return duplicateQuestion(cards, child, birth, mother);
+}
+
 } // namespace schedule

@@ -46,5 +46,7 @@ store::Values completedCard(const QList<ScheduleRow>& rows, const QStringList& c
 /// the child has no name yet to compare. Throws store::Error when the card file cannot be read.
 std::optional<QString> duplicateQuestion(store::Database& cards, const QString& child, const QDate& birth,
                                          const QString& mother);
+/// The same for a card about to be stored, by its values.
+std::optional<QString> duplicateQuestion(store::Database& cards, const store::Values& card);
 
 } // namespace schedule
