@@ -6,6 +6,7 @@
 
 #include "BrowserPage.h"
 #include "FrmGen.h"
+#include "InputMethodsPanel.h"
 #include "ReminderScan.h"
 #include "Reminders.h"
 #include "SchedulePage.h"
@@ -665,12 +666,12 @@ private slots:
         Main::clickLine(s->LstSrf, 0);
         QVERIFY(!s->CmdUp1->isEnabled());
         QVERIFY(s->CmdDn1->isEnabled());
-        s->CmdUp1_Click();
+        s->inputMethods()->CmdUp1_Click();
         QCOMPARE(s->LstSrH->item(0)->text(), u"00000409"_s);
         Main::clickLine(s->LstSrf, 3);
         QVERIFY(s->CmdUp1->isEnabled());
         QVERIFY(!s->CmdDn1->isEnabled());
-        s->CmdDn1_Click();
+        s->inputMethods()->CmdDn1_Click();
         QCOMPARE(s->LstSrH->item(3)->text(), u"E0200804"_s);
 
         // Up twice: the item and its identifier move together and stay selected.
