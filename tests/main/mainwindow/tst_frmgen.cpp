@@ -789,6 +789,16 @@ private slots:
         m.preview(QStringLiteral("04-3-1"));
         for (const schedule::Due& d : m.p->dueList())
             QCOMPARE(d.date.day(), 15);
+
+        // Two weekdays: the page hands over exactly those, unsaved, and none of the month's days.
+        s->ListOne->item(0)->setCheckState(Qt::Checked);
+        s->ListOne->item(4)->setCheckState(Qt::Checked);
+        schedule::ClinicDays expected;
+        expected.weekdays[0] = true;
+        expected.weekdays[4] = true;
+        const schedule::ClinicDays days = s->clinicDays();
+        QCOMPARE(days.weekdays, expected.weekdays);
+        QCOMPARE(days.days, expected.days);
     }
 
     void inputMethodFollowsTheNameFields()
