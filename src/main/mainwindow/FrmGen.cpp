@@ -8,16 +8,14 @@
 
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -43,18 +41,6 @@ const QColor kHoverText{0, 0, 255};
 const char16_t* const kTitles[10] = {
     u" ",           u"Pe",       u"Pelva", u"Pelvarin", u"Pelvarinost", u"Pelvarinostrum",
     u"Pelvarinost", u"Pelvarin", u"Pelva", u"Pe"};
-
-schedule::ClinicDays clinicDaysOf(const SettingsPage* settings)
-{
-    schedule::ClinicDays days;
-    const QList<bool> weekdays = SettingsPage::marks(settings->ListOne);
-    const QList<bool> monthDays = SettingsPage::marks(settings->ListTwo);
-    for (int i = 0; i < 7; ++i)
-        days.weekdays[i] = weekdays.value(i);
-    for (int i = 0; i < 31; ++i)
-        days.days[i] = monthDays.value(i);
-    return days;
-}
 
 } // namespace
 
@@ -88,8 +74,8 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     m_browser = new BrowserPage(m_context, m_start.get(), *m_sjk, this);
     m_settings = new SettingsPage(m_context, m_start.get(), m_adjust.get(), this);
     SchedulePage::Links links;
-    links.clinicDays = [this] { return clinicDaysOf(m_settings); };
-    links.printSize = [this] { return m_settings->ComboSize->currentText(); };
+    links.clinicDays = [this] { return m_settings->clinicDays(); };
+    links.printSize = [this] { return m_settings->printSize(); };
     links.selectCard = [this](qlonglong card) { return m_browser->selectCard(card); };
     links.showSelectedCard = [this] { m_browser->showSelectedCard(); };
     links.cardsChanged = [this] { m_browser->refreshTableCount(); };
@@ -99,24 +85,13 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     BrowserPage::NewCardRules rules;
     rules.complete = [this](const store::Values& typed) {
         return schedule::completedCard(m_schedule->scheduleRows(), m_sjk->columnNames(), typed,
-                                       clinicDaysOf(m_settings), m_context.clock.today());
+                                       m_settings->clinicDays(), m_context.clock.today());
     };
     rules.duplicate = [this](const store::Values& values) {
-        QString child;
-        QString mother;
-        QDate birth;
-        for (const auto& [column, value] : values) {
-            if (column == u"姓名")
-                child = value.toString();
-            else if (column == u"母名")
-                mother = value.toString();
-            else if (column == u"出生日期")
-                birth = value.toDate();
-        }
-        return schedule::duplicateQuestion(m_sjk->database(), child, birth, mother);
+        return schedule::duplicateQuestion(m_sjk->database(), values);
     };
     m_browser->setNewCardRules(std::move(rules));
-    m_browser->setColumnMarks([this] { return SettingsPage::marks(m_settings->ListSjkP); });
+    m_browser->setColumnMarks([this] { return m_settings->columnMarks(); });
     m_browser->setPrintSettings([this] { return printSettings(); });
 
     Picture1[0] = m_schedule;
@@ -140,8 +115,7 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &FrmGen::Timer1_Timer);
     Timer1->start();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    ui::centreOnScreen(this);
 }
 
 FrmGen::~FrmGen()
@@ -367,10 +341,8 @@ void FrmGen::storeBoundSettings()
 
 browser::GridPrintSettings FrmGen::printSettings() const
 {
-    // The grid print reads the page setup boxes of the settings page as they stand, saved or not.
-    return {m_settings->Combpsize->currentText(), m_settings->Combpfanx->currentText(),
-            m_settings->TxtTop->text(),           m_settings->TxtDown->text(),
-            m_settings->TxtLeft->text(),          m_settings->TxtRight->text()};
+    // The grid print reads the page setup as it stands, saved or not.
+    return m_settings->gridPrintSettings();
 }
 
 void FrmGen::closeEvent(QCloseEvent* event)

@@ -7,11 +7,11 @@
 #include "browser/BrowserPage.h"
 #include "browser/CardGrid.h"
 #include "browser/CardTableModel.h"
-#include "stats/Form1.h"
-#include "reports/Form2.h"
 #include "mainwindow/FrmGen.h"
+#include "reports/Form2.h"
 #include "schedule/SchedulePage.h"
 #include "settings/SettingsPage.h"
+#include "stats/Form1.h"
 
 #include "store/CardLock.h"
 #include "store/Database.h"
@@ -789,6 +789,16 @@ private slots:
         m.preview(QStringLiteral("04-3-1"));
         for (const schedule::Due& d : m.p->dueList())
             QCOMPARE(d.date.day(), 15);
+
+        // Two weekdays: the page hands over exactly those, unsaved, and none of the month's days.
+        s->ListOne->item(0)->setCheckState(Qt::Checked);
+        s->ListOne->item(4)->setCheckState(Qt::Checked);
+        schedule::ClinicDays expected;
+        expected.weekdays[0] = true;
+        expected.weekdays[4] = true;
+        const schedule::ClinicDays days = s->clinicDays();
+        QCOMPARE(days.weekdays, expected.weekdays);
+        QCOMPARE(days.days, expected.days);
     }
 
     void inputMethodFollowsTheNameFields()

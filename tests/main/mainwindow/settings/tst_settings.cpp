@@ -5,12 +5,13 @@
 #include "TestContext.h"
 
 #include "browser/BrowserPage.h"
-#include "mainwindow/FrmGen.h"
 #include "login/ReminderScan.h"
-#include "settings/Reminders.h"
-#include "schedule/SchedulePage.h"
-#include "settings/SettingsPage.h"
 #include "login/frmLogin.h"
+#include "mainwindow/FrmGen.h"
+#include "schedule/SchedulePage.h"
+#include "settings/InputMethodsPanel.h"
+#include "settings/Reminders.h"
+#include "settings/SettingsPage.h"
 
 #include "print/Paper.h"
 #include "store/Backup.h"
@@ -665,12 +666,12 @@ private slots:
         Main::clickLine(s->LstSrf, 0);
         QVERIFY(!s->CmdUp1->isEnabled());
         QVERIFY(s->CmdDn1->isEnabled());
-        s->CmdUp1_Click();
+        s->inputMethods()->CmdUp1_Click();
         QCOMPARE(s->LstSrH->item(0)->text(), u"00000409"_s);
         Main::clickLine(s->LstSrf, 3);
         QVERIFY(s->CmdUp1->isEnabled());
         QVERIFY(!s->CmdDn1->isEnabled());
-        s->CmdDn1_Click();
+        s->inputMethods()->CmdDn1_Click();
         QCOMPARE(s->LstSrH->item(3)->text(), u"E0200804"_s);
 
         // Up twice: the item and its identifier move together and stay selected.
