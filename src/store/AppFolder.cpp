@@ -5,7 +5,13 @@
 
 namespace store {
 
-AppFolder::AppFolder(QString dir) : m_dir(std::move(dir)) {}
+AppFolder::AppFolder(QString dir) : m_dir(std::move(dir))
+{
+    const QString ini = QDir(m_dir).filePath(kServerIni);
+    m_onServer = !m_dir.isEmpty() && QFileInfo::exists(ini);
+    if (m_onServer)
+        m_server = readServerIni(ini, &m_serverProblem);
+}
 
 QString AppFolder::resolve(const QString& name) const
 {
@@ -22,6 +28,8 @@ QString AppFolder::resolve(const QString& name) const
 
 bool AppFolder::exists(DbFile file) const
 {
+    if (m_onServer)
+        return true;
     return QFileInfo::exists(path(file));
 }
 

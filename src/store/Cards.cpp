@@ -20,11 +20,34 @@ QString isoDate(const QDate& date)
 /// A WITH clause that names addresses(a): every 住址 of the card table once, then NULL, which
 /// stands for the cards without one. Over the date indexes it takes one step per address; a count
 /// per address "住址 IS a" then reads only that address's dates of the period.
-QString everyAddress()
+QString everyAddress(const Database& cards)
 {
-    return QStringLiteral("WITH RECURSIVE addresses(a) AS (SELECT (SELECT min(%1) FROM %2) UNION ALL "
-                          "SELECT (SELECT min(%1) FROM %2 WHERE %1 > a) FROM addresses WHERE a IS NOT NULL) ")
-        .arg(quoteIdent(cardColumn::kAddress), quoteIdent(kCardTable));
+    // The server wants both halves of the recursion of one type, without the column's width.
+    const QString sql =
+        cards.onServer()
+            ? QStringLiteral("WITH RECURSIVE addresses(a) AS (SELECT CAST((SELECT min(%1) FROM %2) AS text) UNION "
+                             "ALL SELECT CAST((SELECT min(%1) FROM %2 WHERE %1 > a) AS text) FROM addresses "
+                             "WHERE a IS NOT NULL) ")
+            : QStringLiteral("WITH RECURSIVE addresses(a) AS (SELECT (SELECT min(%1) FROM %2) UNION ALL "
+                             "SELECT (SELECT min(%1) FROM %2 WHERE %1 > a) FROM addresses WHERE a IS NOT NULL) ");
+    return sql.arg(quoteIdent(cardColumn::kAddress), quoteIdent(kCardTable));
+}
+
+/// The test that 住址 is the address a of everyAddress, NULL matching NULL. SQLite's IS finds it
+/// in the index; the server's IS NOT DISTINCT FROM would not, so it is spelled out there.
+QString atAddress(const Database& cards)
+{
+    const QString address = quoteIdent(cardColumn::kAddress);
+    return cards.onServer()
+               ? QStringLiteral("(%1 = addresses.a OR (addresses.a IS NULL AND %1 IS NULL))").arg(address)
+               : address + QStringLiteral(" IS addresses.a");
+}
+
+/// A dose not given: no date. Only a SQLite file can hold an empty text in a date column.
+QString notGiven(const Database& cards, const QString& column)
+{
+    return cards.onServer() ? QStringLiteral("%1 IS NULL").arg(column)
+                            : QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
 }
 
 QString marks(qsizetype n)
@@ -75,11 +98,10 @@ PeriodCounts countPeriod(Database& cards, const QStringList& vaccines, const QDa
     if (allIndexed) {
         // Address by address, each date index yields just the dates of the period.
         for (QString& c : sums)
-            c = QStringLiteral(
-                    "sum((SELECT count(*) FROM %1 WHERE %2 IS addresses.a AND %3 >= ? AND %3 <= ?))")
-                    .arg(quoteIdent(kCardTable), quoteIdent(cardColumn::kAddress), c);
+            c = QStringLiteral("sum((SELECT count(*) FROM %1 WHERE %2 AND %3 >= ? AND %3 <= ?))")
+                    .arg(quoteIdent(kCardTable), atAddress(cards), c);
         sql =
-            everyAddress() + QStringLiteral("SELECT %1 FROM addresses").arg(sums.join(QStringLiteral(", ")));
+            everyAddress(cards) + QStringLiteral("SELECT %1 FROM addresses").arg(sums.join(QStringLiteral(", ")));
     } else {
         // Without the indexes, one pass over every card counts all columns at once.
         for (QString& c : sums)
@@ -147,7 +169,7 @@ CountTable countUnits(Database& cards, const QStringList& units, const QList<Cou
                                   .arg(quoteIdent(kCardTable), address, test));
             QStringList rows;
             for (qsizetype i = 0; i < distinct.size(); ++i)
-                rows.append(QStringLiteral("(?)"));
+                rows.append(cards.onServer() ? QStringLiteral("(CAST(? AS text))") : QStringLiteral("(?)"));
             sql = QStringLiteral("WITH units(u) AS (VALUES %1) SELECT u, %2 FROM units")
                       .arg(rows.join(QStringLiteral(", ")), counts.join(QStringLiteral(", ")));
             binds = unitBinds + testBinds;
@@ -210,7 +232,7 @@ QList<DueDose> dueDoses(Database& cards, const QStringList& vaccines, const QDat
         const QString due = quoteIdent(vaccines.at(k));
         QString test = QStringLiteral("%1 >= ? AND %1 <= ?").arg(due);
         if (notGivenOnly)
-            test += QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(givenOf(k));
+            test += QStringLiteral(" AND ") + notGiven(cards, givenOf(k));
         return test;
     };
 
@@ -222,14 +244,13 @@ QList<DueDose> dueDoses(Database& cards, const QStringList& vaccines, const QDat
         // Address by address, each vaccine's date index yields just the cards due in the period.
         QStringList parts;
         for (int k = 0; k < n; ++k) {
-            parts.append(QStringLiteral("SELECT %1, %2, %3 FROM addresses, %4 WHERE %5 IS addresses.a AND %6")
+            parts.append(QStringLiteral("SELECT %1, %2, %3 FROM addresses, %4 WHERE %5 AND %6")
                              .arg(fields.join(QStringLiteral(", ")), QString::number(k),
-                                  quoteIdent(vaccines.at(k)), table, quoteIdent(cardColumn::kAddress),
-                                  dueTest(k)));
+                                  quoteIdent(vaccines.at(k)), table, atAddress(cards), dueTest(k)));
             binds << start << end;
         }
         QSqlQuery q =
-            Statements::run(cards, everyAddress() + parts.join(QStringLiteral(" UNION ALL ")), binds);
+            Statements::run(cards, everyAddress(cards) + parts.join(QStringLiteral(" UNION ALL ")), binds);
         while (q.next())
             doses.append(DueDose{cardOf(q), q.value(5).toInt(),
                                  QDate::fromString(q.value(6).toString(), Qt::ISODate)});

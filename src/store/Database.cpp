@@ -112,6 +112,13 @@ bool isNumberVariant(const QVariant& v)
 
 Database::Database(const AppFolder& folder, DbFile file) : m_path(folder.path(file))
 {
+    if (folder.onServer()) {
+        if (!folder.server())
+            throw Error(Error::CantOpen, folder.serverProblem());
+        m_server = folder.server();
+        openServer(file);
+        return;
+    }
     open();
 }
 
@@ -152,7 +159,46 @@ Database::~Database()
 
 QString Database::displayName() const
 {
-    return QFileInfo(m_path).fileName();
+    return onServer() ? m_fileName : QFileInfo(m_path).fileName();
+}
+
+void Database::openServer(DbFile file)
+{
+    const QString schema = schemaOf(file);
+    m_fileName = fileName(file);
+    m_path = QStringLiteral("postgresql://%1:%2/%3/%4").arg(m_server->host).arg(m_server->port).arg(m_server->database, schema);
+    // Each file's writes wait for one another, as a SQLite file's do; the four files never.
+    m_lockKey = 10 + int(file);
+    m_connectionName = nextConnectionName();
+    m_db = std::make_unique<QSqlDatabase>(connectServer(*m_server, m_connectionName));
+    QSqlQuery q(*m_db);
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM information_schema.schemata WHERE schema_name = ?")))
+        throw serverError(q.lastError(), m_server->displayName());
+    q.bindValue(0, schema);
+    if (!q.exec())
+        throw serverError(q.lastError(), m_server->displayName());
+    if (!q.next())
+        throw Error(Error::MissingFile, QStringLiteral("数据库服务器 %1 上找不到 %2（%3 的数据）")
+                                            .arg(m_server->displayName(), schema, m_fileName));
+    // The schema names are the store's own words, never typed by anyone.
+    if (!q.exec(QStringLiteral("SET search_path TO %1").arg(schema)))
+        throw serverError(q.lastError(), m_server->displayName());
+}
+
+template <class F>
+auto Database::writing(F f)
+{
+    if (!onServer() || m_inTransaction)
+        return f();
+    Transaction tx(*this);
+    if constexpr (std::is_void_v<decltype(f())>) {
+        f();
+        tx.commit();
+    } else {
+        auto result = f();
+        tx.commit();
+        return result;
+    }
 }
 
 namespace {
@@ -322,6 +368,8 @@ QString Database::rescueCopy()
 
 void Database::verifyFile()
 {
+    if (onServer())
+        return; // the server keeps its own files
     const QString file = displayName();
     const std::optional<FileId> now = fileIdOf(m_path);
     if (now && *now == FileId{m_device, m_inode}) {
@@ -351,6 +399,8 @@ void Database::verifyFile()
 
 void Database::checkBeforeWrite()
 {
+    if (onServer())
+        return;
     verifyFile();
     QString why;
     if (!CardLock::renewFor(m_path, &why))
@@ -359,6 +409,8 @@ void Database::checkBeforeWrite()
 
 Error Database::errorFrom(const QSqlError& error, const QString& table) const
 {
+    if (onServer())
+        return serverError(error, displayName());
     const QString text = error.databaseText();
     const int code = error.nativeErrorCode().toInt();
     const int primary = code & 0xff;
@@ -438,8 +490,10 @@ bool Database::hasTable(const QString& table)
 {
     if (m_columns.contains(table))
         return true;
-    QSqlQuery q =
-        run(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table});
+    QSqlQuery q = run(onServer() ? QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                                                  "current_schema() AND table_name = ?")
+                                 : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                      {table});
     return q.next();
 }
 
@@ -448,10 +502,20 @@ QList<Column> Database::columns(const QString& table)
     auto it = m_columns.constFind(table);
     if (it != m_columns.constEnd())
         return *it;
-    QSqlQuery q = run(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
     QList<Column> cols;
-    while (q.next())
-        cols.append(columnFromDeclared(q.value(1).toString(), q.value(2).toString()));
+    if (onServer()) {
+        // The serial key is the server's stored order, not a column of the clinic's.
+        QSqlQuery q = run(QStringLiteral("SELECT column_name, data_type, character_maximum_length "
+                                         "FROM information_schema.columns WHERE table_schema = current_schema() "
+                                         "AND table_name = ? AND column_name <> 'rowid' ORDER BY ordinal_position"),
+                          {table});
+        while (q.next())
+            cols.append(columnFromServer(q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()));
+    } else {
+        QSqlQuery q = run(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
+        while (q.next())
+            cols.append(columnFromDeclared(q.value(1).toString(), q.value(2).toString()));
+    }
     if (cols.isEmpty())
         throw Error(Error::Generic,
                     QStringLiteral("数据库文件 %1 中找不到数据表：%2").arg(displayName(), table));
@@ -559,6 +623,8 @@ QVariant Database::fromStored(const Column& c, const QVariant& stored)
     case ColumnType::Integer:
         return QVariant(stored.toLongLong());
     case ColumnType::Date:
+        if (stored.typeId() == QMetaType::QDate)
+            return stored;
         return QVariant(QDate::fromString(stored.toString(), Qt::ISODate));
     case ColumnType::YesNo:
         return QVariant(stored.toLongLong() != 0);
@@ -593,7 +659,9 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
                 .replace(QLatin1Char('%'), QStringLiteral("\\%"))
                 .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-            sql += quoteIdent(c.name) + QStringLiteral(" LIKE ? ESCAPE '\\'");
+            // SQLite's LIKE ignores the case of Latin letters; the server's ILIKE does the same.
+            sql += quoteIdent(c.name) +
+                   (onServer() ? QStringLiteral(" ILIKE ? ESCAPE '\\'") : QStringLiteral(" LIKE ? ESCAPE '\\'"));
             binds.append(QVariant(QLatin1Char('%') + text + QLatin1Char('%')));
             continue;
         }
@@ -618,7 +686,11 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             v = v.toString();
             break;
         }
-        sql += quoteIdent(c.name) + opSql(t.op) + QLatin1Char('?');
+        // The server would round a fraction to the integer column's type before comparing.
+        const bool fraction =
+            number && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float);
+        sql += quoteIdent(c.name) + opSql(t.op) +
+               (onServer() && fraction ? QStringLiteral("CAST(? AS double precision)") : QStringLiteral("?"));
         binds.append(v);
     }
     return sql;
@@ -629,6 +701,12 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
     checkBeforeWrite(); // a statement may write
     QSqlQuery q(*m_db);
     q.setForwardOnly(true);
+    // The server cannot prepare a statement that changes its layout; one without values needs none.
+    if (onServer() && binds.isEmpty()) {
+        if (!q.exec(sql))
+            throw errorFrom(q.lastError());
+        return q;
+    }
     if (!q.prepare(sql))
         throw errorFrom(q.lastError());
     for (int i = 0; i < binds.size(); ++i)
@@ -719,18 +797,24 @@ Row Database::firstWhere(const QString& table, const Filter& filter)
 
 QString Database::quickCheck()
 {
+    if (onServer())
+        return QStringLiteral("ok"); // the server checks its own pages
     QSqlQuery q = run(QStringLiteral("PRAGMA quick_check"));
     return q.next() ? q.value(0).toString() : QString();
 }
 
 bool Database::checkpoint()
 {
+    if (onServer())
+        return true;
     QSqlQuery q = run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return !(q.next() && q.value(0).toInt() != 0);
 }
 
 void Database::copyInto(const QString& path)
 {
+    if (onServer())
+        throw Error(Error::Generic, QStringLiteral("服务器上的数据由服务器备份（pg_dump），不能复制成文件。"));
     run(QStringLiteral("VACUUM INTO ?"), {path});
 }
 
@@ -752,6 +836,11 @@ Row Database::last(const QString& table)
 
 qint64 Database::append(const QString& table, const Values& values)
 {
+    return writing([&] { return appendRow(table, values); });
+}
+
+qint64 Database::appendRow(const QString& table, const Values& values)
+{
     checkBeforeWrite();
     QStringList names;
     QStringList marks;
@@ -762,11 +851,13 @@ qint64 Database::append(const QString& table, const Values& values)
         binds.append(toStored(column(table, name), value));
     }
     // Stored order is rowid order: a new row always takes a rowid above every other.
-    const QString sql =
+    QString sql =
         names.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoteIdent(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (onServer())
+        sql += QStringLiteral(" RETURNING rowid");
     QSqlQuery q(*m_db);
     if (!q.prepare(sql))
         throw errorFrom(q.lastError(), table);
@@ -775,16 +866,23 @@ qint64 Database::append(const QString& table, const Values& values)
     if (!q.exec())
         throw errorFrom(q.lastError(), table);
     verifyFile(); // a file gone meanwhile would keep the row only in its journal: not stored
+    if (onServer())
+        return q.next() ? q.value(0).toLongLong() : 0;
     return q.lastInsertId().toLongLong();
 }
 
 void Database::createTable(const TableDef& table)
 {
-    run(createTableSql(table));
+    run(onServer() ? serverCreateTableSql(table) : createTableSql(table));
     m_columns.remove(table.name);
 }
 
 void Database::appendMany(const QString& table, const QStringList& names, const QList<QVariantList>& rows)
+{
+    writing([&] { appendRows(table, names, rows); });
+}
+
+void Database::appendRows(const QString& table, const QStringList& names, const QList<QVariantList>& rows)
 {
     checkBeforeWrite();
     QList<Column> cols;
@@ -814,6 +912,11 @@ void Database::update(const QString& table, qint64 rowid, const Values& values)
 {
     if (values.isEmpty())
         return;
+    writing([&] { updateRow(table, rowid, values); });
+}
+
+void Database::updateRow(const QString& table, qint64 rowid, const Values& values)
+{
     checkBeforeWrite();
     QStringList sets;
     QVariantList binds;
@@ -845,6 +948,11 @@ void Database::updateFirst(const QString& table, const Values& values)
 
 void Database::remove(const QString& table, qint64 rowid)
 {
+    writing([&] { removeRow(table, rowid); });
+}
+
+void Database::removeRow(const QString& table, qint64 rowid)
+{
     checkBeforeWrite();
     QSqlQuery q(*m_db);
     if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table))))
@@ -862,18 +970,33 @@ Database::Transaction::Transaction(Database& db) : m_db(db)
     // meanwhile: SQLite refuses that at once, without waiting.
     m_db.checkBeforeWrite();
     QSqlQuery begin(*m_db.m_db);
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (m_db.onServer()) {
+        // The file's write lock is an advisory lock held to the end of the transaction; a desk
+        // waits for another's save as long as SQLite's busy timeout would.
+        if (!m_db.m_db->transaction())
+            throw m_db.errorFrom(m_db.m_db->lastError());
+        if (!begin.exec(QStringLiteral("SET LOCAL lock_timeout = '10s'")) ||
+            !begin.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(kLockClass).arg(m_db.m_lockKey))) {
+            const Error e = m_db.errorFrom(begin.lastError());
+            m_db.m_db->rollback();
+            throw e;
+        }
+    } else if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         throw m_db.errorFrom(begin.lastError());
+    }
+    m_db.m_inTransaction = true;
 }
 
 Database::Transaction::~Transaction()
 {
+    m_db.m_inTransaction = false;
     if (!m_done)
         m_db.m_db->rollback();
 }
 
 void Database::Transaction::commit()
 {
+    m_db.m_inTransaction = false;
     if (!m_db.m_db->commit()) {
         const Error e = m_db.errorFrom(m_db.m_db->lastError());
         m_db.m_db->rollback();
@@ -947,7 +1070,10 @@ QSet<QString> addressDateIndexed(Database& cards)
     // cardDateIndexSql makes indexes so named.
     const QString prefix = kAddress + QLatin1Char('+');
     QSqlQuery q = Statements::run(
-        cards, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
+        cards,
+        cards.onServer()
+            ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?")
+            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
         {kCardTable});
     QSet<QString> indexed;
     while (q.next()) {

@@ -9,6 +9,7 @@
 #include "Error.h"
 #include "Filter.h"
 #include "Schema.h"
+#include "Server.h"
 
 #include <QHash>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class QSqlDatabase;
 class QSqlError;
@@ -56,6 +58,8 @@ public:
 
     const QString& path() const { return m_path; }
     QString displayName() const; // the file name for messages
+    /// The tables are a schema on a PostgreSQL server rather than a file.
+    bool onServer() const { return m_server.has_value(); }
 
     // Layout, read from the file itself.
     bool hasTable(const QString& table);
@@ -130,12 +134,21 @@ private:
     Error errorFrom(const QSqlError& error, const QString& table = {}) const;
 
     void open();
+    void openServer(DbFile file);
+    /// Runs a write in a transaction of its own on the server, so that it waits for the file's
+    /// write lock as every write to a SQLite file does; as it is elsewhere.
+    template <class F>
+    auto writing(F f);
     Column columnNamed(const QString& name, const QString& table) const;
     /// Why the open file's own first bytes are no database any more; empty while they are.
     QString headerDamage();
     /// Writes what this connection still reads into a copy beside the file; its name, or empty.
     QString rescueCopy();
     void checkBeforeWrite();
+    qint64 appendRow(const QString& table, const Values& values);
+    void appendRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
+    void updateRow(const QString& table, qint64 rowid, const Values& values);
+    void removeRow(const QString& table, qint64 rowid);
 
     QString m_path;
     QString m_connectionName;
@@ -147,6 +160,10 @@ private:
     quint64 m_walInode = 0;
     quint64 m_shmInode = 0;
     QHash<QString, QList<Column>> m_columns;
+    std::optional<ServerConfig> m_server;
+    QString m_fileName;
+    int m_lockKey = 0;
+    bool m_inTransaction = false;
 };
 
 /// A store error as the user is told it, with the advice that fits its cause: a missing file is

@@ -75,6 +75,7 @@ private slots:
 
     void dataToolNeverOverwrites()
     {
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         {
             Database start(app.folder(), DbFile::Start);
@@ -223,7 +224,25 @@ private slots:
                                                       "\"父名\") VALUES (1, 1, '一二三四五六七八九')"));
             QFAIL("stored");
         } catch (const Error& e) {
-            QCOMPARE(e.description(), QStringLiteral("父名太长：最多 8 个字。"));
+            // The server's own refusal names the width, not the column.
+            QCOMPARE(e.description(), testsupport::AppFixture::onServer()
+                                          ? QStringLiteral("内容太长，超过了这一项的最多字数。")
+                                          : QStringLiteral("父名太长：最多 8 个字。"));
+        }
+        if (testsupport::AppFixture::onServer()) {
+            // A date column of the server holds only real dates, whatever text it was given.
+            store::Statements::run(
+                db, QStringLiteral(
+                        "INSERT INTO \"儿童建卡数据库\" (\"金卡号\", \"出生日期\") VALUES (1, '2005-2-3')"));
+            QCOMPARE(db.first(kCardTable).value(7).toDate(), QDate(2005, 2, 3));
+            try {
+                store::Statements::run(db, QStringLiteral("INSERT INTO \"儿童建卡数据库\" (\"金卡号\", "
+                                                          "\"出生日期\") VALUES (2, '2005-2-30')"));
+                QFAIL("stored");
+            } catch (const Error& e) {
+                QCOMPARE(e.description(), QStringLiteral("日期无效。"));
+            }
+            return;
         }
         try {
             store::Statements::run(
@@ -308,6 +327,7 @@ private slots:
     void fileNamesIgnoreCase()
     {
         QFETCH(QString, onDisk);
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         if (onDisk != QStringLiteral("New.mdb"))
             QVERIFY(QFile::rename(app.path(QStringLiteral("New.mdb")), app.path(onDisk)));
@@ -323,6 +343,20 @@ private slots:
     void missingFileNamed()
     {
         testsupport::AppFixture app;
+        if (testsupport::AppFixture::onServer()) {
+            {
+                Database cards(app.folder(), DbFile::New);
+                store::Statements::run(cards, QStringLiteral("DROP SCHEMA newcards CASCADE"));
+            }
+            try {
+                Database db(app.folder(), DbFile::New);
+                QFAIL("opened");
+            } catch (const Error& e) {
+                QCOMPARE(e.number(), int(Error::MissingFile));
+                QVERIFY2(e.description().contains(QStringLiteral("newcards（New.mdb 的数据）")), qPrintable(e.description()));
+            }
+            return;
+        }
         QFile::remove(app.path(QStringLiteral("New.mdb")));
         try {
             Database db(app.folder(), DbFile::New);
@@ -336,6 +370,7 @@ private slots:
 
     void corruptFileNamed()
     {
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         QFile f(app.path(QStringLiteral("Adjust.mdb")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -499,6 +534,8 @@ private slots:
         QVERIFY(checkPassword(start, QStringLiteral("Abc秘密")));
         QVERIFY(!checkPassword(start, QStringLiteral("abc秘密")));
         QVERIFY(!checkPassword(start, QString()));
+        if (testsupport::AppFixture::onServer())
+            return; // the server's files are the server's
         QFile raw(app.path(QStringLiteral("Start.sjk")));
         QVERIFY(raw.open(QIODevice::ReadOnly));
         QVERIFY(!raw.readAll().contains(QStringLiteral("Abc秘密").toUtf8()));

@@ -2,9 +2,17 @@
 
 #include "Shipped.h"
 
+#include "store/Server.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtGlobal>
+
+#include <atomic>
 
 namespace testsupport {
 
@@ -20,10 +28,75 @@ const QString& templateDir()
     return path;
 }
 
+void admin(const QString& sql)
+{
+    store::ServerConnection server(AppFixture::testServer(QStringLiteral("postgres")));
+    QSqlQuery q(server.db());
+    if (!q.exec(sql))
+        qFatal("throwaway server: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+/// A database of the throwaway server holding the shipped files, made once per test program.
+const QString& templateDatabase()
+{
+    static const QString name = [] {
+        const QString db = QStringLiteral("pelv_t%1").arg(QCoreApplication::applicationPid());
+        admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db));
+        admin(QStringLiteral("CREATE DATABASE %1").arg(db));
+        store::copyFolderToServer(store::AppFolder(templateDir()), AppFixture::testServer(db));
+        return db;
+    }();
+    return name;
+}
+
 } // namespace
+
+bool AppFixture::onServer()
+{
+    return qEnvironmentVariable("PELV_TEST_ENGINE") == u"postgresql";
+}
+
+store::ServerConfig AppFixture::testServer(const QString& database)
+{
+    if (qEnvironmentVariableIsEmpty("PELV_TEST_PG_HOST"))
+        qFatal("PELV_TEST_ENGINE=postgresql needs the throwaway server: run under scripts/with-postgres");
+    store::ServerConfig server;
+    server.host = qEnvironmentVariable("PELV_TEST_PG_HOST");
+    server.port = qEnvironmentVariableIntValue("PELV_TEST_PG_PORT");
+    server.user = qEnvironmentVariable("PELV_TEST_PG_USER");
+    server.database = database;
+    server.sslmode = QStringLiteral("disable");
+    return server;
+}
+
+void writeServerIni(const QString& dir, const store::ServerConfig& server)
+{
+    QSettings ini(QDir(dir).filePath(store::kServerIni), QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("postgresql"));
+    ini.setValue(QStringLiteral("host"), server.host);
+    ini.setValue(QStringLiteral("port"), server.port);
+    ini.setValue(QStringLiteral("database"), server.database);
+    ini.setValue(QStringLiteral("user"), server.user);
+    ini.setValue(QStringLiteral("sslmode"), server.sslmode);
+    ini.endGroup();
+    ini.sync();
+}
+
+AppFixture::~AppFixture()
+{
+    if (!m_database.isEmpty())
+        admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
+}
 
 AppFixture::AppFixture() : m_temp(std::make_unique<QTemporaryDir>()), m_dir(m_temp->path())
 {
+    if (onServer()) {
+        static std::atomic<int> count{0};
+        m_database = QStringLiteral("pelv_%1_%2").arg(QCoreApplication::applicationPid()).arg(++count);
+        admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(m_database, templateDatabase()));
+        writeServerIni(m_dir, testServer(m_database));
+        return;
+    }
     const QDir from(templateDir());
     for (const QString& name : from.entryList(QDir::Files)) {
         if (name.endsWith(QStringLiteral("-shm")))

@@ -1,0 +1,333 @@
+#include "Server.h"
+
+#include "AppFolder.h"
+#include "Database.h"
+#include "Error.h"
+#include "Vocabulary.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+
+namespace store {
+
+QString ServerConfig::displayName() const
+{
+    return QStringLiteral("%1（服务器 %2）").arg(database, host.isEmpty() ? QStringLiteral("本机") : host);
+}
+
+std::optional<ServerConfig> readServerIni(const QString& path, QString* problem)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    const auto fail = [&](const QString& why) -> std::optional<ServerConfig> {
+        if (problem)
+            *problem = QStringLiteral("数据库服务器的连接文件 %1 %2").arg(info.fileName(), why);
+        return std::nullopt;
+    };
+    if (!info.isReadable())
+        return fail(QStringLiteral("不能读取，请检查它的权限。"));
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        return fail(QStringLiteral("的格式不对。"));
+    ini.beginGroup(QStringLiteral("postgresql"));
+    ServerConfig server;
+    server.host = ini.value(QStringLiteral("host")).toString().trimmed();
+    server.database = ini.value(QStringLiteral("database")).toString().trimmed();
+    server.user = ini.value(QStringLiteral("user")).toString().trimmed();
+    server.sslmode = ini.value(QStringLiteral("sslmode"), QStringLiteral("prefer")).toString().trimmed();
+    const QString port = ini.value(QStringLiteral("port"), QStringLiteral("5432")).toString().trimmed();
+    if (ini.contains(QStringLiteral("password")))
+        return fail(QStringLiteral("中不能写密码：密码请放在 ~/.pgpass 里。"));
+    bool ok = false;
+    server.port = port.toInt(&ok);
+    if (!ok || server.port <= 0 || server.port > 65535)
+        return fail(QStringLiteral("中的端口 port“%1”不对。").arg(port));
+    if (server.database.isEmpty())
+        return fail(QStringLiteral("的 [postgresql] 一节缺少数据库名 database。"));
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"),
+                                   QStringLiteral("verify-full")};
+    if (!modes.contains(server.sslmode))
+        return fail(QStringLiteral("中的 sslmode“%1”不对。").arg(server.sslmode));
+    return server;
+}
+
+QString schemaOf(DbFile file)
+{
+    switch (file) {
+    case DbFile::Start:
+        return QStringLiteral("start");
+    case DbFile::Adjust:
+        return QStringLiteral("adjust");
+    case DbFile::New:
+        return QStringLiteral("newcards");
+    case DbFile::Baobiao:
+        return QStringLiteral("baobiao");
+    }
+    return {};
+}
+
+namespace {
+
+std::atomic<quint64>& serverConnections()
+{
+    static std::atomic<quint64> counter{0};
+    return counter;
+}
+
+QString optionValue(const QString& value)
+{
+    // A conninfo value in single quotes, so a socket folder with spaces stays one value.
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+} // namespace
+
+QSqlDatabase connectServer(const ServerConfig& server, const QString& connectionName)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw Error(Error::CantOpen,
+                    QStringLiteral("无法连接数据库服务器：本机缺少 PostgreSQL 驱动（Debian 软件包 "
+                                   "libqt6sql6-psql）。请先安装它。"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setDatabaseName(server.database);
+    db.setUserName(server.user);
+    db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=10;application_name=%2")
+                             .arg(optionValue(server.sslmode), optionValue(QStringLiteral("Pelvarinostrum"))));
+    if (!db.open()) {
+        const QString why = db.lastError().databaseText().trimmed().isEmpty() ? db.lastError().text()
+                                                                                 : db.lastError().databaseText();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw Error(Error::CantOpen,
+                    QStringLiteral("无法连接数据库服务器 %1（%2）。请检查网络、server.ini 和 ~/.pgpass 中的密码。")
+                        .arg(server.displayName(), why.trimmed()));
+    }
+    QSqlQuery q(db);
+    // Dates travel as ISO text in both directions, whatever the server's own settings say.
+    q.exec(QStringLiteral("SET datestyle TO ISO, YMD"));
+    q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
+    q.exec(QStringLiteral("SET client_min_messages TO warning"));
+    return db;
+}
+
+namespace {
+
+/// The name a server message puts between quotes: the constraint or index, which is the column.
+QString quotedName(const QString& text)
+{
+    static const QRegularExpression quoted(QStringLiteral(R"([\"“«]([^\"”»]+)[\"”»])"));
+    const auto m = quoted.match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace
+
+Error serverError(const QSqlError& error, const QString& what)
+{
+    const QString state = error.nativeErrorCode();
+    const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText().trimmed();
+    if (state == u"23505") {
+        const QString col = quotedName(text);
+        if (!col.isEmpty() && !col.contains(QLatin1Char('+')))
+            return Error(Error::Duplicate,
+                         QStringLiteral("%1重复：数据库中已经有相同%1的记录，%1不能重复。").arg(col));
+        return Error(Error::Duplicate, QStringLiteral("数据库中已经有相同的记录，不能重复。"));
+    }
+    if (state == u"23514") {
+        const QString col = quotedName(text);
+        return Error(Error::CheckFailed, QStringLiteral("%1只能是“是”或“否”。").arg(col));
+    }
+    if (state == u"22001")
+        return Error(Error::CheckFailed, QStringLiteral("内容太长，超过了这一项的最多字数。"));
+    if (state == u"22003")
+        return Error(Error::CheckFailed, QStringLiteral("数字必须是 -2147483648 到 2147483647 之间的整数。"));
+    if (state == u"22007" || state == u"22008")
+        return Error(Error::CheckFailed, QStringLiteral("日期无效。"));
+    if (state == u"53100")
+        return Error(Error::Full, QStringLiteral("数据库服务器的磁盘已满，不能写入：%1。请让管理员腾出空间后再试。")
+                                      .arg(what));
+    if (state == u"25006" || state == u"42501")
+        return Error(Error::ReadOnly,
+                     QStringLiteral("没有在数据库服务器上写入 %1 的权限。请让管理员检查这个用户的权限。").arg(what));
+    if (state == u"40001" || state == u"40P01" || state == u"55P03")
+        return Error(Error::Busy, QStringLiteral("数据库 %1 正被另一个程序使用。请稍后再试。").arg(what));
+    if (state.startsWith(u"08") || state.startsWith(u"57P") || state.isEmpty())
+        return Error(Error::CantOpen, QStringLiteral("与数据库服务器的连接断开了（%1）：%2。请检查网络和服务器后"
+                                                     "再试。")
+                                          .arg(text, what));
+    return Error(Error::Generic, QStringLiteral("数据库服务器出错：%1（%2）").arg(text, what));
+}
+
+QString serverCreateTableSql(const TableDef& table)
+{
+    // The serial key keeps stored order: a new row always takes a key above every other.
+    QStringList parts{QStringLiteral("rowid bigserial PRIMARY KEY")};
+    for (const Column& c : table.columns) {
+        const QString q = quoteIdent(c.name);
+        switch (c.type) {
+        case ColumnType::Integer:
+            parts.append(q + QStringLiteral(" integer"));
+            break;
+        case ColumnType::Date:
+            parts.append(q + QStringLiteral(" date"));
+            break;
+        case ColumnType::YesNo:
+            parts.append(QStringLiteral("%1 smallint CONSTRAINT %1 CHECK (%1 IN (0, 1))").arg(q));
+            break;
+        case ColumnType::Text:
+            parts.append(q + (c.width > 0 ? QStringLiteral(" varchar(%1)").arg(c.width) : QStringLiteral(" text")));
+            break;
+        }
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table.name), parts.join(QStringLiteral(", ")));
+}
+
+Column columnFromServer(const QString& name, const QString& dataType, int maxLength)
+{
+    if (dataType == u"integer")
+        return Column{name, ColumnType::Integer, 0};
+    if (dataType == u"date")
+        return Column{name, ColumnType::Date, 0};
+    if (dataType == u"smallint")
+        return Column{name, ColumnType::YesNo, 0};
+    return Column{name, ColumnType::Text, dataType == u"character varying" ? maxLength : 0};
+}
+
+namespace {
+
+void exec(QSqlQuery& q, const QString& sql, const QString& what)
+{
+    if (!q.exec(sql))
+        throw serverError(q.lastError(), what);
+}
+
+QString marks(qsizetype n)
+{
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i)
+        m.append(QStringLiteral("?"));
+    return QLatin1Char('(') + m.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+/// Copies one table into the open transaction's current schema, in stored order and in batches,
+/// so a lunar table of tens of thousands of rows takes a few hundred statements.
+qint64 copyTable(Database& source, const TableDef& table, QSqlDatabase& target, const QString& what)
+{
+    QStringList names;
+    for (const Column& c : table.columns)
+        names.append(c.name);
+    const Rows rows = source.selectColumns(table.name, names);
+    QStringList quoted;
+    for (const QString& n : std::as_const(names))
+        quoted.append(quoteIdent(n));
+    constexpr qsizetype kBatch = 400;
+    for (qsizetype first = 0; first < rows.rows.size(); first += kBatch) {
+        const qsizetype n = std::min(kBatch, rows.rows.size() - first);
+        QStringList values;
+        for (qsizetype i = 0; i < n; ++i)
+            values.append(marks(names.size()));
+        QSqlQuery q(target);
+        if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                           .arg(quoteIdent(table.name), quoted.join(QStringLiteral(", ")),
+                                values.join(QStringLiteral(", ")))))
+            throw serverError(q.lastError(), what);
+        int b = 0;
+        for (qsizetype i = first; i < first + n; ++i) {
+            for (int c = 0; c < table.columns.size(); ++c)
+                q.bindValue(b++, source.toStored(table.columns.at(c), rows.rows.at(i).value(c)));
+        }
+        if (!q.exec())
+            throw serverError(q.lastError(), what);
+    }
+    return rows.rows.size();
+}
+
+} // namespace
+
+QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to)
+{
+    static const QList<DbFile> files{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::Baobiao};
+    ServerConnection connection(to);
+    QSqlDatabase& db = connection.db();
+    const QString what = to.displayName();
+    QList<CopiedRows> copied;
+    QSqlQuery q(db);
+    // The cards already on the server are never replaced: a second move would lose them.
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = 'newcards' "
+                                  "AND table_name = ?")))
+        throw serverError(q.lastError(), what);
+    q.bindValue(0, kCardTable);
+    if (!q.exec())
+        throw serverError(q.lastError(), what);
+    if (q.next()) {
+        exec(q, QStringLiteral("SELECT 1 FROM newcards.%1 LIMIT 1").arg(quoteIdent(kCardTable)), what);
+        if (q.next())
+            throw Error(Error::Generic, QStringLiteral("数据库服务器 %1 上已经有儿童卡片，不能再把一个诊所的数据"
+                                                       "搬进去。请换一个空的数据库。")
+                                            .arg(what));
+    }
+    if (!db.transaction())
+        throw serverError(db.lastError(), what);
+    try {
+        for (DbFile file : files) {
+            Database source(from, file);
+            const QString schema = schemaOf(file);
+            exec(q, QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema), what);
+            exec(q, QStringLiteral("CREATE SCHEMA %1").arg(schema), what);
+            exec(q, QStringLiteral("SET LOCAL search_path TO %1").arg(schema), what);
+            QList<TableDef> tables;
+            if (file == DbFile::New) {
+                tables.append(TableDef{kCardTable, TableKind::List, source.columns(kCardTable)});
+            } else {
+                for (const TableDef& t : tablesOf(file)) {
+                    // A file made by an older version may lack a table; the programs add it.
+                    if (source.hasTable(t.name))
+                        tables.append(TableDef{t.name, t.kind, source.columns(t.name)});
+                }
+            }
+            for (const TableDef& t : std::as_const(tables)) {
+                exec(q, serverCreateTableSql(t), what);
+                copied.append(CopiedRows{file, t.name, copyTable(source, t, db, what)});
+            }
+            if (file == DbFile::New) {
+                const QStringList vaccines = dueColumnNames(source.columnNames(kCardTable));
+                for (const QString& sql : cardIndexSql() + cardDateIndexSql(vaccines))
+                    exec(q, sql, what);
+            }
+        }
+        if (!db.commit())
+            throw serverError(db.lastError(), what);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return copied;
+}
+
+ServerConnection::ServerConnection(const ServerConfig& server)
+    : m_name(QStringLiteral("pelv-server-%1").arg(++serverConnections()))
+{
+    m_db = std::make_unique<QSqlDatabase>(connectServer(server, m_name));
+}
+
+ServerConnection::~ServerConnection()
+{
+    if (m_db)
+        m_db->close();
+    m_db.reset();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+} // namespace store

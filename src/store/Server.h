@@ -1,0 +1,96 @@
+#pragma once
+// A clinic whose tables live on a PostgreSQL server instead of in the four files. A data folder
+// holding "server.ini" names the server:
+//
+//   [postgresql]
+//   host=db.clinic.lan        ; or the folder of a Unix socket, such as /run/postgresql
+//   port=5432
+//   database=pelvarinostrum
+//   user=desk1
+//   sslmode=prefer
+//
+// The password is never in the file: libpq reads it from ~/.pgpass or PGPASSWORD, as every
+// PostgreSQL client does. Each of the four files is one schema of that database.
+
+#include "Schema.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSqlDatabase;
+class QSqlError;
+
+namespace store {
+
+class AppFolder;
+class Error;
+
+struct ServerConfig
+{
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString sslmode;
+
+    /// "database 于 host" for messages: where the clinic's tables are.
+    QString displayName() const;
+};
+
+/// The connection file's name in a data folder.
+inline const QString kServerIni = QStringLiteral("server.ini");
+
+/// Reads a connection file. nullopt with `problem` set when it cannot be read or lacks a key;
+/// a file that is not there gives nullopt and leaves `problem` empty.
+std::optional<ServerConfig> readServerIni(const QString& path, QString* problem);
+
+/// The schema that holds a file's tables on the server: start, adjust, newcards, baobiao.
+QString schemaOf(DbFile file);
+
+/// Opens a new connection named connectionName to the server; throws Error saying why it cannot.
+/// The caller removes the connection when done.
+QSqlDatabase connectServer(const ServerConfig& server, const QString& connectionName);
+
+/// A connection of its own that is closed and removed when it goes, also on an exception.
+class ServerConnection
+{
+public:
+    explicit ServerConnection(const ServerConfig& server);
+    ~ServerConnection();
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+    QSqlDatabase& db() { return *m_db; }
+
+private:
+    QString m_name;
+    std::unique_ptr<QSqlDatabase> m_db;
+};
+
+/// A server error in the words of the store's messages: a duplicate, a value that does not fit,
+/// a lost connection, a full disk; `what` names the file or schema for the message.
+Error serverError(const QSqlError& error, const QString& what);
+
+/// The column types as the server declares them: integer, date, smallint (yes/no, 0 or 1),
+/// varchar(n) and text, read back by columnFromServer.
+QString serverCreateTableSql(const TableDef& table);
+Column columnFromServer(const QString& name, const QString& dataType, int maxLength);
+
+/// The keys of the card table's advisory lock: every program with the card table open holds it
+/// shared, the rebuild takes it exclusively.
+inline constexpr int kLockClass = 0x50454c56; // "PELV"
+inline constexpr int kCardLockKey = 1;
+
+/// Copies the tables of the four files of `from` into the server, all in one transaction, and
+/// returns the rows copied per file. Refuses (Error) when the server's card table holds cards
+/// already; schemas that exist with no cards are replaced.
+struct CopiedRows
+{
+    DbFile file;
+    QString table;
+    qint64 rows;
+};
+QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to);
+
+} // namespace store
