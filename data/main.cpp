@@ -1,15 +1,101 @@
 // pelv-data [--folder] DIR: writes the shipped database files that are missing in DIR.
 // pelv-data --folder-in-use: prints the data folder the programs would use, chosen by the same
 // rule as theirs (see store/DataFolder.h).
+// pelv-data --to-server SERVER_INI FOLDER: copies the four files of FOLDER onto the PostgreSQL
+// server that SERVER_INI names, refusing when the server holds cards already, and compares the
+// rows of every table and every vaccine's due and given counts before and after.
 
 #include "Shipped.h"
 
+#include "store/Cards.h"
 #include "store/DataFolder.h"
+#include "store/Database.h"
 #include "store/Error.h"
+#include "store/Server.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
+
+namespace {
+
+/// What must be the same before and after a move: the rows of every table, and every vaccine's
+/// due and given doses over all dates, as 统计 counts them.
+QStringList clinicCounts(const store::AppFolder& folder)
+{
+    QStringList lines;
+    for (store::DbFile file : {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+        store::Database db(folder, file);
+        QList<store::TableDef> tables = store::tablesOf(file);
+        if (file == store::DbFile::New)
+            tables.append(store::TableDef{store::kCardTable, store::TableKind::List, {}});
+        for (const store::TableDef& t : std::as_const(tables)) {
+            if (db.hasTable(t.name))
+                lines.append(QStringLiteral("%1 %2: %3 行").arg(store::fileName(file), t.name).arg(db.count(t.name)));
+        }
+        if (file == store::DbFile::New) {
+            const QStringList vaccines = store::vaccineNames(db);
+            const store::PeriodCounts counts = store::countPeriod(db, vaccines, QDate(1, 1, 1), QDate(9999, 12, 31));
+            for (int k = 0; k < vaccines.size(); ++k)
+                lines.append(QStringLiteral("%1: 应种 %2，已种 %3").arg(vaccines.at(k)).arg(counts.due.value(k)).arg(counts.given.value(k)));
+        }
+    }
+    return lines;
+}
+
+int toServer(const QString& ini, const QString& dir, QTextStream& out, QTextStream& err)
+{
+    QString problem;
+    const auto server = store::readServerIni(ini, &problem);
+    if (!server) {
+        err << (problem.isEmpty() ? QStringLiteral("找不到连接文件：%1").arg(ini) : problem) << "\n";
+        return 2;
+    }
+    const store::AppFolder from(dir);
+    if (from.onServer()) {
+        err << QStringLiteral("%1 里有 server.ini：它的数据已经在服务器上。").arg(dir) << "\n";
+        return 2;
+    }
+    for (store::DbFile file : {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+        if (!from.exists(file)) {
+            err << QStringLiteral("找不到数据库文件：%1").arg(from.path(file)) << "\n";
+            return 2;
+        }
+    }
+    try {
+        const QStringList before = clinicCounts(from);
+        const QList<store::CopiedRows> copied = store::copyFolderToServer(from, *server);
+        // The copy is read back through a folder that names the server, as the desks will.
+        QTemporaryDir desk;
+        if (!desk.isValid() || !QFile::copy(ini, QDir(desk.path()).filePath(store::kServerIni)))
+            throw store::Error(store::Error::CantOpen, QStringLiteral("无法建立临时文件夹来检查服务器上的数据。"));
+        const QStringList after = clinicCounts(store::AppFolder(desk.path()));
+        for (const store::CopiedRows& c : copied)
+            out << QStringLiteral("已复制 %1 %2：%3 行").arg(store::fileName(c.file), c.table).arg(c.rows) << "\n";
+        if (before != after) {
+            err << QStringLiteral("复制后服务器上的数字和原来的不同：") << "\n";
+            for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i) {
+                if (before.value(i) != after.value(i))
+                    err << "  " << before.value(i) << " → " << after.value(i) << "\n";
+            }
+            return 1;
+        }
+        out << QStringLiteral("服务器上的各项数字和原来的一致（%1 项）。把 %2 复制到每台电脑的数据文件夹里，"
+                              "程序就使用服务器上的数据。")
+                   .arg(before.size())
+                   .arg(QFileInfo(ini).fileName())
+            << "\n";
+    } catch (const store::Error& e) {
+        err << e.description() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,10 +108,13 @@ int main(int argc, char** argv)
             << "\n";
         return 0;
     }
+    if (args.size() == 4 && args.at(1) == QStringLiteral("--to-server"))
+        return toServer(args.at(2), args.at(3), out, err);
     if (args.size() == 3 && args.at(1) == QStringLiteral("--folder"))
         args.removeAt(1);
     if (args.size() != 2 || args.at(1).startsWith(QStringLiteral("--"))) {
-        err << "usage: pelv-data [--folder] <data folder> | pelv-data --folder-in-use\n";
+        err << "usage: pelv-data [--folder] <data folder> | pelv-data --folder-in-use\n"
+               "       pelv-data --to-server <server.ini> <data folder>\n";
         return 2;
     }
     const QString dir = args.at(1);

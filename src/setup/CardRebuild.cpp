@@ -163,6 +163,8 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
 {
     if (auto problem = scheduleProblem(vaccineNames))
         return {Outcome::Refused, *problem, {}};
+    if (m_folder.onServer())
+        return runOnServer(vaccineNames, now);
 
     const QFileInfo dir(m_folder.dir());
     if (!dir.isDir() || !dir.isWritable())
@@ -235,6 +237,30 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
             copy};
     }
     return {Outcome::Rebuilt, doneMessage(), copy};
+}
+
+CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, const QDateTime& now)
+{
+    QString why;
+    const auto lock = store::CardLock::tryAcquire(m_folder, store::CardLock::Mode::Exclusive, &why);
+    if (!lock && !why.isEmpty())
+        return {Outcome::Failed, why + QStringLiteral("\r\n新数据库没有建立，原有数据库没有改动。"), {}};
+    if (!lock) {
+        const int desks = store::CardLock::desksUsingCards(m_folder);
+        return {Outcome::Busy,
+                busyMessage() + (desks > 0 ? QStringLiteral("\r\n现在有 %1 个程序连着服务器上的儿童建卡数据库。").arg(desks)
+                                           : QString()),
+                {}};
+    }
+    step(Step::Building);
+    try {
+        const QString old = store::rebuildCardTableOnServer(*m_folder.server(), vaccineNames, now);
+        step(Step::Replacing);
+        return {Outcome::Rebuilt, doneMessage(), old};
+    } catch (const store::Error& e) {
+        return {Outcome::Failed,
+                QStringLiteral("无法建立新数据库：%1\r\n原有数据库没有改动。").arg(e.description()), {}};
+    }
 }
 
 QString CardRebuild::makeCopy(const QString& card, const QDateTime& now)

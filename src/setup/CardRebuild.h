@@ -6,6 +6,7 @@
 // every moment the clinic has either its complete old card file or the complete new one, and every
 // ".old" file is a complete copy. The whole rebuild runs under the exclusive card lock and only
 // when no other program has the card file open, lock file or not: nothing is touched otherwise.
+// On a server the old card table is kept as 儿童建卡数据库_old_YYYYMMDDHHMM beside the new one.
 
 #include "store/AppFolder.h"
 
@@ -53,6 +54,8 @@ public:
     Result run(const QStringList& vaccineNames, const QDateTime& now);
 
 private:
+    /// On a server the old table is renamed and the new one made in one transaction.
+    Result runOnServer(const QStringList& vaccineNames, const QDateTime& now);
     QString makeCopy(const QString& card, const QDateTime& now);
     void replace(const QString& card, const QStringList& vaccineNames);
     void removeLeftovers(const QString& card);

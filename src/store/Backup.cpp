@@ -265,8 +265,21 @@ QString Backups::busyMessage()
     return QStringLiteral("主程序正在使用卡片数据库，不能恢复。请先关闭主程序，再恢复备份。");
 }
 
+namespace {
+
+/// A clinic on a server is backed up by the server's own tools, not by copies of files.
+void refuseOnServer(const AppFolder& folder)
+{
+    if (folder.onServer())
+        throw Error(Error::Generic, QStringLiteral("这个诊所的数据在数据库服务器上，由服务器备份和恢复"
+                                                   "（pg_dump / pg_restore），程序不另做备份。请找服务器的管理员。"));
+}
+
+} // namespace
+
 BackupCopy Backups::make(const QString& name)
 {
+    refuseOnServer(m_folder);
     const QDir root(m_root);
     // The folder that holds "备份" is never made here: a chosen USB stick that is not plugged in
     // must not turn into a folder of the same name on this disk.
@@ -323,6 +336,8 @@ BackupCopy Backups::make(const QString& name)
 
 bool Backups::makeDaily(const QDate& today)
 {
+    if (m_folder.onServer())
+        return false;
     const QString name = dayName(today);
     if (QFileInfo::exists(QDir(m_root).filePath(name)))
         return false;
@@ -405,6 +420,7 @@ QStringList Backups::prune(const QDate& today)
 
 QString Backups::restore(const QString& name, const QDateTime& now)
 {
+    refuseOnServer(m_folder);
     const QString from = QDir(m_root).filePath(name);
     const AppFolder chosen(from);
     for (DbFile file : kFiles) {

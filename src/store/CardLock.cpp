@@ -1,8 +1,13 @@
 #include "CardLock.h"
 
+#include "Error.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cerrno>
 #include <cstring>
@@ -63,8 +68,68 @@ CardLock::CardLock(int fd, QString path, Mode mode) : m_fd(fd), m_path(std::move
     heldLocks().append(this);
 }
 
+CardLock::CardLock(std::unique_ptr<ServerConnection> server, Mode mode)
+    : m_mode(mode), m_server(std::move(server))
+{
+}
+
+namespace {
+
+std::unique_ptr<ServerConnection> serverLock(const AppFolder& folder, CardLock::Mode mode, QString* why)
+{
+    if (why)
+        why->clear();
+    try {
+        if (!folder.server())
+            throw Error(Error::CantOpen, folder.serverProblem());
+        auto server = std::make_unique<ServerConnection>(*folder.server());
+        QSqlQuery q(server->db());
+        // Held by the connection until it closes, also when the program ends without closing it.
+        const QString take = mode == CardLock::Mode::Shared ? QStringLiteral("pg_try_advisory_lock_shared")
+                                                            : QStringLiteral("pg_try_advisory_lock");
+        if (!q.exec(QStringLiteral("SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(kCardLockKey)) || !q.next())
+            throw serverError(q.lastError(), folder.server()->displayName());
+        if (!q.value(0).toBool())
+            return nullptr;
+        return server;
+    } catch (const Error& e) {
+        if (why)
+            *why = e.description();
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int CardLock::desksUsingCards(const AppFolder& folder)
+{
+    if (!folder.server())
+        return 0;
+    try {
+        ServerConnection server(*folder.server());
+        QSqlQuery q(server.db());
+        // pg_locks shows the two keys of an advisory lock as classid and objid.
+        if (!q.exec(QStringLiteral("SELECT count(DISTINCT pid) FROM pg_locks WHERE locktype = 'advisory' "
+                                   "AND granted AND database = (SELECT oid FROM pg_database WHERE datname = "
+                                   "current_database()) AND classid = %1 AND objid = %2")
+                        .arg(kLockClass)
+                        .arg(kCardLockKey)) ||
+            !q.next())
+            return 0;
+        return q.value(0).toInt();
+    } catch (const Error&) {
+        return 0;
+    }
+}
+
 std::unique_ptr<CardLock> CardLock::tryAcquire(const AppFolder& folder, Mode mode, QString* why)
 {
+    if (folder.onServer()) {
+        auto server = serverLock(folder, mode, why);
+        if (!server)
+            return nullptr;
+        return std::unique_ptr<CardLock>(new CardLock(std::move(server), mode));
+    }
     const QString lock = lockPath(folder);
     const int fd = openLockFile(lock);
     if (fd < 0) {
@@ -87,6 +152,8 @@ std::unique_ptr<CardLock> CardLock::tryAcquire(const AppFolder& folder, Mode mod
 
 CardLock::~CardLock()
 {
+    if (m_server)
+        return; // the lock goes with its connection
     heldLocks().removeAll(this);
     ::flock(m_fd, LOCK_UN);
     ::close(m_fd);

@@ -7,6 +7,9 @@
 // A lock file deleted or replaced under a running program would leave its lock on a file nobody
 // else can find: every write to the card file first has the held locks renewed (renewFor), and the
 // rebuild also looks for other programs' SQLite locks on the card file (otherConnections).
+//
+// For a clinic on a server the lock is the server's advisory lock on the card table, held on a
+// connection of its own: every desk's program shares it, the rebuild takes it alone.
 
 #include "AppFolder.h"
 
@@ -36,13 +39,18 @@ public:
     /// True at once for a path whose lock this process does not hold.
     static bool renewFor(const QString& cardPath, QString* why);
 
+    /// How many programs, on any desk, have the card table of a clinic on a server open.
+    static int desksUsingCards(const AppFolder& folder);
+
 private:
     CardLock(int fd, QString path, Mode mode);
+    CardLock(std::unique_ptr<ServerConnection> server, Mode mode);
     bool renew(QString* why);
 
-    int m_fd;
+    int m_fd = -1;
     QString m_path;
     Mode m_mode;
+    std::unique_ptr<ServerConnection> m_server;
 };
 
 // Whether another process has a SQLite file open, read from SQLite's own locks. Only to be asked

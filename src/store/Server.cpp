@@ -316,6 +316,64 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
     return copied;
 }
 
+QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& vaccineNames, const QDateTime& now)
+{
+    ServerConnection connection(server);
+    QSqlDatabase& db = connection.db();
+    const QString what = server.displayName();
+    QSqlQuery q(db);
+    if (!db.transaction())
+        throw serverError(db.lastError(), what);
+    try {
+        exec(q, QStringLiteral("SET LOCAL search_path TO newcards"), what);
+        exec(q, QStringLiteral("SET LOCAL lock_timeout = '10s'"), what);
+        const auto tableExists = [&](const QString& name) {
+            if (!q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                                          "'newcards' AND table_name = ?")))
+                throw serverError(q.lastError(), what);
+            q.bindValue(0, name);
+            if (!q.exec())
+                throw serverError(q.lastError(), what);
+            return q.next();
+        };
+        QString old;
+        if (tableExists(kCardTable)) {
+            const QString stem = kCardTable + QStringLiteral("_old_") + now.toString(QStringLiteral("yyyyMMddHHmm"));
+            old = stem;
+            for (int n = 2; tableExists(old); ++n)
+                old = QStringLiteral("%1_%2").arg(stem).arg(n);
+            // Index names are the schema's: the old table's go aside under names of their own.
+            QStringList indexes;
+            if (!q.prepare(QStringLiteral(
+                    "SELECT indexname FROM pg_indexes WHERE schemaname = 'newcards' AND tablename = ?")))
+                throw serverError(q.lastError(), what);
+            q.bindValue(0, kCardTable);
+            if (!q.exec())
+                throw serverError(q.lastError(), what);
+            while (q.next())
+                indexes.append(q.value(0).toString());
+            exec(q, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(kCardTable), quoteIdent(old)), what);
+            const QString tag = QStringLiteral("old_%1_").arg(old.mid(kCardTable.size() + 5));
+            for (int i = 0; i < indexes.size(); ++i)
+                exec(q, QStringLiteral("ALTER INDEX %1 RENAME TO %2")
+                            .arg(quoteIdent(indexes.at(i)), quoteIdent(tag + QString::number(i + 1))),
+                     what);
+        }
+        exec(q, serverCreateTableSql(cardTable(vaccineNames)), what);
+        for (const QString& sql : cardIndexSql() + cardDateIndexSql(vaccineNames))
+            exec(q, sql, what);
+        exec(q, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(kCardTable)), what);
+        if (!q.next() || q.value(0).toLongLong() != 0)
+            throw Error(Error::Generic, QStringLiteral("新的儿童建卡数据库不是空的。"));
+        if (!db.commit())
+            throw serverError(db.lastError(), what);
+        return old;
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 ServerConnection::ServerConnection(const ServerConfig& server)
     : m_name(QStringLiteral("pelv-server-%1").arg(++serverConnections()))
 {

@@ -14,7 +14,9 @@
 
 #include "Schema.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -92,5 +94,12 @@ struct CopiedRows
     qint64 rows;
 };
 QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to);
+
+/// Replaces the server's card table with an empty one for these vaccines in one transaction: the
+/// old table is renamed 儿童建卡数据库_old_YYYYMMDDHHMM with every card in it, and the new one is
+/// made and checked; a failure at any step leaves the old table in use. Returns the old table's
+/// new name, empty when there was no card table. The caller holds the card lock exclusively.
+QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& vaccineNames,
+                                 const QDateTime& now);
 
 } // namespace store
