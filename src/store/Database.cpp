@@ -1009,6 +1009,9 @@ void Database::Transaction::commit()
 
 QString troubleText(const Error& error, const AppFolder& folder)
 {
+    if (error.number() == Error::MissingFile && folder.onServer())
+        return error.description() +
+               QStringLiteral("\r\n请检查数据文件夹 %1 中的 server.ini 是否指向诊所的数据库。").arg(folder.dir());
     if (error.number() == Error::MissingFile)
         return error.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + folder.dir();
     if (error.description().contains(QStringLiteral("请")))

@@ -6,6 +6,9 @@
 #include "setup/CardRebuild.h"
 #include "setup/Schedule.h"
 
+#include "store/CardLock.h"
+#include "store/Cards.h"
+
 #include "store/Database.h"
 #include "store/Statements.h"
 
@@ -128,6 +131,7 @@ private slots:
 
     void rebuildKeepsTheOldCardsAndMakesTheNewTable()
     {
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         const QString card = app.path(QStringLiteral("New.mdb"));
         addCard(card, 1001, 20040001);
@@ -171,6 +175,7 @@ private slots:
 
     void secondRebuildInTheSameMinuteKeepsBothCopies()
     {
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         const QString card = app.path(QStringLiteral("New.mdb"));
         addCard(card, 1001, 20040001);
@@ -191,6 +196,7 @@ private slots:
 
     void missingCardFileIsCreated()
     {
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         QVERIFY(QFile::remove(app.path(QStringLiteral("New.mdb"))));
         const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(2), kMoment);
@@ -213,6 +219,80 @@ private slots:
         QTest::newRow("empty name") << QStringList{QStringLiteral("卡介苗"), QString()};
     }
 
+    // On a server the old card table is kept under a dated name beside the new one, all in one
+    // transaction.
+    void serverRebuildKeepsTheOldTable()
+    {
+        if (!testsupport::AppFixture::onServer())
+            QSKIP("a clinic on a server");
+        testsupport::AppFixture app;
+        {
+            store::Database cards(app.folder(), store::DbFile::New);
+            for (qlonglong n : {1001, 1002})
+                cards.append(store::kCardTable, {{QStringLiteral("金卡号"), n}, {QStringLiteral("编号"), n}});
+        }
+        for (int round = 1; round <= 2; ++round) {
+            const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(12), kMoment);
+            QCOMPARE(result.outcome, CardRebuild::Outcome::Rebuilt);
+            QCOMPARE(result.message, QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。"));
+            // A second rebuild within the minute keeps both old tables.
+            QCOMPARE(result.copyPath, round == 1 ? QStringLiteral("儿童建卡数据库_old_200403051305")
+                                                 : QStringLiteral("儿童建卡数据库_old_200403051305_2"));
+            store::Database cards(app.folder(), store::DbFile::New);
+            QCOMPARE(cards.count(result.copyPath), round == 1 ? 2 : 1);
+            QCOMPARE(cards.columnCount(store::kCardTable), 33);
+            QCOMPARE(cards.count(store::kCardTable), 0);
+            cards.append(store::kCardTable, {{QStringLiteral("金卡号"), 1}, {QStringLiteral("编号"), 1}});
+            QVERIFY_THROWS_EXCEPTION(store::Error, cards.append(store::kCardTable, {{QStringLiteral("金卡号"), 1},
+                                                                                    {QStringLiteral("编号"), 2}}));
+            QCOMPARE(store::addressDateIndexed(cards).size(), 24);
+        }
+    }
+
+    void serverRebuildFailingLeavesTheOldTableInUse()
+    {
+        if (!testsupport::AppFixture::onServer())
+            QSKIP("a clinic on a server");
+        testsupport::AppFixture app;
+        {
+            store::Database cards(app.folder(), store::DbFile::New);
+            cards.append(store::kCardTable, {{QStringLiteral("金卡号"), 7}, {QStringLiteral("编号"), 7}});
+            // A name the new table's index needs is taken: the last steps fail.
+            store::Statements::run(cards, QStringLiteral("CREATE TABLE other (x integer)"));
+            store::Statements::run(cards, QStringLiteral("CREATE INDEX %1 ON other (x)")
+                                              .arg(store::quoteIdent(QStringLiteral("住址+疫苗3"))));
+        }
+        const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(5), kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Failed);
+        QVERIFY2(result.message.contains(QStringLiteral("原有数据库没有改动")), qPrintable(result.message));
+        store::Database cards(app.folder(), store::DbFile::New);
+        QCOMPARE(cards.count(store::kCardTable), 1);
+        QCOMPARE(cards.columnCount(store::kCardTable), 9 + 2 * 22);
+        QVERIFY(!cards.hasTable(QStringLiteral("儿童建卡数据库_old_200403051305")));
+    }
+
+    void serverRebuildRefusedWhileDesksHaveTheCards()
+    {
+        if (!testsupport::AppFixture::onServer())
+            QSKIP("a clinic on a server");
+        testsupport::AppFixture app;
+        {
+            const auto desk1 = store::CardLock::tryAcquire(app.folder(), store::CardLock::Mode::Shared);
+            const auto desk2 = store::CardLock::tryAcquire(app.folder(), store::CardLock::Mode::Shared);
+            QVERIFY(desk1 && desk2);
+            const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(3), kMoment);
+            QCOMPARE(result.outcome, CardRebuild::Outcome::Busy);
+            QCOMPARE(result.message, CardRebuild::busyMessage() +
+                                         QStringLiteral("\r\n现在有 2 个程序连着服务器上的儿童建卡数据库。"));
+            store::Database cards(app.folder(), store::DbFile::New);
+            QCOMPARE(cards.columnCount(store::kCardTable), 9 + 2 * 22);
+        }
+        // The desks gone, the rebuild goes ahead; while it holds the lock no desk opens the cards.
+        const auto rebuild = store::CardLock::tryAcquire(app.folder(), store::CardLock::Mode::Exclusive);
+        QVERIFY(rebuild);
+        QVERIFY(!store::CardLock::tryAcquire(app.folder(), store::CardLock::Mode::Shared));
+    }
+
     void refusedScheduleTouchesNothing()
     {
         QFETCH(QStringList, names);
@@ -228,6 +308,7 @@ private slots:
 
     void cardFileInUseByTheMainProgramIsLeftAlone()
     {
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         const QString card = app.path(QStringLiteral("New.mdb"));
         addCard(card, 1001, 20040001);
@@ -253,6 +334,7 @@ private slots:
 
     void failingCopyDeletesNothing()
     {
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         const QString card = app.path(QStringLiteral("New.mdb"));
         QFile::remove(card);
@@ -274,6 +356,7 @@ private slots:
 
     void failureAfterTheCopyKeepsTheOldCardFile()
     {
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         const QString card = app.path(QStringLiteral("New.mdb"));
         addCard(card, 1001, 20040001);
@@ -294,6 +377,7 @@ private slots:
     // with nothing deleted by hand.
     void killedAtAnyStep()
     {
+        PELV_SKIP_ON_SERVER();
         constexpr int kCards = 2000;
         constexpr int kKills = 50;
         testsupport::AppFixture app;
@@ -353,6 +437,7 @@ private slots:
 
     void progressShowsEveryStepInOrder()
     {
+        PELV_SKIP_ON_SERVER();
         testsupport::AppFixture app;
         addCard(app.path(QStringLiteral("New.mdb")), 1001, 20040001);
         // A copy cut short by an earlier rebuild, named as no copy is: it goes.

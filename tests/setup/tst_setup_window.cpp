@@ -401,6 +401,7 @@ private slots:
 
     void changeThatChangedNothingStillAsksAndNoStays()
     {
+        PELV_SKIP_ON_SERVER(); // the copy and the steps of a card file
         Editor e;
         FrmStart& w = *e.window;
         const QString card = e.app.path(QStringLiteral("New.mdb"));
@@ -432,7 +433,7 @@ private slots:
         QVERIFY(!w.isVisible());
         QCOMPARE(copies(e.app), QStringList{QStringLiteral("04-3-5 13 5.old")});
         QCOMPARE(bytes(e.app.path(QStringLiteral("04-3-5 13 5.old"))).isEmpty(), false);
-        QCOMPARE(store::Database(card).columnCount(store::kCardTable), 15);
+        QCOMPARE(store::Database(e.app.folder(), store::DbFile::New).columnCount(store::kCardTable), 15);
         // Every step was shown while it ran, the replacing one last.
         QCOMPARE(w.rebuildProgress(),
                  (QStringList{QStringLiteral("正在备份原有数据库……"), QStringLiteral("正在检查备份文件……"),
@@ -453,8 +454,12 @@ private slots:
             QVERIFY(held);
             e.dialogs.answerNext(Dialogs::Answer::Yes);
             QTest::mouseClick(w.CodExit, Qt::LeftButton);
+            // On a server the message also says how many programs have the cards open.
             QCOMPARE(e.dialogs.lastMessage(),
-                     QStringLiteral("主程序正在使用儿童建卡数据库，请先退出主程序。"));
+                     testsupport::AppFixture::onServer()
+                         ? QStringLiteral("主程序正在使用儿童建卡数据库，请先退出主程序。\r\n"
+                                          "现在有 1 个程序连着服务器上的儿童建卡数据库。")
+                         : QStringLiteral("主程序正在使用儿童建卡数据库，请先退出主程序。"));
             QVERIFY(w.isVisible());
             QCOMPARE(bytes(card), before);
             QVERIFY(copies(e.app).isEmpty());
@@ -462,7 +467,7 @@ private slots:
         e.dialogs.answerNext(Dialogs::Answer::Yes);
         QTest::mouseClick(w.CodExit, Qt::LeftButton);
         QVERIFY(w.hasEnded());
-        QCOMPARE(store::Database(card).columnCount(store::kCardTable), 13);
+        QCOMPARE(store::Database(e.app.folder(), store::DbFile::New).columnCount(store::kCardTable), 13);
     }
 
     void emptyScheduleIsNotRebuilt()

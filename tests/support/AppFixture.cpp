@@ -2,7 +2,9 @@
 
 #include "Shipped.h"
 
+#include "store/Database.h"
 #include "store/Server.h"
+#include "store/Statements.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,6 +106,50 @@ AppFixture::AppFixture() : m_temp(std::make_unique<QTemporaryDir>()), m_dir(m_te
         const QString target = QDir(m_dir).filePath(name);
         QFile::copy(from.filePath(name), target);
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+void AppFixture::replaceCardTable(const store::TableDef& table) const
+{
+    if (!onServer()) {
+        QFile::remove(folder().path(store::DbFile::New));
+        store::createDatabaseFile(folder().path(store::DbFile::New), {table});
+        return;
+    }
+    store::Database cards(folder(), store::DbFile::New);
+    store::Statements::run(cards, QStringLiteral("DROP TABLE IF EXISTS %1").arg(store::quoteIdent(store::kCardTable)));
+    store::Statements::run(cards, store::serverCreateTableSql(table));
+}
+
+void AppFixture::replaceCardFile(const QStringList& vaccines) const
+{
+    if (!onServer()) {
+        QFile::remove(folder().path(store::DbFile::New));
+        store::createCardFile(folder().path(store::DbFile::New), vaccines);
+        return;
+    }
+    replaceCardTable(store::cardTable(vaccines));
+    store::Database cards(folder(), store::DbFile::New);
+    for (const QString& sql : store::cardIndexSql() + store::cardDateIndexSql(vaccines))
+        store::Statements::run(cards, sql);
+}
+
+QString AppFixture::missingMessage(store::DbFile file)
+{
+    return onServer() ? QStringLiteral("上找不到 %1（%2 的数据）").arg(store::schemaOf(file), store::fileName(file))
+                      : QStringLiteral("找不到数据库文件：%1").arg(store::fileName(file));
+}
+
+bool AppFixture::removeFile(store::DbFile file) const
+{
+    if (!onServer())
+        return QFile::remove(folder().path(file));
+    try {
+        store::Database db(folder(), file);
+        store::Statements::run(db, QStringLiteral("DROP SCHEMA %1 CASCADE").arg(store::schemaOf(file)));
+        return true;
+    } catch (const store::Error&) {
+        return false;
     }
 }
 

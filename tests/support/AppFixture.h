@@ -28,6 +28,17 @@ public:
     store::AppFolder folder() const { return store::AppFolder(m_dir); }
     QString path(const QString& name) const;
 
+    /// Replaces the card file (the server's card table) by an empty one for these vaccines, with
+    /// its indexes, as the rebuild makes it.
+    void replaceCardFile(const QStringList& vaccines) const;
+    /// Replaces the card file (table) by one holding just this table, without indexes.
+    void replaceCardTable(const store::TableDef& table) const;
+    /// Removes a file of the folder (the server's schema of it); false when it could not.
+    bool removeFile(store::DbFile file) const;
+
+    /// What the store says of a removed file: its name, or on the server its schema and name.
+    static QString missingMessage(store::DbFile file);
+
     /// The tests of this run keep the clinic on the throwaway PostgreSQL server.
     static bool onServer();
     /// The server of a database of the throwaway server, as a server.ini names it.

@@ -321,7 +321,7 @@ private slots:
     void missingFilesNamed()
     {
         testsupport::AppFixture app;
-        QFile::remove(app.path(QStringLiteral("Adjust.mdb")));
+        QVERIFY(app.removeFile(store::DbFile::Adjust));
         testsupport::FakeDialogs dialogs;
         testsupport::FakeClock clock;
         int opened = 0;
@@ -329,14 +329,14 @@ private slots:
             frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
             QVERIFY(w.ready());
             w.show();
-            QVERIFY(dialogs.lastMessage().startsWith(QStringLiteral("找不到数据库文件：Adjust.mdb")));
+            QVERIFY(dialogs.lastMessage().contains(testsupport::AppFixture::missingMessage(store::DbFile::Adjust)));
             QTest::mouseClick(w.cmdOK, Qt::LeftButton); // no reminders: straight on
             QCOMPARE(opened, 1);
         }
-        QFile::remove(app.path(QStringLiteral("Start.sjk")));
+        QVERIFY(app.removeFile(store::DbFile::Start));
         frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
         QVERIFY(!w.ready());
-        QVERIFY(dialogs.lastMessage().startsWith(QStringLiteral("找不到数据库文件：Start.sjk")));
+        QVERIFY(dialogs.lastMessage().contains(testsupport::AppFixture::missingMessage(store::DbFile::Start)));
         QVERIFY(!w.cmdOK->isEnabled());
     }
 };

@@ -725,10 +725,10 @@ private slots:
     void missingCardFile()
     {
         Main m;
-        QVERIFY(QFile::remove(m.t.app.path(QStringLiteral("New.mdb"))));
+        QVERIFY(m.t.app.removeFile(store::DbFile::New));
         QVERIFY(m.open());
         QCOMPARE(m.t.dialogs.messages().size(), 1);
-        QVERIFY(m.t.dialogs.lastMessage().startsWith(u"找不到数据库文件：New.mdb"_s));
+        QVERIFY(m.t.dialogs.lastMessage().contains(testsupport::AppFixture::missingMessage(store::DbFile::New)));
         m.t.dialogs.clear();
         m.preview(QStringLiteral("04-3-1"));
         m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
@@ -736,6 +736,14 @@ private slots:
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
         QTest::mouseClick(m.p->Command4, Qt::LeftButton);
         // Each action that needs the card file repeats what to do.
+        QCOMPARE(m.t.dialogs.messages().size(), 2);
+        if (testsupport::AppFixture::onServer()) {
+            const QStringList told = m.t.dialogs.messages();
+            QVERIFY(told.first().startsWith(u"Error Number：9003\r\n"_s));
+            QCOMPARE(told.first().mid(told.first().indexOf(u'\n') + 1), told.last());
+            QVERIFY2(told.last().contains(u"server.ini"_s), qPrintable(told.last()));
+            return;
+        }
         const QString missing =
             u"找不到数据库文件：New.mdb\r\n请把数据库文件放回程序文件夹："_s + m.t.app.dir();
         QCOMPARE(m.t.dialogs.messages(), (QStringList{u"Error Number：9003\r\n"_s + missing, missing}));

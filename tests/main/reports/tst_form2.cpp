@@ -174,8 +174,7 @@ private slots:
     void scheduleWithoutVaccines()
     {
         testsupport::TestContext t;
-        QVERIFY(QFile::remove(t.app.path(QStringLiteral("New.mdb"))));
-        store::createCardFile(t.app.path(QStringLiteral("New.mdb")), {});
+        t.app.replaceCardFile({});
         addUnits(t, {QStringLiteral("东村")});
         Form2 w(t.context());
         for (int i = 0; i < Form2::kMappingLists; ++i)

@@ -27,9 +27,7 @@ struct Card
 /// Replaces the shipped card file by an empty one for these vaccines.
 inline void useSchedule(const testsupport::AppFixture& app, const QStringList& vaccines)
 {
-    const QString path = app.folder().path(store::DbFile::New);
-    QFile::remove(path);
-    store::createCardFile(path, vaccines);
+    app.replaceCardFile(vaccines);
 }
 
 inline void addCard(store::Database& cards, const Card& card)

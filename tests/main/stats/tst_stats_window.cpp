@@ -384,11 +384,9 @@ private slots:
     {
         testsupport::TestContext t;
         // A card file out of step with its schedule: the given-date column is missing.
-        const QString path = t.app.folder().path(store::DbFile::New);
-        QFile::remove(path);
         store::TableDef table = store::cardTable({QStringLiteral("乙肝1")});
         table.columns[10].name = QStringLiteral("备注");
-        store::createDatabaseFile(path, {table});
+        t.app.replaceCardTable(table);
         Form1 w(t.context());
         QCOMPARE(itemsOf(w.List1), QStringList{QStringLiteral("乙肝1")});
         QTest::mouseClick(w.Command1, Qt::LeftButton);
@@ -401,14 +399,15 @@ private slots:
     void missingCardFile()
     {
         testsupport::TestContext t;
-        QFile::remove(t.app.folder().path(store::DbFile::New));
+        QVERIFY(t.app.removeFile(store::DbFile::New));
         Form1 w(t.context());
         QCOMPARE(t.dialogs.messages().size(), 1);
         QVERIFY(t.dialogs.lastMessage().contains(QStringLiteral("New.mdb")));
         QTest::mouseClick(w.Command2, Qt::LeftButton);
         QCOMPARE(t.dialogs.messages().size(), 2);
         QCOMPARE(w.Label4->text(), QStringLiteral("总计："));
-        QVERIFY(!QFile::exists(t.app.folder().path(store::DbFile::New)));
+        if (!testsupport::AppFixture::onServer())
+            QVERIFY(!QFile::exists(t.app.folder().path(store::DbFile::New)));
     }
 };
 

@@ -33,6 +33,14 @@ BackupPanel::BackupPanel(const AppContext& context, store::Database* adjust, QWi
 
 void BackupPanel::showFolder()
 {
+    if (m_context.folder.onServer()) {
+        // The server's own backups keep a clinic on a server; the program makes no copies.
+        TxtBackup->setText(QStringLiteral("数据在服务器上，由服务器备份"));
+        TxtBackup->setToolTip(QString());
+        CmdBackup->setEnabled(false);
+        CmdBackupDefault->setEnabled(false);
+        return;
+    }
     const QString root = QDir::toNativeSeparators(store::backupRoot(m_context.folder));
     TxtBackup->setText(root);
     TxtBackup->setToolTip(root);

@@ -460,9 +460,17 @@ private slots:
             adjust.update(QStringLiteral("DBview"), rows.rows.at(2).rowid,
                           {{QStringLiteral("TheCheck"), false}});
             adjust.remove(QStringLiteral("DBview"), rows.rows.last().rowid);
-            store::Statements::run(adjust,
-                                   QStringLiteral("CREATE TRIGGER \"full\" BEFORE INSERT ON \"DBview\" "
-                                                  "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+            if (adjust.onServer()) {
+                store::Statements::run(adjust, QStringLiteral("CREATE FUNCTION full_disk() RETURNS trigger "
+                                                              "LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION "
+                                                              "'disk full'; END$$"));
+                store::Statements::run(adjust, QStringLiteral("CREATE TRIGGER \"full\" BEFORE INSERT ON \"DBview\" "
+                                                              "FOR EACH ROW EXECUTE FUNCTION full_disk()"));
+            } else {
+                store::Statements::run(adjust,
+                                       QStringLiteral("CREATE TRIGGER \"full\" BEFORE INSERT ON \"DBview\" "
+                                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+            }
         }
         const QList<bool> before = m.stored(QStringLiteral("DBview"));
         QVERIFY(m.open());
@@ -793,6 +801,13 @@ private slots:
         QVERIFY(m.open());
         m.showSettings();
         SettingsPage* s = m.s;
+        if (testsupport::AppFixture::onServer()) {
+            // The server's backups keep a clinic on a server: there is nothing to choose.
+            QCOMPARE(s->TxtBackup->text(), u"数据在服务器上，由服务器备份"_s);
+            QVERIFY(!s->CmdBackup->isEnabled());
+            QVERIFY(!s->CmdBackupDefault->isEnabled());
+            return;
+        }
         const QString ownRoot = QDir(m.t.app.dir()).filePath(u"备份"_s);
         QCOMPARE(s->TxtBackup->text(), ownRoot);
         QVERIFY(s->TxtBackup->isReadOnly());
@@ -839,8 +854,8 @@ private slots:
     void missingFiles()
     {
         Main m;
-        QVERIFY(QFile::remove(m.t.app.path(QStringLiteral("Adjust.mdb"))));
-        QVERIFY(QFile::remove(m.t.app.path(QStringLiteral("Start.sjk"))));
+        QVERIFY(m.t.app.removeFile(store::DbFile::Adjust));
+        QVERIFY(m.t.app.removeFile(store::DbFile::Start));
         QVERIFY(m.open());
         m.t.dialogs.clear();
         m.showSettings();
@@ -851,14 +866,20 @@ private slots:
         Main::choose(s->Cmbtellm, u"每月"_s);
         Main::choose(s->Cmbtelld, u"每日"_s);
         s->Txtell->insert(u"洗手"_s);
+        // On a server there is no backup folder to choose.
+        const bool server = testsupport::AppFixture::onServer();
         for (QPushButton* b : {s->CmdNewt, s->CmdOne, s->CmdSjkP, s->CmdDiZiIn, s->CmdReSN, s->CmdBackup})
             QTest::mouseClick(b, Qt::LeftButton);
         const QStringList shown = m.t.dialogs.messages();
-        QCOMPARE(shown.size(), 6);
-        QVERIFY(shown.at(5).startsWith(u"找不到数据库文件：Adjust.mdb\r\n"_s));
+        QCOMPARE(shown.size(), server ? 5 : 6);
+        const QString adjust = testsupport::AppFixture::missingMessage(store::DbFile::Adjust);
+        const QString start = testsupport::AppFixture::missingMessage(store::DbFile::Start);
+        if (!server)
+            QVERIFY(shown.at(5).startsWith(adjust + u"\r\n"_s));
         // Each says why the file is of no use and what to do, and that nothing was saved.
-        QVERIFY(shown.at(0).startsWith(u"找不到数据库文件：Adjust.mdb\r\n请把数据库文件放回程序文件夹："_s));
-        QVERIFY(shown.at(4).startsWith(u"找不到数据库文件：Start.sjk\r\n请把数据库文件放回程序文件夹："_s));
+        const QString advice = server ? u"server.ini"_s : u"请把数据库文件放回程序文件夹："_s;
+        QVERIFY(shown.at(0).contains(adjust + u"\r\n"_s) && shown.at(0).contains(advice));
+        QVERIFY(shown.at(4).contains(start + u"\r\n"_s) && shown.at(4).contains(advice));
         for (const QString& text : shown)
             QVERIFY(text.endsWith(u"这项设置没有保存。"_s));
         QVERIFY(m.t.dialogs.prompts().isEmpty());
