@@ -127,13 +127,18 @@ void checkOut(const QString& out, const QList<store::AppFolder>& folders)
 {
     if (out.isEmpty())
         return;
-    const QFileInfo target(out);
-    const QString path = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
+    // A file not yet there is named through its folder's real path, so a link cannot hide a journal.
+    const auto realPath = [](const QFileInfo& file) {
+        if (file.exists())
+            return file.canonicalFilePath();
+        const QString dir = QFileInfo(file.absolutePath()).canonicalFilePath();
+        return dir.isEmpty() ? file.absoluteFilePath() : dir + QLatin1Char('/') + file.fileName();
+    };
+    const QString path = realPath(QFileInfo(out));
     for (const store::AppFolder& folder : folders) {
         for (store::DbFile file :
              {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
-            const QFileInfo data(folder.path(file));
-            const QString dataPath = data.exists() ? data.canonicalFilePath() : data.absoluteFilePath();
+            const QString dataPath = realPath(QFileInfo(folder.path(file)));
             for (const QString& suffix :
                  {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
                 if (path.compare(dataPath + suffix, Qt::CaseInsensitive) == 0)
