@@ -1,9 +1,9 @@
 #include "Exports.h"
 
-#include "stats/DueList.h"
-#include "stats/PeriodCounts.h"
 #include "reports/ReportSheet.h"
 #include "reports/UnitCounts.h"
+#include "stats/DueList.h"
+#include "stats/PeriodCounts.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Vocabulary.h"
@@ -39,15 +39,54 @@ QStringList reportChoices(const store::AppFolder& folder, reports::Kind kind)
     return choices;
 }
 
-Sheet reportSheet(const store::AppFolder& folder, reports::Kind kind,
-                  const std::array<reports::Period, 2>& periods)
+UnitReport unitReport(const store::AppFolder& folder, reports::Kind kind,
+                      const std::array<reports::Period, 2>& periods)
 {
-    const QStringList units = reportUnits(folder);
+    UnitReport report;
+    report.units = reportUnits(folder);
     const QStringList choices = reportChoices(folder, kind);
+    {
+        store::Database baobiao(folder, store::DbFile::Baobiao);
+        const store::Row row = baobiao.first(store::table::kReportPlace);
+        for (int i = 0; i < 4; ++i)
+            report.address[size_t(i)] = row.value(i).toString();
+    }
     store::Database cards(folder, store::DbFile::New);
     const reports::ResolvedColumns resolved =
         reports::resolveColumns(kind, choices, cards.columnNames(store::kCardTable), periods);
-    return reports::reportSheet(units, kind, reports::countUnits(cards, units, resolved.columns));
+    report.counts = reports::countUnits(cards, report.units, resolved.columns);
+    return report;
+}
+
+UnitReport combineReports(const QList<UnitReport>& clinics)
+{
+    if (clinics.size() == 1)
+        return clinics.first();
+    UnitReport all;
+    for (const UnitReport& clinic : clinics) {
+        all.units += clinic.units;
+        all.counts.rows += clinic.counts.rows;
+        if (all.counts.totals.size() < clinic.counts.totals.size())
+            all.counts.totals.resize(clinic.counts.totals.size(), 0);
+        for (qsizetype i = 0; i < clinic.counts.totals.size(); ++i)
+            all.counts.totals[i] += clinic.counts.totals.at(i);
+    }
+    for (size_t i = 0; i < all.address.size(); ++i) {
+        // A clinic that never filled the field in does not blank what the others agree on.
+        QStringList texts;
+        for (const UnitReport& clinic : clinics) {
+            const QString text = clinic.address[i].trimmed();
+            if (!text.isEmpty() && !texts.contains(text))
+                texts << text;
+        }
+        all.address[i] = texts.size() == 1 ? texts.first() : QString();
+    }
+    return all;
+}
+
+Sheet reportSheet(const UnitReport& report, reports::Kind kind)
+{
+    return reports::reportSheet(report.units, kind, report.counts);
 }
 
 Sheet countsSheet(const store::AppFolder& folder, const QDate& from, const QDate& to)

@@ -20,10 +20,27 @@ namespace exporting {
 QStringList reportUnits(const store::AppFolder& folder);
 QStringList reportChoices(const store::AppFolder& folder, reports::Kind kind);
 
-/// The report sheet (see ReportSheet.h) for the files of a folder, with the units and mapping
-/// stored there; the booster form's second period is its cumulative one.
-Sheet reportSheet(const store::AppFolder& folder, reports::Kind kind,
-                  const std::array<reports::Period, 2>& periods);
+/// A report form's rows and heading as the report window makes them for the files of a folder:
+/// the units stored there, counted with that clinic's own mapping and card columns, and the
+/// address of the reporting body (baobiao2dizhi). The booster form's second period is its
+/// cumulative one.
+struct UnitReport
+{
+    QStringList units;
+    reports::CountTable counts;
+    std::array<QString, 4> address; ///< province, city, county, township
+};
+UnitReport unitReport(const store::AppFolder& folder, reports::Kind kind,
+                      const std::array<reports::Period, 2>& periods);
+
+/// Several clinics in one report, as the county office collects them: every clinic's units in
+/// turn (a unit name two clinics share stays two rows) and totals over all of them. An address
+/// field is kept where every clinic has the same text and left blank where they differ, so the
+/// heading never names one clinic's township for all.
+UnitReport combineReports(const QList<UnitReport>& clinics);
+
+/// The report sheet (see ReportSheet.h) of a report's rows.
+Sheet reportSheet(const UnitReport& report, reports::Kind kind);
 
 /// 疫苗, 应种人数, 实种人数: one row per vaccine of the card table, for the period.
 Sheet countsSheet(const store::AppFolder& folder, const QDate& from, const QDate& to);

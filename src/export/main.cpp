@@ -1,28 +1,30 @@
 // pelv-export: the exports of the windows, for scripts.
-//   pelv-export [--folder DIR] report bimonthly|annual|booster --from D --to D
+//   pelv-export [--folder DIR]... report bimonthly|annual|booster --from D --to D
 //               [--cumulative-from D --cumulative-to D] [--format csv|xlsx|pdf] [--out FILE]
 //   pelv-export [--folder DIR] counts|appointments|missed --from D --to D [--format csv|xlsx] [--out FILE]
 //   pelv-export [--folder DIR] cards [--where COLUMN OPERATOR VALUE]... [--format csv|xlsx] [--out FILE]
-// Exit 0 on success; 2 with one line in Chinese on stderr for a bad argument, a missing file or a
-// database error. Without --out the export goes to stdout.
+// A report takes several --folder, one per clinic: one report of every clinic's units in turn,
+// each counted from its own files, and totals over all. Exit 0 on success; 2 with one line in
+// Chinese on stderr for a bad argument, a missing folder or file or a database error. Without
+// --out the export goes to stdout.
 
 #include "Exports.h"
 
 #include "browser/Query.h"
-#include "reports/ReportPages.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "print/Painter.h"
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
+#include "reports/ReportPages.h"
 #include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Schema.h"
-#include "store/Vocabulary.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -61,14 +63,97 @@ void writeOut(const QByteArray& bytes, const QString& out)
                            QStringLiteral("无法写入 %1：%2").arg(out, file.errorString()));
 }
 
+// The data folders of the call: each --folder in the order given, else the one the programs would
+// use. The store's chooser keeps only the last --folder, so each is handed to it on its own and
+// the folder rule stays the store's.
+QList<store::AppFolder> dataFolders(const QStringList& arguments, QStringList* rest)
+{
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    QStringList withoutFolders;
+    QList<store::AppFolder> folders;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        QStringList one{arguments.value(0)};
+        if (i > 0 && arg == QStringLiteral("--folder")) {
+            one << arg;
+            if (i + 1 < arguments.size())
+                one << arguments.at(++i);
+        } else if (i > 0 && arg.startsWith(QStringLiteral("--folder="))) {
+            one << arg;
+        } else {
+            withoutFolders << arg;
+            continue;
+        }
+        const store::DataFolderChoice data = store::chooseDataFolder(one, exeDir, false);
+        if (data.dir.isEmpty())
+            throw Usage{data.problem};
+        folders.append(store::AppFolder(data.dir));
+    }
+    if (folders.isEmpty()) {
+        const store::DataFolderChoice data = store::chooseDataFolder(withoutFolders, exeDir, false);
+        if (data.dir.isEmpty())
+            throw Usage{data.problem};
+        folders.append(store::AppFolder(data.dir));
+    }
+    *rest = withoutFolders;
+    return folders;
+}
+
+// Each folder is there and holds the four files; a folder named twice would count its clinic twice.
+void checkFolders(const QList<store::AppFolder>& folders)
+{
+    QStringList seen;
+    for (const store::AppFolder& folder : folders) {
+        const QFileInfo info(folder.dir());
+        if (!info.isDir())
+            throw store::Error(store::Error::MissingFile,
+                               QStringLiteral("找不到数据文件夹 %1").arg(folder.dir()));
+        if (seen.contains(info.canonicalFilePath()))
+            throw Usage{QStringLiteral("数据文件夹 %1 给了两次").arg(folder.dir())};
+        seen << info.canonicalFilePath();
+        for (store::DbFile file :
+             {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+            if (!folder.exists(file))
+                throw store::Error(
+                    store::Error::MissingFile,
+                    QStringLiteral("数据文件夹 %1 中找不到 %2").arg(folder.dir(), store::fileName(file)));
+        }
+    }
+}
+
+// The export never replaces a clinic's records: --out may not name a data file of a folder read,
+// nor its journal (file names are matched without regard to case, as the store matches them).
+void checkOut(const QString& out, const QList<store::AppFolder>& folders)
+{
+    if (out.isEmpty())
+        return;
+    // A file not yet there is named through its folder's real path, so a link cannot hide a journal.
+    const auto realPath = [](const QFileInfo& file) {
+        if (file.exists())
+            return file.canonicalFilePath();
+        const QString dir = QFileInfo(file.absolutePath()).canonicalFilePath();
+        return dir.isEmpty() ? file.absoluteFilePath() : dir + QLatin1Char('/') + file.fileName();
+    };
+    const QString path = realPath(QFileInfo(out));
+    for (const store::AppFolder& folder : folders) {
+        for (store::DbFile file :
+             {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+            const QString dataPath = realPath(QFileInfo(folder.path(file)));
+            for (const QString& suffix :
+                 {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+                if (path.compare(dataPath + suffix, Qt::CaseInsensitive) == 0)
+                    throw Usage{QStringLiteral("--out 不能写到数据文件 %1").arg(out)};
+            }
+        }
+    }
+}
+
 int run(const QStringList& arguments)
 {
-    const store::DataFolderChoice data =
-        store::chooseDataFolder(arguments, QCoreApplication::applicationDirPath(), false);
-    if (data.dir.isEmpty())
-        throw Usage{data.problem};
-    const store::AppFolder folder(data.dir);
-    QStringList args = data.rest.mid(1);
+    QStringList rest;
+    const QList<store::AppFolder> folders = dataFolders(arguments, &rest);
+    const store::AppFolder& folder = folders.first();
+    QStringList args = rest.mid(1);
     if (args.isEmpty())
         throw Usage{QStringLiteral("缺少要导出的内容：report、counts、appointments、missed 或 cards")};
     const QString what = args.takeFirst();
@@ -137,13 +222,10 @@ int run(const QStringList& arguments)
         throw Usage{QStringLiteral("booster 报表还需要 --cumulative-from 和 --cumulative-to")};
     if (kind != reports::Kind::Booster && (cumulativeFrom || cumulativeTo))
         throw Usage{QStringLiteral("只有 booster 报表有累计期间")};
-    for (store::DbFile file :
-         {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
-        if (!folder.exists(file))
-            throw store::Error(
-                store::Error::MissingFile,
-                QStringLiteral("数据文件夹 %1 中找不到 %2").arg(folder.dir(), store::fileName(file)));
-    }
+    if (folders.size() > 1 && !kind)
+        throw Usage{QStringLiteral("只有 report 可以给几个 --folder，%1 只能导出一个数据文件夹").arg(what)};
+    checkFolders(folders);
+    checkOut(out, folders);
 
     exporting::Sheet sheet;
     if (kind) {
@@ -151,26 +233,18 @@ int run(const QStringList& arguments)
         const std::array<reports::Period, 2> periods{
             period,
             kind == reports::Kind::Booster ? reports::Period{*cumulativeFrom, *cumulativeTo} : period};
+        QList<exporting::UnitReport> clinics;
+        for (const store::AppFolder& clinic : folders)
+            clinics.append(exporting::unitReport(clinic, *kind, periods));
+        const exporting::UnitReport report = exporting::combineReports(clinics);
         if (format == QStringLiteral("pdf")) {
             platform::SystemClock clock;
             print::HeadlessPreviewHost host;
             print::PrintSurface surface(host);
             surface.SetupPage(9, 2, 25, 25, 25, 25, 0, 10);
             surface.StartDocument();
-            const QStringList units = exporting::reportUnits(folder);
-            store::Database cards(folder, store::DbFile::New);
-            const reports::ResolvedColumns resolved =
-                reports::resolveColumns(*kind, exporting::reportChoices(folder, *kind),
-                                        cards.columnNames(store::kCardTable), periods);
-            const reports::CountTable counts = reports::countUnits(cards, units, resolved.columns);
-            std::array<QString, 4> address;
-            {
-                store::Database baobiao(folder, store::DbFile::Baobiao);
-                const store::Row row = baobiao.first(store::table::kReportPlace);
-                for (int i = 0; i < 4; ++i)
-                    address[size_t(i)] = row.value(i).toString();
-            }
-            reports::ReportPages(*kind).drawPages(surface, {period, address, clock.today()}, units, counts);
+            reports::ReportPages(*kind).drawPages(surface, {period, report.address, clock.today()},
+                                                  report.units, report.counts);
             QTemporaryDir temp;
             const QString pdf = out.isEmpty() ? temp.filePath(QStringLiteral("report.pdf")) : out;
             exporting::makeOwnerOnlyFile(pdf);
@@ -186,7 +260,7 @@ int run(const QStringList& arguments)
             }
             return 0;
         }
-        sheet = exporting::reportSheet(folder, *kind, periods);
+        sheet = exporting::reportSheet(report, *kind);
     } else if (what == QStringLiteral("counts")) {
         sheet = exporting::countsSheet(folder, *from, *to);
     } else if (what == QStringLiteral("appointments") || what == QStringLiteral("missed")) {

@@ -108,23 +108,25 @@ inline QList<QStringList> readXlsx(const QString& path, int* merges)
     return rows;
 }
 
+inline const QStringList kUnits{QStringLiteral("东村"), kOdd, QStringLiteral("西村"), QStringLiteral("东村")};
+
 /// A clinic with cards due and given across 2025, over units that include an awkward text,
-/// one of them listed twice.
-inline void fillClinic(const AppFolder& folder)
+/// one of them listed twice; the cards live at the units' addresses or elsewhere ("外地").
+inline void fillClinic(const AppFolder& folder, quint32 seed = 17, const QStringList& units = kUnits)
 {
     Database baobiao(folder, DbFile::Baobiao);
-    const QStringList units{QStringLiteral("东村"), kOdd, QStringLiteral("西村"), QStringLiteral("东村")};
     for (const QString& u : units)
         baobiao.append(QStringLiteral("baobiao2danwei"), {{QStringLiteral("DanWei"), u}});
     Database cards(folder, DbFile::New);
     const QStringList columns = cards.columnNames(kCardTable);
     const int vaccines = vaccineCount(int(columns.size()));
-    quint32 seed = 17;
     const auto next = [&seed](int n) {
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 8) % quint32(n));
     };
-    const QStringList addresses{QStringLiteral("东村"), kOdd, QStringLiteral("西村"), QStringLiteral("外地")};
+    QStringList addresses = units;
+    addresses.removeDuplicates();
+    addresses << QStringLiteral("外地");
     Database::Transaction tx(cards);
     for (int i = 1; i <= 120; ++i) {
         const QDate birth = QDate(2024, 1, 1).addDays(next(500));
@@ -132,7 +134,7 @@ inline void fillClinic(const AppFolder& folder)
                  {QStringLiteral("编号"), 20250000 + i},
                  {QStringLiteral("父名"), QStringLiteral("父%1").arg(i)},
                  {QStringLiteral("姓名"), QStringLiteral("儿%1").arg(i)},
-                 {QStringLiteral("住址"), addresses.at(next(4))},
+                 {QStringLiteral("住址"), addresses.at(next(int(addresses.size())))},
                  {QStringLiteral("出生日期"), birth}};
         for (int k = 0; k < vaccines; ++k) {
             const QDate due = birth.addDays(next(400));

@@ -3,12 +3,13 @@
 
 #include "AppFixture.h"
 #include "ExportClinic.h"
+#include "PdfText.h"
 
-#include "stats/DueList.h"
 #include "export/Exports.h"
-#include "stats/PeriodCounts.h"
 #include "reports/ReportColumns.h"
 #include "reports/UnitCounts.h"
+#include "stats/DueList.h"
+#include "stats/PeriodCounts.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -47,9 +48,55 @@ class TestExport : public QObject
 
 private:
     testsupport::AppFixture m_app;
+    // Two more clinics for the county office's report: one sharing a unit name with the first,
+    // one with a schedule of its own (other vaccines, in another order) and no address filled in.
+    testsupport::AppFixture m_second;
+    testsupport::AppFixture m_third;
+
+    static void setAddress(const AppFolder& folder, const QStringList& address)
+    {
+        Database(folder, DbFile::Baobiao)
+            .updateFirst(QStringLiteral("baobiao2dizhi"), {{QStringLiteral("shen"), address.at(0)},
+                                                           {QStringLiteral("shi"), address.at(1)},
+                                                           {QStringLiteral("xian"), address.at(2)},
+                                                           {QStringLiteral("xiang"), address.at(3)}});
+    }
+
+    static QStringList reportArgs(const QString& name, const QString& format)
+    {
+        QStringList args{QStringLiteral("report"),   name,
+                         QStringLiteral("--from"),   kFrom.toString(Qt::ISODate),
+                         QStringLiteral("--to"),     kTo.toString(Qt::ISODate),
+                         QStringLiteral("--format"), format};
+        if (name == QStringLiteral("booster"))
+            args << QStringLiteral("--cumulative-from") << QStringLiteral("2024-01-01")
+                 << QStringLiteral("--cumulative-to") << kTo.toString(Qt::ISODate);
+        return args;
+    }
+
+    static QStringList folderArgs(const QList<const testsupport::AppFixture*>& clinics)
+    {
+        QStringList args;
+        for (const testsupport::AppFixture* clinic : clinics)
+            args << QStringLiteral("--folder") << clinic->dir();
+        return args;
+    }
 
 private slots:
-    void initTestCase() { fillClinic(m_app.folder()); }
+    void initTestCase()
+    {
+        fillClinic(m_app.folder());
+        setAddress(m_app.folder(), {QStringLiteral("某省"), QStringLiteral("某市"), QStringLiteral("安平县"),
+                                    QStringLiteral("东湖镇")});
+        fillClinic(m_second.folder(), 29, {QStringLiteral("南村"), QStringLiteral("东村")});
+        setAddress(m_second.folder(), {QStringLiteral("某省"), QStringLiteral("某市"),
+                                       QStringLiteral("安平县"), QStringLiteral("南山镇")});
+        QVERIFY(QFile::remove(m_third.path(QStringLiteral("New.mdb"))));
+        createCardFile(m_third.path(QStringLiteral("New.mdb")),
+                       {QStringLiteral("乙肝1"), QStringLiteral("卡介苗"), QStringLiteral("百白破1"),
+                        QStringLiteral("脊灰1"), QStringLiteral("麻腮风1"), QStringLiteral("自费苗")});
+        fillClinic(m_third.folder(), 43, {QStringLiteral("北村")});
+    }
 
     void reportsEqualTheReportWindowsCounts_data()
     {
@@ -109,6 +156,187 @@ private slots:
             QCOMPARE(rows.size(), expected.size() + 2);
             QCOMPARE(rows.mid(2), expected);
         }
+    }
+
+    void severalClinicsMakeOneReport_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("clinics");
+        QTest::newRow("bimonthly csv, two") << "bimonthly" << int(reports::Kind::Bimonthly) << "csv" << 2;
+        QTest::newRow("bimonthly xlsx, three") << "bimonthly" << int(reports::Kind::Bimonthly) << "xlsx" << 3;
+        QTest::newRow("annual csv, three") << "annual" << int(reports::Kind::Annual) << "csv" << 3;
+        QTest::newRow("booster csv, three") << "booster" << int(reports::Kind::Booster) << "csv" << 3;
+        QTest::newRow("booster xlsx, two") << "booster" << int(reports::Kind::Booster) << "xlsx" << 2;
+    }
+    void severalClinicsMakeOneReport()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(QString, format);
+        QFETCH(int, clinics);
+        const auto k = reports::Kind(kind);
+        const std::array<reports::Period, 2> periods{
+            reports::Period{kFrom, kTo}, k == reports::Kind::Booster ? reports::Period{QDate(2024, 1, 1), kTo}
+                                                                     : reports::Period{kFrom, kTo}};
+        const QList<const testsupport::AppFixture*> all =
+            QList<const testsupport::AppFixture*>{&m_app, &m_second, &m_third}.mid(0, clinics);
+        QTemporaryDir outDir;
+        const auto exported = [&](const QList<const testsupport::AppFixture*>& folders) {
+            const QString out = outDir.filePath(QStringLiteral("report.xlsx"));
+            QStringList args = folderArgs(folders) + reportArgs(name, format);
+            if (format == QStringLiteral("xlsx"))
+                args << QStringLiteral("--out") << out;
+            const Run run = pelvExport(args);
+            if (run.exit != 0)
+                QTest::qFail(run.err.constData(), __FILE__, __LINE__);
+            int merges = 0;
+            return format == QStringLiteral("csv") ? parseCsv(run.out).mid(1) : readXlsx(out, &merges).mid(2);
+        };
+
+        // Each clinic alone, counted with its own schedule and mapping as its report window does.
+        QList<QStringList> units;
+        QList<qint64> totals(reports::columnsOf(k).size() + 1, 0);
+        for (const testsupport::AppFixture* clinic : all) {
+            const QList<QStringList> alone = exported({clinic});
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(alone, expectedReport(clinic->folder(), k, periods));
+            units += alone.mid(0, alone.size() - 1);
+            for (qsizetype c = 1; c < totals.size(); ++c)
+                totals[c] += alone.last().at(c).toLongLong();
+        }
+        QStringList totalRow{QStringLiteral("合计")};
+        for (qsizetype c = 1; c < totals.size(); ++c)
+            totalRow << QString::number(totals.at(c));
+        QVERIFY(totalRow.mid(1).join(QString()) != QString(totals.size() - 1, QLatin1Char('0')));
+
+        const QList<QStringList> together = exported(all);
+        QCOMPARE(together.mid(0, together.size() - 1), units);
+        QCOMPARE(together.last(), totalRow);
+        // 东村 of both clinics stays a row of each (the first clinic lists it twice).
+        int east = 0;
+        for (const QStringList& row : together)
+            east += row.at(0) == QStringLiteral("东村") ? 1 : 0;
+        QCOMPARE(east, 3);
+    }
+
+    void severalClinicsPdfHeadsWithWhatTheyShare()
+    {
+        const QString out = QDir(m_app.dir()).filePath(QStringLiteral("county.pdf"));
+        const Run run = pelvExport(folderArgs({&m_app, &m_second, &m_third}) +
+                                   reportArgs(QStringLiteral("bimonthly"), QStringLiteral("pdf")) +
+                                   QStringList{QStringLiteral("--out"), out});
+        QVERIFY2(run.exit == 0, run.err.constData());
+        QCOMPARE(QFile::permissions(out) & 0x0077, QFileDevice::Permissions{});
+        const QString text = testsupport::pdfText(out);
+        for (const QString& expected : {QStringLiteral("某省"), QStringLiteral("安平县"),
+                                        QStringLiteral("南村"), QStringLiteral("北村")})
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+        QVERIFY(!text.contains(QStringLiteral("东湖镇")));
+        QVERIFY(!text.contains(QStringLiteral("南山镇")));
+    }
+
+    void headingKeepsWhatTheClinicsShare_data()
+    {
+        QTest::addColumn<QList<QStringList>>("clinics");
+        QTest::addColumn<QStringList>("heading");
+        const QStringList east{QStringLiteral("某省"), QStringLiteral("某市"), QStringLiteral("安平县"),
+                               QStringLiteral("东湖镇")};
+        const QStringList west{QStringLiteral("某省"), QStringLiteral("某市"), QStringLiteral("安平县"),
+                               QStringLiteral("南山镇")};
+        const QStringList blank{QString(), QString(), QString(), QString()};
+        QTest::newRow("one clinic as stored")
+            << QList<QStringList>{{QStringLiteral(" 某省 "), QString(), QString(), QStringLiteral("东湖镇")}}
+            << QStringList{QStringLiteral(" 某省 "), QString(), QString(), QStringLiteral("东湖镇")};
+        QTest::newRow("townships differ") << QList<QStringList>{east, west}
+                                          << QStringList{QStringLiteral("某省"), QStringLiteral("某市"),
+                                                         QStringLiteral("安平县"), QString()};
+        QTest::newRow("one never filled in") << QList<QStringList>{blank, east, blank} << east;
+        QTest::newRow("counties differ too")
+            << QList<QStringList>{east,
+                                  {QStringLiteral("某省"), QStringLiteral("某市"), QStringLiteral("平安县"),
+                                   QStringLiteral("东湖镇 ")}}
+            << QStringList{QStringLiteral("某省"), QStringLiteral("某市"), QString(),
+                           QStringLiteral("东湖镇")};
+    }
+    void headingKeepsWhatTheClinicsShare()
+    {
+        QFETCH(QList<QStringList>, clinics);
+        QFETCH(QStringList, heading);
+        QList<exporting::UnitReport> reports;
+        for (const QStringList& address : clinics) {
+            exporting::UnitReport r;
+            for (size_t i = 0; i < 4; ++i)
+                r.address[i] = address.at(qsizetype(i));
+            reports << r;
+        }
+        const exporting::UnitReport combined = exporting::combineReports(reports);
+        QCOMPARE(QStringList(combined.address.begin(), combined.address.end()), heading);
+    }
+
+    void severalFoldersRefusedWithOneLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("says");
+        const QStringList bimonthly{QStringLiteral("report"), QStringLiteral("bimonthly"),
+                                    QStringLiteral("--from"), QStringLiteral("2025-01-01"),
+                                    QStringLiteral("--to"),   QStringLiteral("2025-02-01")};
+        const QStringList clinic{QStringLiteral("--folder"), QStringLiteral("$clinic")};
+        QTest::newRow("second folder missing")
+            << (clinic + QStringList{QStringLiteral("--folder"), QStringLiteral("$missing")} + bimonthly)
+            << "找不到数据文件夹 $missing";
+        QTest::newRow("second folder without its card file")
+            << (clinic + QStringList{QStringLiteral("--folder"), QStringLiteral("$partial")} + bimonthly)
+            << "数据文件夹 $partial 中找不到 New.mdb";
+        QTest::newRow("same folder twice")
+            << (clinic + QStringList{QStringLiteral("--folder=$clinic/.")} + bimonthly) << "给了两次";
+        QTest::newRow("several folders for a list")
+            << (clinic + QStringList{QStringLiteral("--folder"), QStringLiteral("$partial"),
+                                     QStringLiteral("missed"), QStringLiteral("--from"),
+                                     QStringLiteral("2025-01-01"), QStringLiteral("--to"),
+                                     QStringLiteral("2025-02-01")})
+            << "只有 report 可以给几个 --folder";
+        QTest::newRow("out over a card file")
+            << (QStringList{QStringLiteral("--folder"), QStringLiteral("$second")} + clinic + bimonthly +
+                QStringList{QStringLiteral("--out"), QStringLiteral("$clinic/new.MDB")})
+            << "--out 不能写到数据文件";
+        QTest::newRow("folder without a name")
+            << (clinic + bimonthly + QStringList{QStringLiteral("--folder")})
+            << "--folder 后面缺少数据文件夹";
+    }
+    void severalFoldersRefusedWithOneLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, says);
+        testsupport::AppFixture partial;
+        QVERIFY(QFile::remove(partial.path(QStringLiteral("New.mdb"))));
+        QTemporaryDir gone;
+        const QString missing = QDir(gone.path()).filePath(QStringLiteral("诊所"));
+        const auto place = [&](QString text) {
+            return text.replace(QStringLiteral("$clinic"), m_app.dir())
+                .replace(QStringLiteral("$missing"), missing)
+                .replace(QStringLiteral("$partial"), partial.dir())
+                .replace(QStringLiteral("$second"), m_second.dir());
+        };
+        for (QString& arg : args)
+            arg = place(arg);
+        const QByteArray before = [&] {
+            QFile f(m_app.path(QStringLiteral("New.mdb")));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const Run run = pelvExport(args);
+        QCOMPARE(run.exit, 2);
+        QVERIFY(run.out.isEmpty());
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.startsWith(QStringLiteral("pelv-export：")) && err.count(QLatin1Char('\n')) == 1,
+                 qPrintable(err));
+        QVERIFY2(err.contains(place(says)), qPrintable(err));
+        QFile f(m_app.path(QStringLiteral("New.mdb")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == before);
+        QVERIFY(!QFileInfo::exists(missing));
     }
 
     void statisticsEqualTheStatisticsWindow_data()
