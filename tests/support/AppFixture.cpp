@@ -90,9 +90,17 @@ AppFixture::~AppFixture()
         admin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database));
 }
 
-AppFixture::AppFixture() : m_temp(std::make_unique<QTemporaryDir>()), m_dir(m_temp->path())
+store::ServerConfig AppFixture::emptyServerDatabase()
 {
-    if (onServer()) {
+    static std::atomic<int> count{0};
+    const QString name = QStringLiteral("pelv_e%1_%2").arg(QCoreApplication::applicationPid()).arg(++count);
+    admin(QStringLiteral("CREATE DATABASE %1").arg(name));
+    return testServer(name);
+}
+
+AppFixture::AppFixture(Engine engine) : m_temp(std::make_unique<QTemporaryDir>()), m_dir(m_temp->path())
+{
+    if (engine == Engine::OfThisRun && onServer()) {
         static std::atomic<int> count{0};
         m_database = QStringLiteral("pelv_%1_%2").arg(QCoreApplication::applicationPid()).arg(++count);
         admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(m_database, templateDatabase()));

@@ -23,7 +23,9 @@ namespace testsupport {
 class AppFixture
 {
 public:
-    AppFixture();
+    /// Files: the four files in the folder, whichever engine the tests of this run use.
+    enum class Engine { OfThisRun, Files };
+    explicit AppFixture(Engine engine = Engine::OfThisRun);
     const QString& dir() const { return m_dir; }
     store::AppFolder folder() const { return store::AppFolder(m_dir); }
     QString path(const QString& name) const;
@@ -41,6 +43,8 @@ public:
 
     /// The tests of this run keep the clinic on the throwaway PostgreSQL server.
     static bool onServer();
+    /// A new, empty database of the throwaway server, dropped when the test program ends.
+    static store::ServerConfig emptyServerDatabase();
     /// The server of a database of the throwaway server, as a server.ini names it.
     static store::ServerConfig testServer(const QString& database);
 

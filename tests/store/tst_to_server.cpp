@@ -1,0 +1,142 @@
+// Moving a clinic's four files onto a server with pelv-data --to-server: every table and count
+// arrives unchanged, a server that holds cards is never written over, and a connection file with
+// a password or without a database is refused before anything is read.
+
+#include "AppFixture.h"
+
+#include "store/Cards.h"
+#include "store/Database.h"
+#include "store/Server.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run pelvData(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PELV_DATA), args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void addCards(const store::AppFolder& folder)
+{
+    store::Database cards(folder, store::DbFile::New);
+    const QStringList vaccines = store::vaccineNames(cards);
+    for (int n = 1; n <= 30; ++n) {
+        store::Values v{{u"金卡号"_s, n}, {u"编号"_s, n}, {u"姓名"_s, u"小明%1"_s.arg(n)},
+                        {u"住址"_s, n % 3 ? u"东村"_s : u"西村"_s}, {u"出生日期"_s, QDate(2024, 1, n)},
+                        {vaccines.at(0), QDate(2024, 1, n)}, {vaccines.at(1), QDate(2024, 2, n % 28 + 1)}};
+        if (n % 2)
+            v.append({store::givenColumnName(1), QDate(2024, 1, n)});
+        cards.append(store::kCardTable, v);
+    }
+    store::Database start(folder, store::DbFile::Start);
+    start.append(u"DiZi"_s, {{u"DiZi"_s, u"东村"_s}});
+}
+
+} // namespace
+
+class TestToServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clinicMovesWhole()
+    {
+        testsupport::AppFixture clinic(testsupport::AppFixture::Engine::Files);
+        addCards(clinic.folder());
+        const store::ServerConfig server = testsupport::AppFixture::emptyServerDatabase();
+        QTemporaryDir desk;
+        testsupport::writeServerIni(desk.path(), server);
+        const QString ini = QDir(desk.path()).filePath(store::kServerIni);
+
+        const Run moved = pelvData({u"--to-server"_s, ini, clinic.dir()});
+        QVERIFY2(moved.code == 0, qPrintable(moved.err));
+        QVERIFY2(moved.out.contains(u"已复制 New.mdb 儿童建卡数据库：30 行"_s), qPrintable(moved.out));
+        QVERIFY(moved.out.contains(u"服务器上的各项数字和原来的一致"_s));
+
+        // The desk's folder names the server and reads the same cards and counts as the files.
+        store::Database files(clinic.folder(), store::DbFile::New);
+        store::Database onServer(store::AppFolder(desk.path()), store::DbFile::New);
+        QVERIFY(onServer.onServer());
+        const QStringList vaccines = store::vaccineNames(files);
+        QCOMPARE(store::vaccineNames(onServer), vaccines);
+        const store::Rows a = files.select(store::kCardTable);
+        const store::Rows b = onServer.select(store::kCardTable);
+        QCOMPARE(b.columns, a.columns);
+        QCOMPARE(b.rows.size(), a.rows.size());
+        for (qsizetype i = 0; i < a.rows.size(); ++i)
+            QCOMPARE(b.rows.at(i).values, a.rows.at(i).values);
+        const auto period = [&](store::Database& db) {
+            const store::PeriodCounts c = store::countPeriod(db, vaccines, QDate(2024, 1, 10), QDate(2024, 2, 10));
+            return QList<QList<qint64>>{c.due, c.given};
+        };
+        QCOMPARE(period(onServer), period(files));
+        QCOMPARE(store::addressDateIndexed(onServer).size(), 2 * vaccines.size());
+
+        // Cards on the server are never written over by a second move.
+        const Run again = pelvData({u"--to-server"_s, ini, clinic.dir()});
+        QCOMPARE(again.code, 1);
+        QVERIFY2(again.err.contains(u"上已经有儿童卡片"_s), qPrintable(again.err));
+        QCOMPARE(onServer.count(store::kCardTable), 30);
+    }
+
+    void badConnectionFileRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password") << u"password"_s << u"secret"_s << u"中不能写密码：密码请放在 ~/.pgpass 里。"_s;
+        QTest::newRow("no database") << u"database"_s << QString() << u"缺少数据库名 database"_s;
+        QTest::newRow("port") << u"port"_s << u"54x"_s << u"中的端口 port“54x”不对。"_s;
+        QTest::newRow("sslmode") << u"sslmode"_s << u"maybe"_s << u"中的 sslmode“maybe”不对。"_s;
+    }
+
+    void badConnectionFileRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        testsupport::AppFixture clinic(testsupport::AppFixture::Engine::Files);
+        QTemporaryDir desk;
+        store::ServerConfig server;
+        server.host = u"/nowhere"_s;
+        server.database = u"clinic"_s;
+        server.user = u"desk"_s;
+        server.sslmode = u"prefer"_s;
+        testsupport::writeServerIni(desk.path(), server);
+        const QString ini = QDir(desk.path()).filePath(store::kServerIni);
+        {
+            QSettings s(ini, QSettings::IniFormat);
+            s.setValue(u"postgresql/"_s + key, value);
+        }
+        const Run run = pelvData({u"--to-server"_s, ini, clinic.dir()});
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(!run.err.contains(u"secret"_s));
+        // The programs refuse the same file with the same words.
+        try {
+            store::Database db(store::AppFolder(desk.path()), store::DbFile::Start);
+            QFAIL("opened");
+        } catch (const store::Error& e) {
+            QVERIFY2(e.description().contains(message), qPrintable(e.description()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestToServer)
+#include "tst_to_server.moc"
