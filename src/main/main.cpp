@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         delete login;
         return 1;
     }
-    login->setWindowTitle(login->windowTitle() + QStringLiteral(" - ") + QDir::toNativeSeparators(data.dir));
+    login->setWindowTitle(login->windowTitle() + QStringLiteral(" - ") + store::whereKept(context.folder));
     login->setAttribute(Qt::WA_DeleteOnClose);
     login->show();
     return app.exec();

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         delete login;
         return 1;
     }
-    login->setWindowTitle(login->windowTitle() + QStringLiteral(" - ") + QDir::toNativeSeparators(data.dir));
+    login->setWindowTitle(login->windowTitle() + QStringLiteral(" - ") + store::whereKept(folder));
     login->setAttribute(Qt::WA_DeleteOnClose);
     login->show();
     return app.exec();

@@ -167,4 +167,12 @@ DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& e
     return choice;
 }
 
+QString whereKept(const AppFolder& folder)
+{
+    const QString dir = QDir::toNativeSeparators(folder.dir());
+    if (!folder.server())
+        return dir;
+    return QStringLiteral("数据库 %1（%2）").arg(folder.server()->displayName(), dir);
+}
+
 } // namespace store

@@ -4,6 +4,8 @@
 // the four files are already there (a copied folder keeps working); else the per-user data
 // folder, which a program fills from the shipped files on its first start.
 
+#include "AppFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,5 +41,9 @@ DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& e
 /// Each file is copied under a temporary name and renamed into place, so a failure leaves no
 /// half file. Throws store::Error.
 QStringList copyShippedFiles(const QString& from, const QString& to);
+
+/// Where a program's data is, for its login's title: the data folder, or for a folder holding
+/// server.ini the database and server it names, then the folder.
+QString whereKept(const AppFolder& folder);
 
 } // namespace store
