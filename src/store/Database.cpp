@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include <sqlite3.h>
@@ -609,10 +610,21 @@ QVariant Database::toStored(const Column& c, const QVariant& value) const
         if (c.width > 0 && codePoints(s) > c.width)
             throw Error(Error::CheckFailed,
                         QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
+        if (onServer())
+            refuseNul(c, s, false);
         return QVariant(s);
     }
     }
     return value;
+}
+
+void Database::refuseNul(const Column& c, const QString& text, bool query)
+{
+    // A PostgreSQL text holds every character but the null character.
+    if (!text.contains(QChar(0)))
+        return;
+    throw Error(query ? int(Error::Mismatch) : int(Error::CheckFailed),
+                QStringLiteral("%1中有一个数据库服务器不能保存的控制字符（空字符），请删去它后再试。").arg(c.name));
 }
 
 QVariant Database::fromStored(const Column& c, const QVariant& stored)
@@ -656,6 +668,8 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
                             QStringLiteral("“%1”不是文字项目，不能用“包含”查询。").arg(c.name));
             // % and _ typed by the clerk are letters, not wildcards.
             QString text = v.toString();
+            if (onServer())
+                refuseNul(c, text, true);
             text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
                 .replace(QLatin1Char('%'), QStringLiteral("\\%"))
                 .replace(QLatin1Char('_'), QStringLiteral("\\_"));
@@ -686,11 +700,18 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             v = v.toString();
             break;
         }
-        // The server would round a fraction to the integer column's type before comparing.
-        const bool fraction =
-            number && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float);
-        sql += quoteIdent(c.name) + opSql(t.op) +
-               (onServer() && fraction ? QStringLiteral("CAST(? AS double precision)") : QStringLiteral("?"));
+        QString mark = QStringLiteral("?");
+        if (onServer() && number) {
+            // The server would take the value as the column's own type: round a fraction, and
+            // refuse a number beyond it instead of finding nothing. bigint keeps the index.
+            const bool whole = v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float &&
+                               !(v.typeId() == QMetaType::ULongLong &&
+                                 v.toULongLong() > quint64(std::numeric_limits<qint64>::max()));
+            mark = whole ? QStringLiteral("CAST(? AS bigint)") : QStringLiteral("CAST(? AS double precision)");
+        }
+        if (onServer() && v.typeId() == QMetaType::QString)
+            refuseNul(c, v.toString(), true);
+        sql += quoteIdent(c.name) + opSql(t.op) + mark;
         binds.append(v);
     }
     return sql;

@@ -103,6 +103,9 @@ public:
     /// naming the column when the value does not fit.
     QVariant toStored(const Column& column, const QVariant& value) const;
     static QVariant fromStored(const Column& column, const QVariant& stored);
+    /// Throws Error naming the column for a text holding the null character, which the server
+    /// cannot keep or compare; a query's is a Mismatch, a write's a CheckFailed.
+    static void refuseNul(const Column& column, const QString& text, bool query);
 
     /// A transaction that rolls back unless committed. It holds the file's write lock from its
     /// start, so its reads and writes see no other program's writes in between.

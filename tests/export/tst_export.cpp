@@ -91,10 +91,8 @@ private slots:
         fillClinic(m_second.folder(), 29, {QStringLiteral("南村"), QStringLiteral("东村")});
         setAddress(m_second.folder(), {QStringLiteral("某省"), QStringLiteral("某市"),
                                        QStringLiteral("安平县"), QStringLiteral("南山镇")});
-        QVERIFY(QFile::remove(m_third.path(QStringLiteral("New.mdb"))));
-        createCardFile(m_third.path(QStringLiteral("New.mdb")),
-                       {QStringLiteral("乙肝1"), QStringLiteral("卡介苗"), QStringLiteral("百白破1"),
-                        QStringLiteral("脊灰1"), QStringLiteral("麻腮风1"), QStringLiteral("自费苗")});
+        m_third.replaceCardFile({QStringLiteral("乙肝1"), QStringLiteral("卡介苗"), QStringLiteral("百白破1"),
+                                 QStringLiteral("脊灰1"), QStringLiteral("麻腮风1"), QStringLiteral("自费苗")});
         fillClinic(m_third.folder(), 43, {QStringLiteral("北村")});
     }
 
@@ -310,6 +308,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, says);
+        PELV_SKIP_ON_SERVER(); // folders lacking a file, and files written over
         testsupport::AppFixture partial;
         QVERIFY(QFile::remove(partial.path(QStringLiteral("New.mdb"))));
         QTemporaryDir gone;

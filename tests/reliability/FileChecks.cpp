@@ -55,7 +55,9 @@ Snapshot snapshot(const QString& dir)
         QStringList tables;
         {
             QSqlQuery q = store::Statements::run(
-                db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+                db, db.onServer() ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                                   "table_schema = current_schema() ORDER BY table_name")
+                                  : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
             while (q.next())
                 tables.append(q.value(0).toString());
         }

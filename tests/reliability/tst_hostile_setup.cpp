@@ -148,7 +148,7 @@ private slots:
         }
         w.reset();
         {
-            store::Database cards(card);
+            store::Database cards(t.app.folder(), store::DbFile::New);
             const QStringList columns = cards.columnNames(store::kCardTable);
             QCOMPARE(columns.at(columns.size() - 2), name);
         }

@@ -90,7 +90,10 @@ private slots:
             dialogs.answerNext(Dialogs::Answer::Yes);
             w.close();
             QVERIFY(!w.hasEnded());
-            QCOMPARE(dialogs.lastMessage(), QStringLiteral("主程序正在使用儿童建卡数据库，请先退出主程序。"));
+            // On a server the message also says how many programs have the cards open.
+            QVERIFY(dialogs.lastMessage().startsWith(QStringLiteral("主程序正在使用儿童建卡数据库，请先退出主程序。")));
+            if (testsupport::AppFixture::onServer())
+                QVERIFY(dialogs.lastMessage().endsWith(QStringLiteral("现在有 1 个程序连着服务器上的儿童建卡数据库。")));
             QCOMPARE(reliability::fileBytes(card), before);
             QVERIFY(QDir(app.dir()).entryList({QStringLiteral("*.old")}, QDir::Files).isEmpty());
 
@@ -106,7 +109,10 @@ private slots:
         store::Database cards(app.folder(), store::DbFile::New);
         QCOMPARE(store::vaccineCount(cards.columnCount(store::kCardTable)),
                  int(store::scheduleNames(start).size()));
-        QCOMPARE(QDir(app.dir()).entryList({QStringLiteral("*.old")}, QDir::Files).size(), 1);
+        if (!testsupport::AppFixture::onServer())
+            QCOMPARE(QDir(app.dir()).entryList({QStringLiteral("*.old")}, QDir::Files).size(), 1);
+        else
+            QCOMPARE(cards.count(QStringLiteral("儿童建卡数据库_old_200405030930")), 0); // the clock's minute
     }
 };
 

@@ -228,7 +228,7 @@ private slots:
     void missingStartFile()
     {
         Main m;
-        QVERIFY(QFile::remove(m.t.app.path(QStringLiteral("Start.sjk"))));
+        QVERIFY(m.t.app.removeFile(store::DbFile::Start));
         QVERIFY(m.open());
         m.t.dialogs.clear();
         m.clickScrollBar();
