@@ -1,6 +1,7 @@
 #include "BenchRun.h"
 
 #include "Clinic.h"
+#include "Server.h"
 
 #include "print/PrintSurface.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 
 #include <stdexcept>
+#include <string>
 
 namespace bench {
 
@@ -21,11 +23,15 @@ Clinics::Clinics(QString root) : m_root(std::move(root))
 
 QString Clinics::clinic(int cards)
 {
+    if (m_onServer)
+        return serverFolder(m_serverClinics, cards);
     return cachedClinic(m_root, cards);
 }
 
 QString Clinics::workingCopy(int cards)
 {
+    if (m_onServer)
+        return serverFolder(m_copies, cards);
     auto it = m_copies.constFind(cards);
     if (it != m_copies.constEnd())
         return *it;
@@ -42,6 +48,34 @@ QString Clinics::scratch(const QString& name)
     if (!QDir().mkpath(dir))
         throw std::runtime_error("cannot make " + dir.toStdString());
     return dir;
+}
+
+void Clinics::moveToServer(const QList<int>& sizes)
+{
+    for (int cards : sizes) {
+        const QString database = QStringLiteral("pelv_bench_%1").arg(cards);
+        moveClinicToServer(cachedClinic(m_root, cards), database);
+        // The copy for writing is made before anything connects to the first: the server copies
+        // only a database nobody is connected to.
+        const QString copy = database + QStringLiteral("_w");
+        serverAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy));
+        serverAdmin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, database));
+        const QString dir = scratch(QStringLiteral("server-%1").arg(cards));
+        writeConnectionFile(dir, database);
+        m_serverClinics.insert(cards, dir);
+        const QString copyDir = scratch(QStringLiteral("server-copy-%1").arg(cards));
+        writeConnectionFile(copyDir, copy);
+        m_copies.insert(cards, copyDir);
+    }
+    m_onServer = true;
+}
+
+QString Clinics::serverFolder(const QHash<int, QString>& folders, int cards) const
+{
+    const auto it = folders.constFind(cards);
+    if (it == folders.constEnd())
+        throw std::runtime_error("no clinic of " + std::to_string(cards) + " cards on the server");
+    return *it;
 }
 
 void copyFolder(const QString& from, const QString& to)

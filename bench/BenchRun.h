@@ -12,6 +12,7 @@
 #include "print/PreviewHost.h"
 
 #include <QHash>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -32,12 +33,22 @@ public:
     /// A new empty folder for this run.
     QString scratch(const QString& name);
 
+    /// From now on the clinics of these sizes are on the throwaway PostgreSQL server: each cached
+    /// clinic is moved into a database of its own, and a second database takes the writes; clinic()
+    /// and workingCopy() then give folders holding only the connection file. Throws.
+    void moveToServer(const QList<int>& sizes);
+    bool onServer() const { return m_onServer; }
+
     const QString& root() const { return m_root; }
 
 private:
+    QString serverFolder(const QHash<int, QString>& folders, int cards) const;
+
     QString m_root;
     std::unique_ptr<QTemporaryDir> m_temp;
     QHash<int, QString> m_copies;
+    bool m_onServer = false;
+    QHash<int, QString> m_serverClinics;
 };
 
 /// Copies the files of one folder into another (made when missing), replacing files of the same

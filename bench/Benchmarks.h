@@ -22,8 +22,20 @@ public:
 
 /// The main window: saving and looking up a card, the database page's queries, the grid and its print.
 std::unique_ptr<Kept> registerCardBenchmarks(Clinics& clinics, const QList<int>& sizes);
+/// The same on a clinic kept on a PostgreSQL server: saving a card with one desk saving and with
+/// twenty at once (the other nineteen are `self` run as desks), and looking one up.
+std::unique_ptr<Kept> registerServerCardBenchmarks(Clinics& clinics, const QList<int>& sizes,
+                                                   const QString& self);
+/// A desk of a clinic on a server: the main window saving cards numbered first up to end, one
+/// line "saved" per card, until the last or a failure (exit code 1).
+int runDesk(const QString& dir, qlonglong first, qlonglong end);
 /// The statistics window's counts and missed list, and the count tables of the three reports.
 std::unique_ptr<Kept> registerCountBenchmarks(Clinics& clinics, const QList<int>& sizes);
+/// The counts of the statistics window and the reports' count tables on a clinic kept on a
+/// PostgreSQL server, each beside one statement written for the server.
+std::unique_ptr<Kept> registerServerCountBenchmarks(Clinics& clinics, const QList<int>& sizes);
+/// The grid's first rows, in a process of its own.
+void registerGridFirstRows(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool);
 /// The rebuild of the card file, writing the shipped files, and the grid's memory and its table
 /// printed as a PDF, each in a process of its own.
 void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool,

@@ -19,12 +19,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
+
+#include <signal.h>
+#include <sys/prctl.h>
 
 namespace bench {
 
@@ -100,16 +106,17 @@ void query(MainWindow& w, const QString& field, const QString& op, const QString
     page.CmdFind_Click();
 }
 
-void saveCard(benchmark::State& state, MainWindows& windows, int cards)
+/// Saves a new card per iteration through "输入数据库", timing only the save; false when one fails.
+bool saveCards(benchmark::State& state, MainWindow& w)
 {
-    MainWindow& w = windows.at(cards);
     w.showPage(0);
     SchedulePage& page = w.schedule();
     page.Txtborn->setText(QStringLiteral("24-6-1"));
-    page.CmdPrview_Click();
     const QString unit = unitNames(1).constFirst();
     for (auto _ : state) {
         state.PauseTiming();
+        // Each new child is previewed first: after a save the page shows the saved card.
+        page.CmdPrview_Click();
         const qlonglong number = w.nextNumber++;
         page.TxtSR[4]->setText(QString::number(number));
         page.TxtSR[0]->setText(QString::number(number));
@@ -122,16 +129,103 @@ void saveCard(benchmark::State& state, MainWindows& windows, int cards)
         state.PauseTiming();
         if (w.context.dialogs.last != u"数据输入成功。") {
             state.SkipWithError(("the card was not saved: " + w.context.dialogs.last).toStdString().c_str());
-            break;
+            return false;
         }
         state.ResumeTiming();
     }
-    // Durable on return: every connection of the store commits with a full sync into its journal.
+    return true;
+}
+
+/// Whether a save is durable when it returns: on a file, the journal and its sync; on the server,
+/// its fsync and synchronous commit.
+void durability(benchmark::State& state, MainWindow& w)
+{
     store::Database db(store::AppFolder(w.context.dir), store::DbFile::New);
+    if (db.onServer()) {
+        QSqlQuery q = store::Statements::run(
+            db, QStringLiteral("SELECT current_setting('fsync'), current_setting('synchronous_commit')"));
+        state.counters["fsync_on"] = q.next() && q.value(0).toString() == u"on";
+        state.counters["synchronous_commit_on"] = q.value(1).toString() == u"on";
+        return;
+    }
+    // Durable on return: every connection of the store commits with a full sync into its journal.
     QSqlQuery mode = store::Statements::run(db, QStringLiteral("PRAGMA journal_mode"));
     QSqlQuery sync = store::Statements::run(db, QStringLiteral("PRAGMA synchronous"));
     state.counters["wal"] = mode.next() && mode.value(0).toString() == u"wal";
     state.counters["synchronous_full"] = sync.next() && sync.value(0).toInt() == 2;
+}
+
+void saveCard(benchmark::State& state, MainWindows& windows, int cards)
+{
+    MainWindow& w = windows.at(cards);
+    if (saveCards(state, w))
+        durability(state, w);
+}
+
+// The other desks of a clinic saving while one desk's save is timed: each a process of its own,
+// this program run as a desk, with its own main window and connection.
+constexpr int kOtherDesks = 19;
+// Their cards are numbered in blocks of their own, clear of the generated cards and of this
+// window's; every run of the benchmark takes new blocks.
+constexpr qlonglong kDeskNumbers = 91000000;
+constexpr qlonglong kDeskBlock = 4000;
+
+void saveCardBesideDesks(benchmark::State& state, MainWindows& windows, int cards, const QString& self)
+{
+    static int round = 0;
+    MainWindow& w = windows.at(cards);
+    std::vector<std::unique_ptr<QProcess>> desks;
+    const auto stop = [&] {
+        for (auto& p : desks) {
+            p->kill();
+            p->waitForFinished();
+        }
+    };
+    for (int d = 0; d < kOtherDesks; ++d) {
+        auto p = std::make_unique<QProcess>();
+        const qlonglong first = kDeskNumbers + (qlonglong(round) * kOtherDesks + d) * kDeskBlock;
+        p->start(self, {QStringLiteral("--desk=") + w.context.dir,
+                        QStringLiteral("--desk-numbers=%1,%2").arg(first).arg(first + kDeskBlock)});
+        desks.push_back(std::move(p));
+    }
+    ++round;
+    // Timing starts once every desk has saved a card.
+    for (auto& p : desks) {
+        while (!p->canReadLine()) {
+            if (!p->waitForReadyRead(300000)) {
+                const QByteArray why = p->readAllStandardError();
+                stop();
+                state.SkipWithError(("a desk did not start saving: " + why).constData());
+                return;
+            }
+        }
+    }
+    const auto savedByDesks = [&] {
+        qint64 lines = 0;
+        for (auto& p : desks) {
+            p->waitForReadyRead(0);
+            lines += p->readAll().count('\n');
+        }
+        return lines;
+    };
+    savedByDesks();
+    QElapsedTimer timer;
+    timer.start();
+    const bool saved = saveCards(state, w);
+    const qint64 deskSaves = savedByDesks();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    bool desksSaving = true;
+    for (auto& p : desks)
+        desksSaving = desksSaving && p->state() == QProcess::Running;
+    stop();
+    if (!saved)
+        return;
+    if (!desksSaving) {
+        state.SkipWithError("a desk stopped saving while the save was timed");
+        return;
+    }
+    state.counters["desk_saves_per_s"] = double(deskSaves) / seconds;
+    durability(state, w);
 }
 
 void lookupCard(benchmark::State& state, MainWindows& windows, int cards)
@@ -220,6 +314,61 @@ void printGridTable(benchmark::State& state, MainWindows& windows, int cards)
 }
 
 } // namespace
+
+int runDesk(const QString& dir, qlonglong first, qlonglong end)
+{
+    // A desk never outlives the benchmark that started it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    MainWindow w(dir);
+    w.nextNumber = first;
+    w.showPage(0);
+    SchedulePage& page = w.schedule();
+    page.Txtborn->setText(QStringLiteral("24-6-1"));
+    const QString unit = unitNames(2).constLast();
+    while (w.nextNumber < end) {
+        page.CmdPrview_Click();
+        const qlonglong number = w.nextNumber++;
+        page.TxtSR[4]->setText(QString::number(number));
+        page.TxtSR[0]->setText(QString::number(number));
+        page.TxtSR[1]->setText(QStringLiteral("李明"));
+        page.CmbDiZi->setCurrentText(unit);
+        page.CmbSex->setCurrentIndex(1);
+        w.context.dialogs.last.clear();
+        page.CmdIn_Click();
+        if (w.context.dialogs.last != u"数据输入成功。") {
+            fprintf(stderr, "card %lld not saved: %s\n", number, qPrintable(w.context.dialogs.last));
+            return 1;
+        }
+        fputs("saved\n", stdout);
+        fflush(stdout);
+    }
+    return 0;
+}
+
+std::unique_ptr<Kept> registerServerCardBenchmarks(Clinics& clinics, const QList<int>& sizes,
+                                                   const QString& self)
+{
+    auto kept = std::make_unique<MainWindows>(clinics);
+    MainWindows* windows = kept.get();
+    for (int cards : sizes) {
+        benchmark::RegisterBenchmark(QStringLiteral("save_card/%1").arg(cards).toStdString().c_str(),
+                                     [windows, cards](benchmark::State& s) { saveCard(s, *windows, cards); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            QStringLiteral("save_card_20_desks/%1").arg(cards).toStdString().c_str(),
+            [windows, cards, self](benchmark::State& s) { saveCardBesideDesks(s, *windows, cards, self); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(30);
+        benchmark::RegisterBenchmark(
+            QStringLiteral("lookup_card/%1").arg(cards).toStdString().c_str(),
+            [windows, cards](benchmark::State& s) { lookupCard(s, *windows, cards); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return kept;
+}
 
 std::unique_ptr<Kept> registerCardBenchmarks(Clinics& clinics, const QList<int>& sizes)
 {

@@ -8,21 +8,24 @@
 #include "BenchRun.h"
 #include "Benchmarks.h"
 #include "Clinic.h"
+#include "Server.h"
 #include "Sqlite.h"
 
 #include "Shipped.h"
 
+#include "reports/ReportColumns.h"
+#include "reports/UnitCounts.h"
 #include "stats/DueList.h"
 #include "stats/Form1.h"
 #include "stats/PeriodCounts.h"
-#include "reports/ReportColumns.h"
-#include "reports/UnitCounts.h"
 
 #include "store/Database.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -31,6 +34,8 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <memory>
+#include <stdexcept>
 
 namespace bench {
 
@@ -47,6 +52,24 @@ QString iso(const QDate& d)
 QString cardFile(const QString& dir)
 {
     return store::AppFolder(dir).path(store::DbFile::New);
+}
+
+/// The folder's card table as the programs open it: the file, or the server its connection file names.
+std::unique_ptr<store::Database> openCards(const QString& dir)
+{
+    if (QFile::exists(QDir(dir).filePath(store::kServerIni)))
+        return std::make_unique<store::Database>(store::AppFolder(dir), store::DbFile::New);
+    return std::make_unique<store::Database>(cardFile(dir));
+}
+
+/// The server database a folder's connection file names.
+QString serverDatabase(const QString& dir)
+{
+    QString problem;
+    const auto server = store::readServerIni(QDir(dir).filePath(store::kServerIni), &problem);
+    if (!server)
+        throw std::runtime_error("no connection file in " + dir.toStdString());
+    return server->database;
 }
 
 /// The statistics window open on a clinic.
@@ -95,9 +118,9 @@ QStringList countedColumns()
 /// The program's numbers: due counts, then given counts, in schedule order.
 std::vector<qint64> programPeriodCounts(const QString& dir)
 {
-    store::Database db(cardFile(dir));
+    const std::unique_ptr<store::Database> db = openCards(dir);
     const stats::PeriodCounts counts =
-        stats::countPeriod(db, stats::vaccineNames(db), kMonth.start, kMonth.end);
+        stats::countPeriod(*db, stats::vaccineNames(*db), kMonth.start, kMonth.end);
     std::vector<qint64> all(counts.due.begin(), counts.due.end());
     all.insert(all.end(), counts.given.begin(), counts.given.end());
     return all;
@@ -125,7 +148,8 @@ struct Candidate
 
 /// The floor is the fastest of the statements one could write by hand for the file: run each once
 /// and keep the quickest.
-const Candidate& fastest(SqliteFile& file, const std::vector<Candidate>& candidates, bool keyed)
+template <typename File>
+const Candidate& fastest(File& file, const std::vector<Candidate>& candidates, bool keyed)
 {
     const Candidate* best = &candidates.front();
     qint64 bestTime = std::numeric_limits<qint64>::max();
@@ -296,10 +320,10 @@ void reportProgram(benchmark::State& state, CountWindows& windows, int cards, co
 {
     const QString dir = windows.clinic(cards);
     const ReportInput input = reportInput(dir, report.kind);
-    store::Database db(cardFile(dir));
+    const std::unique_ptr<store::Database> db = openCards(dir);
     reports::CountTable table;
     for (auto _ : state)
-        table = programCounts(db, input, report);
+        table = programCounts(*db, input, report);
     state.counters["units"] = table.rows.size();
     state.counters["total"] = table.totals.value(0);
 }
@@ -416,7 +440,125 @@ void reportStraightforward(benchmark::State& state, CountWindows& windows, int c
         state.SkipWithError("the straightforward counts differ from the program's");
 }
 
+// ---- The same counts on a server ----
+
+// The server's floors: the same statements as on a file, in the server's words. Dates are typed
+// on the server, so the bound texts are cast once each; every 住址 comes from the index one step
+// at a time, as on a file.
+const QString kServerCardTable = QStringLiteral("\"儿童建卡数据库\"");
+const QString kServerEveryAddress = QStringLiteral(
+    "WITH RECURSIVE u(a) AS (SELECT CAST((SELECT min(\"住址\") FROM \"儿童建卡数据库\") AS text) UNION ALL "
+    "SELECT CAST((SELECT min(\"住址\") FROM \"儿童建卡数据库\" WHERE \"住址\" > a) AS text) FROM u "
+    "WHERE a IS NOT NULL) ");
+
+QString serverTest(const QString& column, bool onBirthDay = false)
+{
+    QString test = QStringLiteral("%1 BETWEEN CAST(? AS date) AND CAST(? AS date)").arg(sqlName(column));
+    if (onBirthDay)
+        test += QStringLiteral(" AND %1 = \"出生日期\"").arg(sqlName(column));
+    return test;
+}
+
+void statsFloorServer(benchmark::State& state, CountWindows& windows, int cards)
+{
+    const QString dir = windows.clinic(cards);
+    ServerFile file(serverDatabase(dir));
+    QStringList scan;
+    QStringList byAddress;
+    QStringList binds;
+    for (const QString& c : countedColumns()) {
+        scan.append(QStringLiteral("count(*) FILTER (WHERE %1)").arg(serverTest(c)));
+        // The generated cards all have a 住址, so the NULL that ends u counts nothing.
+        byAddress.append(QStringLiteral("sum((SELECT count(*) FROM %1 WHERE \"住址\" = u.a AND %2))")
+                             .arg(kServerCardTable, serverTest(c)));
+        binds << iso(kMonth.start) << iso(kMonth.end);
+    }
+    const std::vector<Candidate> candidates{
+        {"one scan",
+         QStringLiteral("SELECT %1 FROM %2").arg(scan.join(QStringLiteral(", ")), kServerCardTable), binds},
+        {"per address",
+         kServerEveryAddress + QStringLiteral("SELECT %1 FROM u").arg(byAddress.join(QStringLiteral(", "))),
+         binds},
+    };
+    const Candidate& floor = fastest(file, candidates, false);
+    std::vector<qint64> numbers;
+    for (auto _ : state)
+        numbers = file.rows(floor.sql, floor.binds).front().numbers;
+    state.SetLabel(floor.name);
+    if (numbers != programPeriodCounts(dir))
+        state.SkipWithError("the floor's counts differ from the program's");
+}
+
+void reportFloorServer(benchmark::State& state, CountWindows& windows, int cards, const Report& report)
+{
+    const QString dir = windows.clinic(cards);
+    const ReportInput input = reportInput(dir, report.kind);
+    QStringList sums;
+    QStringList perUnit;
+    QStringList binds;
+    QStringList units;
+    for (const QString& u : input.units)
+        units.append(
+            QStringLiteral("('%1')").arg(QString(u).replace(QLatin1Char('\''), QStringLiteral("''"))));
+    for (const PlainColumn& c : plainColumns(input, report)) {
+        const QString test = serverTest(c.column, c.onBirthDay);
+        sums.append(QStringLiteral("count(*) FILTER (WHERE %1)").arg(test));
+        perUnit.append(QStringLiteral("(SELECT count(*) FROM %1 WHERE \"住址\" = v.u AND %2)")
+                           .arg(kServerCardTable, test));
+        binds << iso(c.period.start) << iso(c.period.end);
+    }
+    const std::vector<Candidate> candidates{
+        {"one scan",
+         QStringLiteral("SELECT \"住址\", %1 FROM %2 GROUP BY \"住址\"")
+             .arg(sums.join(QStringLiteral(", ")), kServerCardTable),
+         binds},
+        {"per unit",
+         QStringLiteral("WITH v(u) AS (VALUES %1) SELECT u, %2 FROM v")
+             .arg(units.join(QStringLiteral(", ")), perUnit.join(QStringLiteral(", "))),
+         binds},
+    };
+    ServerFile file(serverDatabase(dir));
+    const Candidate& floor = fastest(file, candidates, true);
+    std::map<QString, std::vector<qint64>> counts;
+    for (auto _ : state) {
+        counts.clear();
+        for (SqlRow& row : file.rows(floor.sql, floor.binds, true))
+            counts[row.key] = std::move(row.numbers);
+    }
+    state.SetLabel(floor.name);
+    const std::unique_ptr<store::Database> db = openCards(dir);
+    const reports::CountTable table = programCounts(*db, input, report);
+    for (const QString& u : input.units) {
+        if (counts.find(u) == counts.end())
+            counts[u] = std::vector<qint64>(table.totals.size(), 0);
+    }
+    if (!sameCounts(table, input.units, counts))
+        state.SkipWithError("the floor's counts differ from the program's");
+}
+
 } // namespace
+
+std::unique_ptr<Kept> registerServerCountBenchmarks(Clinics& clinics, const QList<int>& sizes)
+{
+    auto kept = std::make_unique<CountWindows>(clinics);
+    CountWindows* windows = kept.get();
+    for (int cards : sizes) {
+        const auto add = [cards](const char* stem, const char* variant, auto fn) {
+            const std::string name = QStringLiteral("%1/%2/%3")
+                                         .arg(QLatin1String(stem), QLatin1String(variant))
+                                         .arg(cards)
+                                         .toStdString();
+            benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+        };
+        add("stats_counts", "program", [=](benchmark::State& s) { statsProgram(s, *windows, cards); });
+        add("stats_counts", "floor", [=](benchmark::State& s) { statsFloorServer(s, *windows, cards); });
+        for (const Report& r : kReports) {
+            add(r.name, "program", [=, &r](benchmark::State& s) { reportProgram(s, *windows, cards, r); });
+            add(r.name, "floor", [=, &r](benchmark::State& s) { reportFloorServer(s, *windows, cards, r); });
+        }
+    }
+    return kept;
+}
 
 std::unique_ptr<Kept> registerCountBenchmarks(Clinics& clinics, const QList<int>& sizes)
 {

@@ -7,9 +7,9 @@
 #include "Benchmarks.h"
 #include "Clinic.h"
 
-#include "setup/CardRebuild.h"
 #include "Lunar.h"
 #include "Shipped.h"
+#include "setup/CardRebuild.h"
 
 #include "store/AppFolder.h"
 #include "store/Password.h"
@@ -107,7 +107,25 @@ void toolFigures(benchmark::State& state, Clinics& clinics, int cards, const QSt
     }
 }
 
+void addGridFirstRows(Clinics* c, int cards, const QString& memoryTool)
+{
+    benchmark::RegisterBenchmark(QStringLiteral("grid_first_rows/%1").arg(cards).toStdString().c_str(),
+                                 [c, cards, memoryTool](benchmark::State& s) {
+                                     toolFigures(s, *c, cards, memoryTool, {},
+                                                 QStringLiteral("first_rows_ms"));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+}
+
 } // namespace
+
+void registerGridFirstRows(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool)
+{
+    for (int cards : sizes)
+        addGridFirstRows(&clinics, cards, memoryTool);
+}
 
 void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool,
                             const QString& printTool)
@@ -119,14 +137,7 @@ void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QSt
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(cards >= 1000000 ? 1 : 3);
-        benchmark::RegisterBenchmark(QStringLiteral("grid_first_rows/%1").arg(cards).toStdString().c_str(),
-                                     [c, cards, memoryTool](benchmark::State& s) {
-                                         toolFigures(s, *c, cards, memoryTool, {},
-                                                     QStringLiteral("first_rows_ms"));
-                                     })
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(1);
+        addGridFirstRows(c, cards, memoryTool);
         // Every card of the clinic as a table of all 53 columns; a million cards would take minutes.
         if (cards <= 100000) {
             benchmark::RegisterBenchmark(QStringLiteral("grid_print_pdf/%1").arg(cards).toStdString().c_str(),

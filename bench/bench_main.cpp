@@ -3,9 +3,15 @@
 // own table it prints two summaries: every action against its target, and every count against
 // its floor and the straightforward way.
 //
-//   pelv-bench [--sizes=10000,100000] [--clinics=DIR] [--prepare] [Google Benchmark options]
+//   pelv-bench [--sizes=10000,100000] [--clinics=DIR] [--prepare] [--engine=postgresql]
+//              [Google Benchmark options]
 //
 // The sizes may also come from PELV_BENCH_SIZES. --prepare only generates the clinics.
+// --engine=postgresql moves each clinic onto the throwaway server of scripts/with-postgres and
+// measures there what a clinic on a server changes: saving (alone and beside nineteen other
+// desks), looking up, the counts beside a floor written for the server, and the grid's first rows;
+// its default sizes are 100,000 and 1,000,000. --desk=DIR --desk-numbers=FIRST,END runs this
+// program as one of those other desks.
 
 #include "BenchRun.h"
 #include "Benchmarks.h"
@@ -37,6 +43,8 @@ struct Figure
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
+    explicit SummaryReporter(const char* floorKind) : floorKind(floorKind) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -66,7 +74,7 @@ private:
     /// The target of an action at a size, in ms; 0 when it has none.
     static double targetMs(const QString& action, int cards)
     {
-        if (action == u"save_card")
+        if (action.startsWith(u"save_card"))
             return 20;
         if (action == u"rebuild" || action == u"print_grid_table")
             return 0;
@@ -146,7 +154,8 @@ private:
 
     void printRatios(QTextStream& out) const
     {
-        out << "\nCounts against their floor (one statement, SQLite C API) and the straightforward way\n";
+        out << "\nCounts against their floor (one statement, " << floorKind
+            << ") and the straightforward way\n";
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                    .arg(u"count"_s, -18)
                    .arg(u"cards"_s, 9)
@@ -182,6 +191,7 @@ private:
         out.flush();
     }
 
+    const char* floorKind;
     QMap<QString, Figure> m_figures;
 };
 
@@ -208,9 +218,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QString sizesText = qEnvironmentVariable("PELV_BENCH_SIZES", QStringLiteral("10000,100000,1000000"));
+    QString sizesText = qEnvironmentVariable("PELV_BENCH_SIZES");
     QString root = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("clinics"));
     bool prepareOnly = false;
+    bool onServer = false;
+    QString desk;
+    QString deskNumbers;
     // Our own options are taken out before Google Benchmark reads the rest.
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -221,9 +234,28 @@ int main(int argc, char** argv)
             root = arg.mid(10);
         else if (arg == u"--prepare")
             prepareOnly = true;
+        else if (arg == u"--engine=postgresql")
+            onServer = true;
+        else if (arg == u"--engine=sqlite")
+            onServer = false;
+        else if (arg.startsWith(u"--engine=")) {
+            std::cerr << "not an engine: " << arg.mid(9).toStdString() << " (sqlite or postgresql)\n";
+            return 2;
+        } else if (arg.startsWith(u"--desk="))
+            desk = arg.mid(7);
+        else if (arg.startsWith(u"--desk-numbers="))
+            deskNumbers = arg.mid(15);
         else
             rest.push_back(argv[i]);
     }
+    if (!desk.isEmpty()) {
+        const QStringList range = deskNumbers.split(QLatin1Char(','));
+        if (range.size() != 2)
+            return 2;
+        return bench::runDesk(desk, range.at(0).toLongLong(), range.at(1).toLongLong());
+    }
+    if (sizesText.isEmpty())
+        sizesText = onServer ? QStringLiteral("100000,1000000") : QStringLiteral("10000,100000,1000000");
     const QList<int> sizes = parseSizes(sizesText);
 
     bench::Clinics clinics(QFileInfo(root).absoluteFilePath());
@@ -239,17 +271,36 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    const std::unique_ptr<bench::Kept> cardWindows = bench::registerCardBenchmarks(clinics, sizes);
-    const std::unique_ptr<bench::Kept> countWindows = bench::registerCountBenchmarks(clinics, sizes);
     const QDir tools(QCoreApplication::applicationDirPath());
-    bench::registerFileBenchmarks(clinics, sizes, tools.filePath(QStringLiteral("pelv-grid-memory")),
-                                  tools.filePath(QStringLiteral("pelv-grid-print")));
+    std::unique_ptr<bench::Kept> cardWindows;
+    std::unique_ptr<bench::Kept> countWindows;
+    if (onServer) {
+        // Moving the clinics is no part of any figure.
+        try {
+            clinics.moveToServer(sizes);
+        } catch (const store::Error& e) {
+            std::cerr << e.description().toStdString() << "\n";
+            return 1;
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
+            return 1;
+        }
+        cardWindows =
+            bench::registerServerCardBenchmarks(clinics, sizes, QCoreApplication::applicationFilePath());
+        countWindows = bench::registerServerCountBenchmarks(clinics, sizes);
+        bench::registerGridFirstRows(clinics, sizes, tools.filePath(QStringLiteral("pelv-grid-memory")));
+    } else {
+        cardWindows = bench::registerCardBenchmarks(clinics, sizes);
+        countWindows = bench::registerCountBenchmarks(clinics, sizes);
+        bench::registerFileBenchmarks(clinics, sizes, tools.filePath(QStringLiteral("pelv-grid-memory")),
+                                      tools.filePath(QStringLiteral("pelv-grid-print")));
+    }
 
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 2;
-    SummaryReporter reporter;
+    SummaryReporter reporter(onServer ? "PostgreSQL through Qt SQL" : "SQLite C API");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
