@@ -119,6 +119,9 @@ QSqlDatabase connectServer(const ServerConfig& server, const QString& connection
     q.exec(QStringLiteral("SET datestyle TO ISO, YMD"));
     q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
     q.exec(QStringLiteral("SET client_min_messages TO warning"));
+    // The counts are a few hundred small index lookups: compiling them would cost more than
+    // running them, and the planner's estimate cannot tell.
+    q.exec(QStringLiteral("SET jit TO off"));
     return db;
 }
 

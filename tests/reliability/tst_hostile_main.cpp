@@ -530,6 +530,12 @@ private slots:
             paste(b.box, value);
             m.t.dialogs.clear();
             QTest::keyClick(b.box, Qt::Key_Return);
+            if (testsupport::AppFixture::onServer() && b.box->text().contains(QChar(0))) {
+                // The server keeps no null character: refused, naming the box's column.
+                QCOMPARE(m.t.dialogs.messages().size(), 1);
+                QVERIFY2(m.t.dialogs.lastMessage().contains(u"空字符"_s), qPrintable(m.t.dialogs.lastMessage()));
+                continue;
+            }
             QCOMPARE(m.t.dialogs.messages(), QStringList());
             store::Database db(m.t.app.folder(), b.file);
             QCOMPARE(db.first(QString::fromLatin1(b.table)).value(b.column).toString(), b.box->text());
@@ -628,7 +634,9 @@ private slots:
         testsupport::TestContext& t = fresh().t;
         {
             store::Database cards(t.app.folder(), store::DbFile::New);
-            cards.append(kCards, {{u"金卡号"_s, 1}, {u"编号"_s, 1}, {u"住址"_s, value.left(20)}});
+            // The server refuses a null character: that card is left out there.
+            if (!(cards.onServer() && value.left(20).contains(QChar(0))))
+                cards.append(kCards, {{u"金卡号"_s, 1}, {u"编号"_s, 1}, {u"住址"_s, value.left(20)}});
         }
         Form2 w(t.context());
         w.show();

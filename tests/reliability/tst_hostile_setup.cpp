@@ -171,7 +171,7 @@ private slots:
         t.dialogs.clear();
         QTest::mouseClick(p->CmdIn, Qt::LeftButton);
         QCOMPARE(t.dialogs.messages(), QStringList{u"数据输入成功。"_s});
-        store::Database cards(card);
+        store::Database cards(t.app.folder(), store::DbFile::New);
         const store::Rows rows = cards.select(store::kCardTable);
         QVERIFY(rows.value(0, name).toDate().isValid());
     }
@@ -195,6 +195,13 @@ private slots:
             QVERIFY(head.size() <= FrmStart::kTextLimit && end.size() <= FrmStart::kTextLimit);
             t.dialogs.clear();
             w.close();
+            if (testsupport::AppFixture::onServer() && head.contains(QChar(0))) {
+                // The server keeps no null character: the window says so and stays open.
+                QVERIFY(!w.hasEnded());
+                QCOMPARE(t.dialogs.messages().size(), 1);
+                QVERIFY2(t.dialogs.lastMessage().contains(u"空字符"_s), qPrintable(t.dialogs.lastMessage()));
+                return;
+            }
             QVERIFY2(w.hasEnded(), qPrintable(describe(t.dialogs)));
             QCOMPARE(t.dialogs.shown().size(), 0);
         }
