@@ -27,20 +27,26 @@ namespace {
 QStringList clinicCounts(const store::AppFolder& folder)
 {
     QStringList lines;
-    for (store::DbFile file : {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+    for (store::DbFile file :
+         {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
         store::Database db(folder, file);
         QList<store::TableDef> tables = store::tablesOf(file);
         if (file == store::DbFile::New)
             tables.append(store::TableDef{store::kCardTable, store::TableKind::List, {}});
         for (const store::TableDef& t : std::as_const(tables)) {
             if (db.hasTable(t.name))
-                lines.append(QStringLiteral("%1 %2: %3 行").arg(store::fileName(file), t.name).arg(db.count(t.name)));
+                lines.append(
+                    QStringLiteral("%1 %2: %3 行").arg(store::fileName(file), t.name).arg(db.count(t.name)));
         }
         if (file == store::DbFile::New) {
             const QStringList vaccines = store::vaccineNames(db);
-            const store::PeriodCounts counts = store::countPeriod(db, vaccines, QDate(1, 1, 1), QDate(9999, 12, 31));
+            const store::PeriodCounts counts =
+                store::countPeriod(db, vaccines, QDate(1, 1, 1), QDate(9999, 12, 31));
             for (int k = 0; k < vaccines.size(); ++k)
-                lines.append(QStringLiteral("%1: 应种 %2，已种 %3").arg(vaccines.at(k)).arg(counts.due.value(k)).arg(counts.given.value(k)));
+                lines.append(QStringLiteral("%1: 应种 %2，已种 %3")
+                                 .arg(vaccines.at(k))
+                                 .arg(counts.due.value(k))
+                                 .arg(counts.given.value(k)));
         }
     }
     return lines;
@@ -59,7 +65,8 @@ int toServer(const QString& ini, const QString& dir, QTextStream& out, QTextStre
         err << QStringLiteral("%1 里有 server.ini：它的数据已经在服务器上。").arg(dir) << "\n";
         return 2;
     }
-    for (store::DbFile file : {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+    for (store::DbFile file :
+         {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
         if (!from.exists(file)) {
             err << QStringLiteral("找不到数据库文件：%1").arg(from.path(file)) << "\n";
             return 2;
@@ -71,10 +78,12 @@ int toServer(const QString& ini, const QString& dir, QTextStream& out, QTextStre
         // The copy is read back through a folder that names the server, as the desks will.
         QTemporaryDir desk;
         if (!desk.isValid() || !QFile::copy(ini, QDir(desk.path()).filePath(store::kServerIni)))
-            throw store::Error(store::Error::CantOpen, QStringLiteral("无法建立临时文件夹来检查服务器上的数据。"));
+            throw store::Error(store::Error::CantOpen,
+                               QStringLiteral("无法建立临时文件夹来检查服务器上的数据。"));
         const QStringList after = clinicCounts(store::AppFolder(desk.path()));
         for (const store::CopiedRows& c : copied)
-            out << QStringLiteral("已复制 %1 %2：%3 行").arg(store::fileName(c.file), c.table).arg(c.rows) << "\n";
+            out << QStringLiteral("已复制 %1 %2：%3 行").arg(store::fileName(c.file), c.table).arg(c.rows)
+                << "\n";
         if (before != after) {
             err << QStringLiteral("复制后服务器上的数字和原来的不同：") << "\n";
             for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i) {

@@ -2,11 +2,11 @@
 // the one working window chosen there; closing that window ends the program.
 
 #include "AppContext.h"
-#include "stats/Form1.h"
-#include "reports/Form2.h"
-#include "mainwindow/FrmGen.h"
 #include "Pictures.h"
 #include "login/frmLogin.h"
+#include "mainwindow/FrmGen.h"
+#include "reports/Form2.h"
+#include "stats/Form1.h"
 
 #include "platform/Clock.h"
 #include "platform/Formats.h"

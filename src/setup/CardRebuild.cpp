@@ -248,8 +248,10 @@ CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, co
     if (!lock) {
         const int desks = store::CardLock::desksUsingCards(m_folder);
         return {Outcome::Busy,
-                busyMessage() + (desks > 0 ? QStringLiteral("\r\n现在有 %1 个程序连着服务器上的儿童建卡数据库。").arg(desks)
-                                           : QString()),
+                busyMessage() +
+                    (desks > 0
+                         ? QStringLiteral("\r\n现在有 %1 个程序连着服务器上的儿童建卡数据库。").arg(desks)
+                         : QString()),
                 {}};
     }
     step(Step::Building);
@@ -259,7 +261,8 @@ CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, co
         return {Outcome::Rebuilt, doneMessage(), old};
     } catch (const store::Error& e) {
         return {Outcome::Failed,
-                QStringLiteral("无法建立新数据库：%1\r\n原有数据库没有改动。").arg(e.description()), {}};
+                QStringLiteral("无法建立新数据库：%1\r\n原有数据库没有改动。").arg(e.description()),
+                {}};
     }
 }
 

@@ -271,8 +271,9 @@ namespace {
 void refuseOnServer(const AppFolder& folder)
 {
     if (folder.onServer())
-        throw Error(Error::Generic, QStringLiteral("这个诊所的数据在数据库服务器上，由服务器备份和恢复"
-                                                   "（pg_dump / pg_restore），程序不另做备份。请找服务器的管理员。"));
+        throw Error(Error::Generic,
+                    QStringLiteral("这个诊所的数据在数据库服务器上，由服务器备份和恢复"
+                                   "（pg_dump / pg_restore），程序不另做备份。请找服务器的管理员。"));
 }
 
 } // namespace

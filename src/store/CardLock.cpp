@@ -87,7 +87,8 @@ std::unique_ptr<ServerConnection> serverLock(const AppFolder& folder, CardLock::
         // Held by the connection until it closes, also when the program ends without closing it.
         const QString take = mode == CardLock::Mode::Shared ? QStringLiteral("pg_try_advisory_lock_shared")
                                                             : QStringLiteral("pg_try_advisory_lock");
-        if (!q.exec(QStringLiteral("SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(kCardLockKey)) || !q.next())
+        if (!q.exec(QStringLiteral("SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(kCardLockKey)) ||
+            !q.next())
             throw serverError(q.lastError(), folder.server()->displayName());
         if (!q.value(0).toBool())
             return nullptr;

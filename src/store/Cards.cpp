@@ -25,22 +25,30 @@ QString everyAddress(const Database& cards)
     // The server wants both halves of the recursion of one type, without the column's width.
     const QString sql =
         cards.onServer()
-            ? QStringLiteral("WITH RECURSIVE addresses(a) AS (SELECT CAST((SELECT min(%1) FROM %2) AS text) UNION "
-                             "ALL SELECT CAST((SELECT min(%1) FROM %2 WHERE %1 > a) AS text) FROM addresses "
-                             "WHERE a IS NOT NULL) ")
-            : QStringLiteral("WITH RECURSIVE addresses(a) AS (SELECT (SELECT min(%1) FROM %2) UNION ALL "
-                             "SELECT (SELECT min(%1) FROM %2 WHERE %1 > a) FROM addresses WHERE a IS NOT NULL) ");
+            ? QStringLiteral(
+                  "WITH RECURSIVE addresses(a) AS (SELECT CAST((SELECT min(%1) FROM %2) AS text) UNION "
+                  "ALL SELECT CAST((SELECT min(%1) FROM %2 WHERE %1 > a) AS text) FROM addresses "
+                  "WHERE a IS NOT NULL) ")
+            : QStringLiteral(
+                  "WITH RECURSIVE addresses(a) AS (SELECT (SELECT min(%1) FROM %2) UNION ALL "
+                  "SELECT (SELECT min(%1) FROM %2 WHERE %1 > a) FROM addresses WHERE a IS NOT NULL) ");
     return sql.arg(quoteIdent(cardColumn::kAddress), quoteIdent(kCardTable));
 }
 
 /// The test that 住址 is the address a of everyAddress, NULL matching NULL. SQLite's IS finds it
-/// in the index; the server's IS NOT DISTINCT FROM would not, so it is spelled out there.
+/// in the index. The server's IS NOT DISTINCT FROM would not, and an OR would make two lookups of
+/// every address: there the cards without an address are counted by a statement of their own
+/// (withoutAddress), and the NULL of everyAddress matches nothing.
 QString atAddress(const Database& cards)
 {
     const QString address = quoteIdent(cardColumn::kAddress);
-    return cards.onServer()
-               ? QStringLiteral("(%1 = addresses.a OR (addresses.a IS NULL AND %1 IS NULL))").arg(address)
-               : address + QStringLiteral(" IS addresses.a");
+    return address +
+           (cards.onServer() ? QStringLiteral(" = addresses.a") : QStringLiteral(" IS addresses.a"));
+}
+
+QString withoutAddress()
+{
+    return quoteIdent(cardColumn::kAddress) + QStringLiteral(" IS NULL");
 }
 
 /// A dose not given: no date. Only a SQLite file can hold an empty text in a date column.
@@ -92,16 +100,26 @@ PeriodCounts countPeriod(Database& cards, const QStringList& vaccines, const QDa
         const QString c = quoteIdent(cards.column(kCardTable, column).name);
         allIndexed = allIndexed && indexed.contains(column);
         sums.append(c);
+    }
+    const bool apart = allIndexed && cards.onServer();
+    for (qsizetype i = 0; i < sums.size(); ++i) {
         binds << start << end;
+        if (apart)
+            binds << start << end;
     }
     QString sql;
     if (allIndexed) {
         // Address by address, each date index yields just the dates of the period.
-        for (QString& c : sums)
+        for (QString& c : sums) {
+            const QString column = c;
             c = QStringLiteral("sum((SELECT count(*) FROM %1 WHERE %2 AND %3 >= ? AND %3 <= ?))")
-                    .arg(quoteIdent(kCardTable), atAddress(cards), c);
-        sql =
-            everyAddress(cards) + QStringLiteral("SELECT %1 FROM addresses").arg(sums.join(QStringLiteral(", ")));
+                    .arg(quoteIdent(kCardTable), atAddress(cards), column);
+            if (apart)
+                c += QStringLiteral(" + (SELECT count(*) FROM %1 WHERE %2 AND %3 >= ? AND %3 <= ?)")
+                         .arg(quoteIdent(kCardTable), withoutAddress(), column);
+        }
+        sql = everyAddress(cards) +
+              QStringLiteral("SELECT %1 FROM addresses").arg(sums.join(QStringLiteral(", ")));
     } else {
         // Without the indexes, one pass over every card counts all columns at once.
         for (QString& c : sums)
@@ -248,6 +266,12 @@ QList<DueDose> dueDoses(Database& cards, const QStringList& vaccines, const QDat
                              .arg(fields.join(QStringLiteral(", ")), QString::number(k),
                                   quoteIdent(vaccines.at(k)), table, atAddress(cards), dueTest(k)));
             binds << start << end;
+            if (cards.onServer()) {
+                parts.append(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 AND %6")
+                                 .arg(fields.join(QStringLiteral(", ")), QString::number(k),
+                                      quoteIdent(vaccines.at(k)), table, withoutAddress(), dueTest(k)));
+                binds << start << end;
+            }
         }
         QSqlQuery q =
             Statements::run(cards, everyAddress(cards) + parts.join(QStringLiteral(" UNION ALL ")), binds);

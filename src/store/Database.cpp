@@ -167,13 +167,16 @@ void Database::openServer(DbFile file)
 {
     const QString schema = schemaOf(file);
     m_fileName = fileName(file);
-    m_path = QStringLiteral("postgresql://%1:%2/%3/%4").arg(m_server->host).arg(m_server->port).arg(m_server->database, schema);
+    m_path = QStringLiteral("postgresql://%1:%2/%3/%4")
+                 .arg(m_server->host)
+                 .arg(m_server->port)
+                 .arg(m_server->database, schema);
     // Each file's writes wait for one another, as a SQLite file's do; the four files never.
     m_lockKey = 10 + int(file);
     m_connectionName = nextConnectionName();
     m_db = std::make_unique<QSqlDatabase>(connectServer(*m_server, m_connectionName));
     QSqlQuery q(*m_db);
-    if (!q.prepare(QStringLiteral("SELECT 1 FROM information_schema.schemata WHERE schema_name = ?")))
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = ?")))
         throw serverError(q.lastError(), m_server->displayName());
     q.bindValue(0, schema);
     if (!q.exec())
@@ -186,8 +189,7 @@ void Database::openServer(DbFile file)
         throw serverError(q.lastError(), m_server->displayName());
 }
 
-template <class F>
-auto Database::writing(F f)
+template <class F> auto Database::writing(F f)
 {
     if (!onServer() || m_inTransaction)
         return f();
@@ -491,10 +493,11 @@ bool Database::hasTable(const QString& table)
 {
     if (m_columns.contains(table))
         return true;
-    QSqlQuery q = run(onServer() ? QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
-                                                  "current_schema() AND table_name = ?")
-                                 : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                      {table});
+    QSqlQuery q =
+        run(onServer() ? QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = current_schema() "
+                                        "AND tablename = ?")
+                       : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+            {table});
     return q.next();
 }
 
@@ -506,12 +509,17 @@ QList<Column> Database::columns(const QString& table)
     QList<Column> cols;
     if (onServer()) {
         // The serial key is the server's stored order, not a column of the clinic's.
-        QSqlQuery q = run(QStringLiteral("SELECT column_name, data_type, character_maximum_length "
-                                         "FROM information_schema.columns WHERE table_schema = current_schema() "
-                                         "AND table_name = ? AND column_name <> 'rowid' ORDER BY ordinal_position"),
-                          {table});
+        // Read from the catalogue itself: information_schema takes many times as long, on every
+        // window's opening.
+        QSqlQuery q =
+            run(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                               "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = "
+                               "c.relnamespace WHERE n.nspname = current_schema() AND c.relname = ? AND "
+                               "c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> "
+                               "'rowid' ORDER BY a.attnum"),
+                {table});
         while (q.next())
-            cols.append(columnFromServer(q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()));
+            cols.append(columnFromServer(q.value(0).toString(), q.value(1).toString()));
     } else {
         QSqlQuery q = run(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
         while (q.next())
@@ -623,8 +631,9 @@ void Database::refuseNul(const Column& c, const QString& text, bool query)
     // A PostgreSQL text holds every character but the null character.
     if (!text.contains(QChar(0)))
         return;
-    throw Error(query ? int(Error::Mismatch) : int(Error::CheckFailed),
-                QStringLiteral("%1中有一个数据库服务器不能保存的控制字符（空字符），请删去它后再试。").arg(c.name));
+    throw Error(
+        query ? int(Error::Mismatch) : int(Error::CheckFailed),
+        QStringLiteral("%1中有一个数据库服务器不能保存的控制字符（空字符），请删去它后再试。").arg(c.name));
 }
 
 QVariant Database::fromStored(const Column& c, const QVariant& stored)
@@ -674,8 +683,8 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
                 .replace(QLatin1Char('%'), QStringLiteral("\\%"))
                 .replace(QLatin1Char('_'), QStringLiteral("\\_"));
             // SQLite's LIKE ignores the case of Latin letters; the server's ILIKE does the same.
-            sql += quoteIdent(c.name) +
-                   (onServer() ? QStringLiteral(" ILIKE ? ESCAPE '\\'") : QStringLiteral(" LIKE ? ESCAPE '\\'"));
+            sql += quoteIdent(c.name) + (onServer() ? QStringLiteral(" ILIKE ? ESCAPE '\\'")
+                                                    : QStringLiteral(" LIKE ? ESCAPE '\\'"));
             binds.append(QVariant(QLatin1Char('%') + text + QLatin1Char('%')));
             continue;
         }
@@ -701,13 +710,14 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             break;
         }
         QString mark = QStringLiteral("?");
-        if (onServer() && number) {
+        if (onServer() && number && (c.type == ColumnType::Integer || c.type == ColumnType::YesNo)) {
             // The server would take the value as the column's own type: round a fraction, and
             // refuse a number beyond it instead of finding nothing. bigint keeps the index.
             const bool whole = v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float &&
                                !(v.typeId() == QMetaType::ULongLong &&
                                  v.toULongLong() > quint64(std::numeric_limits<qint64>::max()));
-            mark = whole ? QStringLiteral("CAST(? AS bigint)") : QStringLiteral("CAST(? AS double precision)");
+            mark =
+                whole ? QStringLiteral("CAST(? AS bigint)") : QStringLiteral("CAST(? AS double precision)");
         }
         if (onServer() && v.typeId() == QMetaType::QString)
             refuseNul(c, v.toString(), true);
@@ -835,7 +845,8 @@ bool Database::checkpoint()
 void Database::copyInto(const QString& path)
 {
     if (onServer())
-        throw Error(Error::Generic, QStringLiteral("服务器上的数据由服务器备份（pg_dump），不能复制成文件。"));
+        throw Error(Error::Generic,
+                    QStringLiteral("服务器上的数据由服务器备份（pg_dump），不能复制成文件。"));
     run(QStringLiteral("VACUUM INTO ?"), {path});
 }
 
@@ -872,11 +883,10 @@ qint64 Database::appendRow(const QString& table, const Values& values)
         binds.append(toStored(column(table, name), value));
     }
     // Stored order is rowid order: a new row always takes a rowid above every other.
-    QString sql =
-        names.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table))
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdent(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table))
+                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(quoteIdent(table), names.join(QStringLiteral(", ")),
+                                             marks.join(QStringLiteral(", ")));
     if (onServer())
         sql += QStringLiteral(" RETURNING rowid");
     QSqlQuery q(*m_db);
@@ -997,7 +1007,8 @@ Database::Transaction::Transaction(Database& db) : m_db(db)
         if (!m_db.m_db->transaction())
             throw m_db.errorFrom(m_db.m_db->lastError());
         if (!begin.exec(QStringLiteral("SET LOCAL lock_timeout = '10s'")) ||
-            !begin.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(kLockClass).arg(m_db.m_lockKey))) {
+            !begin.exec(
+                QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(kLockClass).arg(m_db.m_lockKey))) {
             const Error e = m_db.errorFrom(begin.lastError());
             m_db.m_db->rollback();
             throw e;
@@ -1032,7 +1043,8 @@ QString troubleText(const Error& error, const AppFolder& folder)
 {
     if (error.number() == Error::MissingFile && folder.onServer())
         return error.description() +
-               QStringLiteral("\r\n请检查数据文件夹 %1 中的 server.ini 是否指向诊所的数据库。").arg(folder.dir());
+               QStringLiteral("\r\n请检查数据文件夹 %1 中的 server.ini 是否指向诊所的数据库。")
+                   .arg(folder.dir());
     if (error.number() == Error::MissingFile)
         return error.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + folder.dir();
     if (error.description().contains(QStringLiteral("请")))
@@ -1096,7 +1108,8 @@ QSet<QString> addressDateIndexed(Database& cards)
     QSqlQuery q = Statements::run(
         cards,
         cards.onServer()
-            ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?")
+            ? QStringLiteral(
+                  "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?")
             : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
         {kCardTable});
     QSet<QString> indexed;

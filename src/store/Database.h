@@ -140,8 +140,7 @@ private:
     void openServer(DbFile file);
     /// Runs a write in a transaction of its own on the server, so that it waits for the file's
     /// write lock as every write to a SQLite file does; as it is elsewhere.
-    template <class F>
-    auto writing(F f);
+    template <class F> auto writing(F f);
     Column columnNamed(const QString& name, const QString& table) const;
     /// Why the open file's own first bytes are no database any more; empty while they are.
     QString headerDamage();

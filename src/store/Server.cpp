@@ -51,9 +51,9 @@ std::optional<ServerConfig> readServerIni(const QString& path, QString* problem)
         return fail(QStringLiteral("中的端口 port“%1”不对。").arg(port));
     if (server.database.isEmpty())
         return fail(QStringLiteral("的 [postgresql] 一节缺少数据库名 database。"));
-    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
-                                   QStringLiteral("require"), QStringLiteral("verify-ca"),
-                                   QStringLiteral("verify-full")};
+    static const QStringList modes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),    QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
     if (!modes.contains(server.sslmode))
         return fail(QStringLiteral("中的 sslmode“%1”不对。").arg(server.sslmode));
     return server;
@@ -103,25 +103,24 @@ QSqlDatabase connectServer(const ServerConfig& server, const QString& connection
     db.setPort(server.port);
     db.setDatabaseName(server.database);
     db.setUserName(server.user);
-    db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=10;application_name=%2")
-                             .arg(optionValue(server.sslmode), optionValue(QStringLiteral("Pelvarinostrum"))));
+    // Dates travel as ISO text in both directions, whatever the server's own settings say. The
+    // counts are a few hundred small index lookups: compiling them (JIT) would cost more than
+    // running them, and the planner's estimate cannot tell. Set at the connection's start, so
+    // that opening a window costs no further round trips.
+    db.setConnectOptions(QStringLiteral("sslmode=%1;connect_timeout=10;application_name=%2;options=%3")
+                             .arg(optionValue(server.sslmode), optionValue(QStringLiteral("Pelvarinostrum")),
+                                  optionValue(QStringLiteral(
+                                      "-c datestyle=ISO,YMD -c client_min_messages=warning -c jit=off"))));
     if (!db.open()) {
         const QString why = db.lastError().databaseText().trimmed().isEmpty() ? db.lastError().text()
-                                                                                 : db.lastError().databaseText();
+                                                                              : db.lastError().databaseText();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        throw Error(Error::CantOpen,
-                    QStringLiteral("无法连接数据库服务器 %1（%2）。请检查网络、server.ini 和 ~/.pgpass 中的密码。")
-                        .arg(server.displayName(), why.trimmed()));
+        throw Error(
+            Error::CantOpen,
+            QStringLiteral("无法连接数据库服务器 %1（%2）。请检查网络、server.ini 和 ~/.pgpass 中的密码。")
+                .arg(server.displayName(), why.trimmed()));
     }
-    QSqlQuery q(db);
-    // Dates travel as ISO text in both directions, whatever the server's own settings say.
-    q.exec(QStringLiteral("SET datestyle TO ISO, YMD"));
-    q.exec(QStringLiteral("SET client_encoding TO 'UTF8'"));
-    q.exec(QStringLiteral("SET client_min_messages TO warning"));
-    // The counts are a few hundred small index lookups: compiling them would cost more than
-    // running them, and the planner's estimate cannot tell.
-    q.exec(QStringLiteral("SET jit TO off"));
     return db;
 }
 
@@ -140,7 +139,8 @@ QString quotedName(const QString& text)
 Error serverError(const QSqlError& error, const QString& what)
 {
     const QString state = error.nativeErrorCode();
-    const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText().trimmed();
+    const QString text =
+        error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText().trimmed();
     if (state == u"23505") {
         const QString col = quotedName(text);
         if (!col.isEmpty() && !col.contains(QLatin1Char('+')))
@@ -159,17 +159,20 @@ Error serverError(const QSqlError& error, const QString& what)
     if (state == u"22007" || state == u"22008")
         return Error(Error::CheckFailed, QStringLiteral("日期无效。"));
     if (state == u"53100")
-        return Error(Error::Full, QStringLiteral("数据库服务器的磁盘已满，不能写入：%1。请让管理员腾出空间后再试。")
-                                      .arg(what));
+        return Error(
+            Error::Full,
+            QStringLiteral("数据库服务器的磁盘已满，不能写入：%1。请让管理员腾出空间后再试。").arg(what));
     if (state == u"25006" || state == u"42501")
-        return Error(Error::ReadOnly,
-                     QStringLiteral("没有在数据库服务器上写入 %1 的权限。请让管理员检查这个用户的权限。").arg(what));
+        return Error(
+            Error::ReadOnly,
+            QStringLiteral("没有在数据库服务器上写入 %1 的权限。请让管理员检查这个用户的权限。").arg(what));
     if (state == u"40001" || state == u"40P01" || state == u"55P03")
         return Error(Error::Busy, QStringLiteral("数据库 %1 正被另一个程序使用。请稍后再试。").arg(what));
     if (state.startsWith(u"08") || state.startsWith(u"57P") || state.isEmpty())
-        return Error(Error::CantOpen, QStringLiteral("与数据库服务器的连接断开了（%1）：%2。请检查网络和服务器后"
-                                                     "再试。")
-                                          .arg(text, what));
+        return Error(Error::CantOpen,
+                     QStringLiteral("与数据库服务器的连接断开了（%1）：%2。请检查网络和服务器后"
+                                    "再试。")
+                         .arg(text, what));
     return Error(Error::Generic, QStringLiteral("数据库服务器出错：%1（%2）").arg(text, what));
 }
 
@@ -190,22 +193,26 @@ QString serverCreateTableSql(const TableDef& table)
             parts.append(QStringLiteral("%1 smallint CONSTRAINT %1 CHECK (%1 IN (0, 1))").arg(q));
             break;
         case ColumnType::Text:
-            parts.append(q + (c.width > 0 ? QStringLiteral(" varchar(%1)").arg(c.width) : QStringLiteral(" text")));
+            parts.append(
+                q + (c.width > 0 ? QStringLiteral(" varchar(%1)").arg(c.width) : QStringLiteral(" text")));
             break;
         }
     }
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table.name), parts.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(quoteIdent(table.name), parts.join(QStringLiteral(", ")));
 }
 
-Column columnFromServer(const QString& name, const QString& dataType, int maxLength)
+Column columnFromServer(const QString& name, const QString& type)
 {
-    if (dataType == u"integer")
+    if (type == u"integer")
         return Column{name, ColumnType::Integer, 0};
-    if (dataType == u"date")
+    if (type == u"date")
         return Column{name, ColumnType::Date, 0};
-    if (dataType == u"smallint")
+    if (type == u"smallint")
         return Column{name, ColumnType::YesNo, 0};
-    return Column{name, ColumnType::Text, dataType == u"character varying" ? maxLength : 0};
+    static const QRegularExpression width(QStringLiteral(R"(^character varying\((\d+)\)$)"));
+    const auto m = width.match(type);
+    return Column{name, ColumnType::Text, m.hasMatch() ? m.captured(1).toInt() : 0};
 }
 
 namespace {
@@ -277,9 +284,10 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
     if (q.next()) {
         exec(q, QStringLiteral("SELECT 1 FROM newcards.%1 LIMIT 1").arg(quoteIdent(kCardTable)), what);
         if (q.next())
-            throw Error(Error::Generic, QStringLiteral("数据库服务器 %1 上已经有儿童卡片，不能再把一个诊所的数据"
-                                                       "搬进去。请换一个空的数据库。")
-                                            .arg(what));
+            throw Error(Error::Generic,
+                        QStringLiteral("数据库服务器 %1 上已经有儿童卡片，不能再把一个诊所的数据"
+                                       "搬进去。请换一个空的数据库。")
+                            .arg(what));
     }
     if (!db.transaction())
         throw serverError(db.lastError(), what);
@@ -319,7 +327,8 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
     return copied;
 }
 
-QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& vaccineNames, const QDateTime& now)
+QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& vaccineNames,
+                                 const QDateTime& now)
 {
     ServerConnection connection(server);
     QSqlDatabase& db = connection.db();
@@ -341,7 +350,8 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
         };
         QString old;
         if (tableExists(kCardTable)) {
-            const QString stem = kCardTable + QStringLiteral("_old_") + now.toString(QStringLiteral("yyyyMMddHHmm"));
+            const QString stem =
+                kCardTable + QStringLiteral("_old_") + now.toString(QStringLiteral("yyyyMMddHHmm"));
             old = stem;
             for (int n = 2; tableExists(old); ++n)
                 old = QStringLiteral("%1_%2").arg(stem).arg(n);
@@ -355,11 +365,14 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
                 throw serverError(q.lastError(), what);
             while (q.next())
                 indexes.append(q.value(0).toString());
-            exec(q, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(kCardTable), quoteIdent(old)), what);
+            exec(q,
+                 QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(kCardTable), quoteIdent(old)),
+                 what);
             const QString tag = QStringLiteral("old_%1_").arg(old.mid(kCardTable.size() + 5));
             for (int i = 0; i < indexes.size(); ++i)
-                exec(q, QStringLiteral("ALTER INDEX %1 RENAME TO %2")
-                            .arg(quoteIdent(indexes.at(i)), quoteIdent(tag + QString::number(i + 1))),
+                exec(q,
+                     QStringLiteral("ALTER INDEX %1 RENAME TO %2")
+                         .arg(quoteIdent(indexes.at(i)), quoteIdent(tag + QString::number(i + 1))),
                      what);
         }
         exec(q, serverCreateTableSql(cardTable(vaccineNames)), what);

@@ -75,9 +75,10 @@ private:
 Error serverError(const QSqlError& error, const QString& what);
 
 /// The column types as the server declares them: integer, date, smallint (yes/no, 0 or 1),
-/// varchar(n) and text, read back by columnFromServer.
+/// varchar(n) and text, read back by columnFromServer from the type as format_type writes it
+/// ("character varying(8)").
 QString serverCreateTableSql(const TableDef& table);
-Column columnFromServer(const QString& name, const QString& dataType, int maxLength);
+Column columnFromServer(const QString& name, const QString& type);
 
 /// The keys of the card table's advisory lock: every program with the card table open holds it
 /// shared, the rebuild takes it exclusively.

@@ -57,7 +57,8 @@ Snapshot snapshot(const QString& dir)
             QSqlQuery q = store::Statements::run(
                 db, db.onServer() ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
                                                    "table_schema = current_schema() ORDER BY table_name")
-                                  : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+                                  : QStringLiteral(
+                                        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
             while (q.next())
                 tables.append(q.value(0).toString());
         }

@@ -58,10 +58,12 @@ private slots:
         const QStringList vaccines = store::vaccineNames(cards);
         qint64 lastDue = 0;
         const auto running = [&] {
-            return std::ranges::any_of(desks, [](const auto& p) { return p->state() != QProcess::NotRunning; });
+            return std::ranges::any_of(desks,
+                                       [](const auto& p) { return p->state() != QProcess::NotRunning; });
         };
         while (running()) {
-            const store::PeriodCounts counts = store::countPeriod(cards, vaccines, QDate(1, 1, 1), QDate(9999, 12, 31));
+            const store::PeriodCounts counts =
+                store::countPeriod(cards, vaccines, QDate(1, 1, 1), QDate(9999, 12, 31));
             QVERIFY(counts.due.first() >= lastDue); // cards are only added
             QVERIFY(counts.due.first() <= cards.count(store::kCardTable));
             lastDue = counts.due.first();
@@ -73,14 +75,17 @@ private slots:
         int saved = 0;
         int refused = 0;
         for (auto& p : desks) {
-            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardError().constData());
-            const QStringList lines = QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
+            const QStringList lines =
+                QString::fromUtf8(p->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
             for (const QString& line : lines) {
                 if (line.startsWith(u"saved "))
                     ++saved;
                 else if (line.startsWith(u"refused ")) {
                     ++refused;
-                    QVERIFY2(line.contains(u"金卡号重复：数据库中已经有相同金卡号的记录，金卡号不能重复。"_s), qPrintable(line));
+                    QVERIFY2(line.contains(u"金卡号重复：数据库中已经有相同金卡号的记录，金卡号不能重复。"_s),
+                             qPrintable(line));
                 }
             }
         }
@@ -94,7 +99,8 @@ private slots:
             distinct.insert(r.value(0).toLongLong());
         QCOMPARE(distinct.size(), kDesks * kCards);
 
-        const store::PeriodCounts after = store::countPeriod(cards, vaccines, QDate(1, 1, 1), QDate(9999, 12, 31));
+        const store::PeriodCounts after =
+            store::countPeriod(cards, vaccines, QDate(1, 1, 1), QDate(9999, 12, 31));
         for (int k = 0; k < vaccines.size(); ++k) {
             const store::Filter dated = store::Filter::where(vaccines.at(k), store::Op::Ge, QDate(1, 1, 1));
             QCOMPARE(after.due.at(k), cards.count(store::kCardTable, dated));

@@ -14,13 +14,13 @@
 #include "browser/BrowserPage.h"
 #include "browser/CardGrid.h"
 #include "browser/CardTableModel.h"
-#include "reports/Form2.h"
-#include "mainwindow/FrmGen.h"
-#include "schedule/LunarPanel.h"
 #include "browser/Query.h"
+#include "login/frmLogin.h"
+#include "mainwindow/FrmGen.h"
+#include "reports/Form2.h"
+#include "schedule/LunarPanel.h"
 #include "schedule/SchedulePage.h"
 #include "settings/SettingsPage.h"
-#include "login/frmLogin.h"
 
 #include "print/PrintSurface.h"
 #include "store/Database.h"
@@ -532,8 +532,10 @@ private slots:
             QTest::keyClick(b.box, Qt::Key_Return);
             if (testsupport::AppFixture::onServer() && b.box->text().contains(QChar(0))) {
                 // The server keeps no null character: refused, naming the box's column.
-                QCOMPARE(m.t.dialogs.messages().size(), 1);
-                QVERIFY2(m.t.dialogs.lastMessage().contains(u"空字符"_s), qPrintable(m.t.dialogs.lastMessage()));
+                QVERIFY2(m.t.dialogs.messages().size() == 1,
+                         qPrintable(m.t.dialogs.messages().join(u" | "_s)));
+                QVERIFY2(m.t.dialogs.lastMessage().contains(u"空字符"_s),
+                         qPrintable(m.t.dialogs.lastMessage()));
                 continue;
             }
             QCOMPARE(m.t.dialogs.messages(), QStringList());

@@ -10,8 +10,8 @@
 #include "TestContext.h"
 
 #include "mainwindow/FrmGen.h"
-#include "setup/FrmStart.h"
 #include "schedule/SchedulePage.h"
+#include "setup/FrmStart.h"
 #include "setup/frmLogin1.h"
 
 #include "store/Database.h"

@@ -91,9 +91,11 @@ private slots:
             w.close();
             QVERIFY(!w.hasEnded());
             // On a server the message also says how many programs have the cards open.
-            QVERIFY(dialogs.lastMessage().startsWith(QStringLiteral("主程序正在使用儿童建卡数据库，请先退出主程序。")));
+            QVERIFY(dialogs.lastMessage().startsWith(
+                QStringLiteral("主程序正在使用儿童建卡数据库，请先退出主程序。")));
             if (testsupport::AppFixture::onServer())
-                QVERIFY(dialogs.lastMessage().endsWith(QStringLiteral("现在有 1 个程序连着服务器上的儿童建卡数据库。")));
+                QVERIFY(dialogs.lastMessage().endsWith(
+                    QStringLiteral("现在有 1 个程序连着服务器上的儿童建卡数据库。")));
             QCOMPARE(reliability::fileBytes(card), before);
             QVERIFY(QDir(app.dir()).entryList({QStringLiteral("*.old")}, QDir::Files).isEmpty());
 

@@ -243,8 +243,9 @@ private slots:
             QCOMPARE(cards.columnCount(store::kCardTable), 33);
             QCOMPARE(cards.count(store::kCardTable), 0);
             cards.append(store::kCardTable, {{QStringLiteral("金卡号"), 1}, {QStringLiteral("编号"), 1}});
-            QVERIFY_THROWS_EXCEPTION(store::Error, cards.append(store::kCardTable, {{QStringLiteral("金卡号"), 1},
-                                                                                    {QStringLiteral("编号"), 2}}));
+            QVERIFY_THROWS_EXCEPTION(
+                store::Error, cards.append(store::kCardTable,
+                                           {{QStringLiteral("金卡号"), 1}, {QStringLiteral("编号"), 2}}));
             QCOMPARE(store::addressDateIndexed(cards).size(), 24);
         }
     }

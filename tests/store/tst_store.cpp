@@ -353,7 +353,8 @@ private slots:
                 QFAIL("opened");
             } catch (const Error& e) {
                 QCOMPARE(e.number(), int(Error::MissingFile));
-                QVERIFY2(e.description().contains(QStringLiteral("newcards（New.mdb 的数据）")), qPrintable(e.description()));
+                QVERIFY2(e.description().contains(QStringLiteral("newcards（New.mdb 的数据）")),
+                         qPrintable(e.description()));
             }
             return;
         }

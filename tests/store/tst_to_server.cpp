@@ -29,7 +29,8 @@ Run pelvData(const QStringList& args)
     QProcess p;
     p.start(QStringLiteral(PELV_DATA), args);
     p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 void addCards(const store::AppFolder& folder)
@@ -37,9 +38,13 @@ void addCards(const store::AppFolder& folder)
     store::Database cards(folder, store::DbFile::New);
     const QStringList vaccines = store::vaccineNames(cards);
     for (int n = 1; n <= 30; ++n) {
-        store::Values v{{u"金卡号"_s, n}, {u"编号"_s, n}, {u"姓名"_s, u"小明%1"_s.arg(n)},
-                        {u"住址"_s, n % 3 ? u"东村"_s : u"西村"_s}, {u"出生日期"_s, QDate(2024, 1, n)},
-                        {vaccines.at(0), QDate(2024, 1, n)}, {vaccines.at(1), QDate(2024, 2, n % 28 + 1)}};
+        store::Values v{{u"金卡号"_s, n},
+                        {u"编号"_s, n},
+                        {u"姓名"_s, u"小明%1"_s.arg(n)},
+                        {u"住址"_s, n % 3 ? u"东村"_s : u"西村"_s},
+                        {u"出生日期"_s, QDate(2024, 1, n)},
+                        {vaccines.at(0), QDate(2024, 1, n)},
+                        {vaccines.at(1), QDate(2024, 2, n % 28 + 1)}};
         if (n % 2)
             v.append({store::givenColumnName(1), QDate(2024, 1, n)});
         cards.append(store::kCardTable, v);
@@ -82,7 +87,8 @@ private slots:
         for (qsizetype i = 0; i < a.rows.size(); ++i)
             QCOMPARE(b.rows.at(i).values, a.rows.at(i).values);
         const auto period = [&](store::Database& db) {
-            const store::PeriodCounts c = store::countPeriod(db, vaccines, QDate(2024, 1, 10), QDate(2024, 2, 10));
+            const store::PeriodCounts c =
+                store::countPeriod(db, vaccines, QDate(2024, 1, 10), QDate(2024, 2, 10));
             return QList<QList<qint64>>{c.due, c.given};
         };
         QCOMPARE(period(onServer), period(files));
@@ -100,7 +106,8 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("password") << u"password"_s << u"secret"_s << u"中不能写密码：密码请放在 ~/.pgpass 里。"_s;
+        QTest::newRow("password") << u"password"_s << u"secret"_s
+                                  << u"中不能写密码：密码请放在 ~/.pgpass 里。"_s;
         QTest::newRow("no database") << u"database"_s << QString() << u"缺少数据库名 database"_s;
         QTest::newRow("port") << u"port"_s << u"54x"_s << u"中的端口 port“54x”不对。"_s;
         QTest::newRow("sslmode") << u"sslmode"_s << u"maybe"_s << u"中的 sslmode“maybe”不对。"_s;

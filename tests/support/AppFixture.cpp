@@ -103,7 +103,8 @@ AppFixture::AppFixture(Engine engine) : m_temp(std::make_unique<QTemporaryDir>()
     if (engine == Engine::OfThisRun && onServer()) {
         static std::atomic<int> count{0};
         m_database = QStringLiteral("pelv_%1_%2").arg(QCoreApplication::applicationPid()).arg(++count);
-        admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(m_database, templateDatabase()));
+        admin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                  .arg(m_database, templateDatabase()));
         writeServerIni(m_dir, testServer(m_database));
         return;
     }
@@ -125,7 +126,8 @@ void AppFixture::replaceCardTable(const store::TableDef& table) const
         return;
     }
     store::Database cards(folder(), store::DbFile::New);
-    store::Statements::run(cards, QStringLiteral("DROP TABLE IF EXISTS %1").arg(store::quoteIdent(store::kCardTable)));
+    store::Statements::run(
+        cards, QStringLiteral("DROP TABLE IF EXISTS %1").arg(store::quoteIdent(store::kCardTable)));
     store::Statements::run(cards, store::serverCreateTableSql(table));
 }
 
@@ -144,8 +146,9 @@ void AppFixture::replaceCardFile(const QStringList& vaccines) const
 
 QString AppFixture::missingMessage(store::DbFile file)
 {
-    return onServer() ? QStringLiteral("上找不到 %1（%2 的数据）").arg(store::schemaOf(file), store::fileName(file))
-                      : QStringLiteral("找不到数据库文件：%1").arg(store::fileName(file));
+    return onServer()
+               ? QStringLiteral("上找不到 %1（%2 的数据）").arg(store::schemaOf(file), store::fileName(file))
+               : QStringLiteral("找不到数据库文件：%1").arg(store::fileName(file));
 }
 
 bool AppFixture::removeFile(store::DbFile file) const

@@ -14,8 +14,8 @@
 #include <memory>
 
 /// For a test of the folder's files themselves, which a clinic on a server does not have.
-#define PELV_SKIP_ON_SERVER()                                                                          \
-    if (testsupport::AppFixture::onServer())                                                           \
+#define PELV_SKIP_ON_SERVER()                                                                                \
+    if (testsupport::AppFixture::onServer())                                                                 \
     QSKIP("the clinic is on the server: no files of its own in the folder")
 
 namespace testsupport {

@@ -16,9 +16,10 @@ inline void dropDateIndexes(store::Database& cards)
     {
         QSqlQuery q = store::Statements::run(
             cards,
-            cards.onServer() ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
-                                              "AND tablename = ? AND indexdef NOT LIKE 'CREATE UNIQUE%'")
-                             : QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 0"),
+            cards.onServer()
+                ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                                 "AND tablename = ? AND indexdef NOT LIKE 'CREATE UNIQUE%'")
+                : QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 0"),
             {store::kCardTable});
         while (q.next())
             names.append(q.value(0).toString());

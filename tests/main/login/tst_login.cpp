@@ -329,14 +329,16 @@ private slots:
             frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
             QVERIFY(w.ready());
             w.show();
-            QVERIFY(dialogs.lastMessage().contains(testsupport::AppFixture::missingMessage(store::DbFile::Adjust)));
+            QVERIFY(dialogs.lastMessage().contains(
+                testsupport::AppFixture::missingMessage(store::DbFile::Adjust)));
             QTest::mouseClick(w.cmdOK, Qt::LeftButton); // no reminders: straight on
             QCOMPARE(opened, 1);
         }
         QVERIFY(app.removeFile(store::DbFile::Start));
         frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
         QVERIFY(!w.ready());
-        QVERIFY(dialogs.lastMessage().contains(testsupport::AppFixture::missingMessage(store::DbFile::Start)));
+        QVERIFY(
+            dialogs.lastMessage().contains(testsupport::AppFixture::missingMessage(store::DbFile::Start)));
         QVERIFY(!w.cmdOK->isEnabled());
     }
 };

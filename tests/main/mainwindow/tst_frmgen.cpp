@@ -728,7 +728,8 @@ private slots:
         QVERIFY(m.t.app.removeFile(store::DbFile::New));
         QVERIFY(m.open());
         QCOMPARE(m.t.dialogs.messages().size(), 1);
-        QVERIFY(m.t.dialogs.lastMessage().contains(testsupport::AppFixture::missingMessage(store::DbFile::New)));
+        QVERIFY(
+            m.t.dialogs.lastMessage().contains(testsupport::AppFixture::missingMessage(store::DbFile::New)));
         m.t.dialogs.clear();
         m.preview(QStringLiteral("04-3-1"));
         m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));

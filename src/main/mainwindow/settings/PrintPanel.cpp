@@ -22,6 +22,9 @@ struct PrintPanel::Bound
     QString column;
     std::function<std::optional<QString>()> text;
     QString stored;
+    /// The text last refused: an editable box says Return twice (edited, then chosen), and a
+    /// refusal is said once.
+    std::optional<QString> refused;
 
     /// Writes the text where it differs from the stored one. Throws store::Error.
     void write();
@@ -159,7 +162,12 @@ void PrintPanel::writeBound(Bound& bound)
 {
     try {
         bound.write();
+        bound.refused.reset();
     } catch (const store::Error& e) {
+        const std::optional<QString> text = bound.text();
+        if (bound.refused && text == bound.refused)
+            return;
+        bound.refused = text;
         refused(e);
     }
 }

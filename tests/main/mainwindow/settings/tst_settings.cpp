@@ -464,8 +464,9 @@ private slots:
                 store::Statements::run(adjust, QStringLiteral("CREATE FUNCTION full_disk() RETURNS trigger "
                                                               "LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION "
                                                               "'disk full'; END$$"));
-                store::Statements::run(adjust, QStringLiteral("CREATE TRIGGER \"full\" BEFORE INSERT ON \"DBview\" "
-                                                              "FOR EACH ROW EXECUTE FUNCTION full_disk()"));
+                store::Statements::run(adjust,
+                                       QStringLiteral("CREATE TRIGGER \"full\" BEFORE INSERT ON \"DBview\" "
+                                                      "FOR EACH ROW EXECUTE FUNCTION full_disk()"));
             } else {
                 store::Statements::run(adjust,
                                        QStringLiteral("CREATE TRIGGER \"full\" BEFORE INSERT ON \"DBview\" "
