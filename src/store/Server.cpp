@@ -223,6 +223,18 @@ void exec(QSqlQuery& q, const QString& sql, const QString& what)
         throw serverError(q.lastError(), what);
 }
 
+/// Whether the schema holds the table, asked on the query's connection.
+bool hasTable(QSqlQuery& q, const QString& schema, const QString& table, const QString& what)
+{
+    if (!q.prepare(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = ? AND tablename = ?")))
+        throw serverError(q.lastError(), what);
+    q.bindValue(0, schema);
+    q.bindValue(1, table);
+    if (!q.exec())
+        throw serverError(q.lastError(), what);
+    return q.next();
+}
+
 QString marks(qsizetype n)
 {
     QStringList m;
@@ -275,13 +287,7 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
     QList<CopiedRows> copied;
     QSqlQuery q(db);
     // The cards already on the server are never replaced: a second move would lose them.
-    if (!q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = 'newcards' "
-                                  "AND table_name = ?")))
-        throw serverError(q.lastError(), what);
-    q.bindValue(0, kCardTable);
-    if (!q.exec())
-        throw serverError(q.lastError(), what);
-    if (q.next()) {
+    if (hasTable(q, schemaOf(DbFile::New), kCardTable, what)) {
         exec(q, QStringLiteral("SELECT 1 FROM newcards.%1 LIMIT 1").arg(quoteIdent(kCardTable)), what);
         if (q.next())
             throw Error(Error::Generic,
@@ -340,13 +346,7 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
         exec(q, QStringLiteral("SET LOCAL search_path TO newcards"), what);
         exec(q, QStringLiteral("SET LOCAL lock_timeout = '10s'"), what);
         const auto tableExists = [&](const QString& name) {
-            if (!q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
-                                          "'newcards' AND table_name = ?")))
-                throw serverError(q.lastError(), what);
-            q.bindValue(0, name);
-            if (!q.exec())
-                throw serverError(q.lastError(), what);
-            return q.next();
+            return hasTable(q, schemaOf(DbFile::New), name, what);
         };
         QString old;
         if (tableExists(kCardTable)) {
