@@ -102,24 +102,38 @@ PeriodCounts countPeriod(Database& cards, const QStringList& vaccines, const QDa
         sums.append(c);
     }
     const bool apart = allIndexed && cards.onServer();
-    for (qsizetype i = 0; i < sums.size(); ++i) {
+    for (qsizetype i = 0; i < sums.size(); ++i)
         binds << start << end;
-        if (apart)
-            binds << start << end;
-    }
     QString sql;
     if (allIndexed) {
         // Address by address, each date index yields just the dates of the period.
-        for (QString& c : sums) {
-            const QString column = c;
-            c = QStringLiteral("sum((SELECT count(*) FROM %1 WHERE %2 AND %3 >= ? AND %3 <= ?))")
-                    .arg(quoteIdent(kCardTable), atAddress(cards), column);
-            if (apart)
-                c += QStringLiteral(" + (SELECT count(*) FROM %1 WHERE %2 AND %3 >= ? AND %3 <= ?)")
-                         .arg(quoteIdent(kCardTable), withoutAddress(), column);
+        QStringList withoutOne;
+        for (qsizetype i = 0; i < sums.size(); ++i) {
+            const QString column = sums.at(i);
+            sums[i] = QStringLiteral("sum((SELECT count(*) FROM %1 WHERE %2 AND %3 >= ? AND %3 <= ?))")
+                          .arg(quoteIdent(kCardTable), atAddress(cards), column);
+            if (apart) {
+                sums[i] += QStringLiteral(" AS s%1").arg(i);
+                withoutOne.append(
+                    QStringLiteral("count(*) FILTER (WHERE %1 >= ? AND %1 <= ?) AS s%2").arg(column, QString::number(i)));
+            }
         }
-        sql = everyAddress(cards) +
-              QStringLiteral("SELECT %1 FROM addresses").arg(sums.join(QStringLiteral(", ")));
+        if (!apart) {
+            sql = everyAddress(cards) +
+                  QStringLiteral("SELECT %1 FROM addresses").arg(sums.join(QStringLiteral(", ")));
+        } else {
+            // The cards without an address in one pass of their own: a test per column would be
+            // planned once per column, which costs more than all the counts.
+            QStringList totals;
+            for (qsizetype i = 0; i < sums.size(); ++i) {
+                totals.append(QStringLiteral("t.s%1 + n.s%1").arg(i));
+                binds << start << end;
+            }
+            sql = everyAddress(cards) +
+                  QStringLiteral("SELECT %1 FROM (SELECT %2 FROM addresses) t, (SELECT %3 FROM %4 WHERE %5) n")
+                      .arg(totals.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
+                           withoutOne.join(QStringLiteral(", ")), quoteIdent(kCardTable), withoutAddress());
+        }
     } else {
         // Without the indexes, one pass over every card counts all columns at once.
         for (QString& c : sums)
