@@ -165,6 +165,7 @@ QString Database::displayName() const
 
 void Database::openServer(DbFile file)
 {
+    m_file = file;
     const QString schema = schemaOf(file);
     m_fileName = fileName(file);
     m_path = QStringLiteral("postgresql://%1:%2/%3/%4")
@@ -187,6 +188,20 @@ void Database::openServer(DbFile file)
     // The schema names are the store's own words, never typed by anyone.
     if (!q.exec(QStringLiteral("SET search_path TO %1").arg(schema)))
         throw serverError(q.lastError(), m_server->displayName());
+}
+
+QSqlDatabase& Database::live()
+{
+    if (m_lost && !m_inTransaction) {
+        if (m_db) {
+            m_db->close();
+            m_db.reset();
+            QSqlDatabase::removeDatabase(m_connectionName);
+        }
+        openServer(m_file); // throws, leaving m_lost set, while the server is still away
+        m_lost = false;
+    }
+    return *m_db;
 }
 
 template <class F> auto Database::writing(F f)
@@ -412,8 +427,12 @@ void Database::checkBeforeWrite()
 
 Error Database::errorFrom(const QSqlError& error, const QString& table) const
 {
-    if (onServer())
-        return serverError(error, displayName());
+    if (onServer()) {
+        Error e = serverError(error, displayName());
+        if (e.number() == Error::CantOpen)
+            m_lost = true;
+        return e;
+    }
     const QString text = error.databaseText();
     const int code = error.nativeErrorCode().toInt();
     const int primary = code & 0xff;
@@ -730,7 +749,7 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
 QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
 {
     checkBeforeWrite(); // a statement may write
-    QSqlQuery q(*m_db);
+    QSqlQuery q(live());
     q.setForwardOnly(true);
     // The server cannot prepare a statement that changes its layout; one without values needs none.
     if (onServer() && binds.isEmpty()) {
@@ -889,7 +908,7 @@ qint64 Database::appendRow(const QString& table, const Values& values)
                                              marks.join(QStringLiteral(", ")));
     if (onServer())
         sql += QStringLiteral(" RETURNING rowid");
-    QSqlQuery q(*m_db);
+    QSqlQuery q(live());
     if (!q.prepare(sql))
         throw errorFrom(q.lastError(), table);
     for (int i = 0; i < binds.size(); ++i)
@@ -925,7 +944,7 @@ void Database::appendRows(const QString& table, const QStringList& names, const 
         marks.append(QStringLiteral("?"));
     }
     // One statement prepared once: a lunar table is tens of thousands of rows.
-    QSqlQuery q(*m_db);
+    QSqlQuery q(live());
     if (!q.prepare(
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(quoteIdent(table), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
@@ -956,7 +975,7 @@ void Database::updateRow(const QString& table, qint64 rowid, const Values& value
         binds.append(toStored(column(table, name), value));
     }
     binds.append(rowid);
-    QSqlQuery q(*m_db);
+    QSqlQuery q(live());
     if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                        .arg(quoteIdent(table), sets.join(QStringLiteral(", ")))))
         throw errorFrom(q.lastError(), table);
@@ -985,7 +1004,7 @@ void Database::remove(const QString& table, qint64 rowid)
 void Database::removeRow(const QString& table, qint64 rowid)
 {
     checkBeforeWrite();
-    QSqlQuery q(*m_db);
+    QSqlQuery q(live());
     if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table))))
         throw errorFrom(q.lastError(), table);
     q.bindValue(0, rowid);
@@ -1000,7 +1019,7 @@ Database::Transaction::Transaction(Database& db) : m_db(db)
     // transaction that read first could not take it later, once another program had written
     // meanwhile: SQLite refuses that at once, without waiting.
     m_db.checkBeforeWrite();
-    QSqlQuery begin(*m_db.m_db);
+    QSqlQuery begin(m_db.live());
     if (m_db.onServer()) {
         // The file's write lock is an advisory lock held to the end of the transaction; a desk
         // waits for another's save as long as SQLite's busy timeout would.

@@ -138,6 +138,10 @@ private:
 
     void open();
     void openServer(DbFile file);
+    /// The connection, opened anew first when the server dropped the last one: a server restarted
+    /// or a network that came back is then only one failed action for the desk, not a window to
+    /// close. Never inside a transaction, whose work died with the old connection.
+    QSqlDatabase& live();
     /// Runs a write in a transaction of its own on the server, so that it waits for the file's
     /// write lock as every write to a SQLite file does; as it is elsewhere.
     template <class F> auto writing(F f);
@@ -165,7 +169,10 @@ private:
     std::optional<ServerConfig> m_server;
     QString m_fileName;
     int m_lockKey = 0;
+    DbFile m_file = DbFile::Start;
     bool m_inTransaction = false;
+    // Set by errorFrom when the server connection was lost, so that the next statement reconnects.
+    mutable bool m_lost = false;
 };
 
 /// A store error as the user is told it, with the advice that fits its cause: a missing file is

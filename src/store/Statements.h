@@ -27,7 +27,7 @@ public:
     {
         return db.errorFrom(error, table);
     }
-    static QSqlDatabase& connection(Database& db) { return *db.m_db; }
+    static QSqlDatabase& connection(Database& db) { return db.live(); }
 };
 
 } // namespace store

@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/RecordSource.h"
+#include "store/Server.h"
 #include "store/Statements.h"
 #include "store/Tables.h"
 
@@ -504,6 +505,49 @@ private slots:
         } catch (const Error&) {
         }
         QCOMPARE(db.count(kCardTable), 0);
+    }
+
+    // The server restarted, or the network dropped, under an open window: the action that meets
+    // it is told so and fails whole; the next one connects anew and finds everything saved before.
+    void lostServerConnectionIsOneFailedAction_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("a lookup") << false;
+        QTest::newRow("a save") << true;
+    }
+
+    void lostServerConnectionIsOneFailedAction()
+    {
+        if (!testsupport::AppFixture::onServer())
+            QSKIP("a card file has no connection to lose");
+        QFETCH(bool, inTransaction);
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        db.append(kCardTable, card(1, 1));
+        QSqlQuery pid = Statements::run(db, QStringLiteral("SELECT pg_backend_pid()"));
+        QVERIFY(pid.next());
+        const qint64 backend = pid.value(0).toLongLong();
+        {
+            ServerConnection admin(testsupport::AppFixture::testServer(QStringLiteral("postgres")));
+            QSqlQuery q(admin.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend)));
+        }
+        try {
+            if (inTransaction) {
+                Database::Transaction tx(db);
+                db.append(kCardTable, card(2, 2));
+                tx.commit();
+            } else {
+                db.count(kCardTable);
+            }
+            QFAIL("the dropped connection went unnoticed");
+        } catch (const Error& e) {
+            QVERIFY2(e.description().startsWith(QStringLiteral("与数据库服务器的连接断开了")),
+                     qPrintable(e.description()));
+        }
+        db.append(kCardTable, card(3, 3));
+        QCOMPARE(db.count(kCardTable), 2);
+        QVERIFY(!db.firstWhere(kCardTable, Filter::where(QStringLiteral("金卡号"), Op::Eq, 1)).isNull());
     }
 
     void dbviewGetsMissingRows()
