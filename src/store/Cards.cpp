@@ -22,28 +22,23 @@ QString isoDate(const QDate& date)
 /// per address "住址 IS a" then reads only that address's dates of the period.
 QString everyAddress(const Database& cards)
 {
-    // The server wants both halves of the recursion of one type, without the column's width.
-    const QString sql =
-        cards.onServer()
-            ? QStringLiteral(
-                  "WITH RECURSIVE addresses(a) AS (SELECT CAST((SELECT min(%1) FROM %2) AS text) UNION "
-                  "ALL SELECT CAST((SELECT min(%1) FROM %2 WHERE %1 > a) AS text) FROM addresses "
-                  "WHERE a IS NOT NULL) ")
-            : QStringLiteral(
-                  "WITH RECURSIVE addresses(a) AS (SELECT (SELECT min(%1) FROM %2) UNION ALL "
-                  "SELECT (SELECT min(%1) FROM %2 WHERE %1 > a) FROM addresses WHERE a IS NOT NULL) ");
-    return sql.arg(quoteIdent(cardColumn::kAddress), quoteIdent(kCardTable));
+    const Dialect& dialect = Statements::dialect(cards);
+    const QString address = quoteIdent(cardColumn::kAddress);
+    const QString table = quoteIdent(kCardTable);
+    const QString first = dialect.addressStep(QStringLiteral("(SELECT min(%1) FROM %2)").arg(address, table));
+    const QString next =
+        dialect.addressStep(QStringLiteral("(SELECT min(%1) FROM %2 WHERE %1 > a)").arg(address, table));
+    return QStringLiteral(
+               "WITH RECURSIVE addresses(a) AS (SELECT %1 UNION ALL SELECT %2 FROM addresses WHERE a IS NOT "
+               "NULL) ")
+        .arg(first, next);
 }
 
-/// The test that 住址 is the address a of everyAddress, NULL matching NULL. SQLite's IS finds it
-/// in the index. The server's IS NOT DISTINCT FROM would not, and an OR would make two lookups of
-/// every address: there the cards without an address are counted by a statement of their own
-/// (withoutAddress), and the NULL of everyAddress matches nothing.
+/// The test that 住址 is the address a of everyAddress, NULL matching NULL, unless the dialect
+/// counts the cards without an address apart (withoutAddress); then the NULL a matches nothing.
 QString atAddress(const Database& cards)
 {
-    const QString address = quoteIdent(cardColumn::kAddress);
-    return address +
-           (cards.onServer() ? QStringLiteral(" = addresses.a") : QStringLiteral(" IS addresses.a"));
+    return Statements::dialect(cards).atAddress(quoteIdent(cardColumn::kAddress));
 }
 
 QString withoutAddress()
@@ -51,11 +46,10 @@ QString withoutAddress()
     return quoteIdent(cardColumn::kAddress) + QStringLiteral(" IS NULL");
 }
 
-/// A dose not given: no date. Only a SQLite file can hold an empty text in a date column.
+/// A dose not given: no date.
 QString notGiven(const Database& cards, const QString& column)
 {
-    return cards.onServer() ? QStringLiteral("%1 IS NULL").arg(column)
-                            : QStringLiteral("(%1 IS NULL OR %1 = '')").arg(column);
+    return Statements::dialect(cards).noDate(column);
 }
 
 QString marks(qsizetype n)
@@ -101,7 +95,7 @@ PeriodCounts countPeriod(Database& cards, const QStringList& vaccines, const QDa
         allIndexed = allIndexed && indexed.contains(column);
         sums.append(c);
     }
-    const bool apart = allIndexed && cards.onServer();
+    const bool apart = allIndexed && Statements::dialect(cards).countsNoAddressApart();
     for (qsizetype i = 0; i < sums.size(); ++i)
         binds << start << end;
     QString sql;
@@ -114,8 +108,8 @@ PeriodCounts countPeriod(Database& cards, const QStringList& vaccines, const QDa
                           .arg(quoteIdent(kCardTable), atAddress(cards), column);
             if (apart) {
                 sums[i] += QStringLiteral(" AS s%1").arg(i);
-                withoutOne.append(
-                    QStringLiteral("count(*) FILTER (WHERE %1 >= ? AND %1 <= ?) AS s%2").arg(column, QString::number(i)));
+                withoutOne.append(QStringLiteral("count(*) FILTER (WHERE %1 >= ? AND %1 <= ?) AS s%2")
+                                      .arg(column, QString::number(i)));
             }
         }
         if (!apart) {
@@ -129,10 +123,11 @@ PeriodCounts countPeriod(Database& cards, const QStringList& vaccines, const QDa
                 totals.append(QStringLiteral("t.s%1 + n.s%1").arg(i));
                 binds << start << end;
             }
-            sql = everyAddress(cards) +
-                  QStringLiteral("SELECT %1 FROM (SELECT %2 FROM addresses) t, (SELECT %3 FROM %4 WHERE %5) n")
-                      .arg(totals.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
-                           withoutOne.join(QStringLiteral(", ")), quoteIdent(kCardTable), withoutAddress());
+            sql =
+                everyAddress(cards) +
+                QStringLiteral("SELECT %1 FROM (SELECT %2 FROM addresses) t, (SELECT %3 FROM %4 WHERE %5) n")
+                    .arg(totals.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
+                         withoutOne.join(QStringLiteral(", ")), quoteIdent(kCardTable), withoutAddress());
         }
     } else {
         // Without the indexes, one pass over every card counts all columns at once.
@@ -201,7 +196,7 @@ CountTable countUnits(Database& cards, const QStringList& units, const QList<Cou
                                   .arg(quoteIdent(kCardTable), address, test));
             QStringList rows;
             for (qsizetype i = 0; i < distinct.size(); ++i)
-                rows.append(cards.onServer() ? QStringLiteral("(CAST(? AS text))") : QStringLiteral("(?)"));
+                rows.append(QStringLiteral("(%1)").arg(Statements::dialect(cards).textMark()));
             sql = QStringLiteral("WITH units(u) AS (VALUES %1) SELECT u, %2 FROM units")
                       .arg(rows.join(QStringLiteral(", ")), counts.join(QStringLiteral(", ")));
             binds = unitBinds + testBinds;
@@ -280,7 +275,7 @@ QList<DueDose> dueDoses(Database& cards, const QStringList& vaccines, const QDat
                              .arg(fields.join(QStringLiteral(", ")), QString::number(k),
                                   quoteIdent(vaccines.at(k)), table, atAddress(cards), dueTest(k)));
             binds << start << end;
-            if (cards.onServer()) {
+            if (Statements::dialect(cards).countsNoAddressApart()) {
                 parts.append(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 AND %6")
                                  .arg(fields.join(QStringLiteral(", ")), QString::number(k),
                                       quoteIdent(vaccines.at(k)), table, withoutAddress(), dueTest(k)));

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "Dialect.h"
+
 #include "CardLock.h"
 #include "Statements.h"
 
@@ -166,6 +168,7 @@ QString Database::displayName() const
 void Database::openServer(DbFile file)
 {
     m_file = file;
+    m_dialect = &Dialect::server();
     const QString schema = schemaOf(file);
     m_fileName = fileName(file);
     m_path = QStringLiteral("postgresql://%1:%2/%3/%4")
@@ -259,6 +262,7 @@ Error openFailure(const QSqlError& error, const QFileInfo& info)
 
 void Database::open()
 {
+    m_dialect = &Dialect::file();
     QFileInfo info(m_path);
     if (!info.exists())
         throw Error(Error::MissingFile, QStringLiteral("找不到数据库文件：%1").arg(info.fileName()));
@@ -512,11 +516,7 @@ bool Database::hasTable(const QString& table)
 {
     if (m_columns.contains(table))
         return true;
-    QSqlQuery q =
-        run(onServer() ? QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = current_schema() "
-                                        "AND tablename = ?")
-                       : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-            {table});
+    QSqlQuery q = run(m_dialect->tableSql(), {table});
     return q.next();
 }
 
@@ -526,24 +526,9 @@ QList<Column> Database::columns(const QString& table)
     if (it != m_columns.constEnd())
         return *it;
     QList<Column> cols;
-    if (onServer()) {
-        // The serial key is the server's stored order, not a column of the clinic's.
-        // Read from the catalogue itself: information_schema takes many times as long, on every
-        // window's opening.
-        QSqlQuery q =
-            run(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
-                               "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = "
-                               "c.relnamespace WHERE n.nspname = current_schema() AND c.relname = ? AND "
-                               "c.relkind = 'r' AND a.attnum > 0 AND NOT a.attisdropped AND a.attname <> "
-                               "'rowid' ORDER BY a.attnum"),
-                {table});
-        while (q.next())
-            cols.append(columnFromServer(q.value(0).toString(), q.value(1).toString()));
-    } else {
-        QSqlQuery q = run(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table)));
-        while (q.next())
-            cols.append(columnFromDeclared(q.value(1).toString(), q.value(2).toString()));
-    }
+    QSqlQuery q = run(m_dialect->columnsSql(), {table});
+    while (q.next())
+        cols.append(m_dialect->columnFrom(q.value(0).toString(), q.value(1).toString()));
     if (cols.isEmpty())
         throw Error(Error::Generic,
                     QStringLiteral("数据库文件 %1 中找不到数据表：%2").arg(displayName(), table));
@@ -637,7 +622,7 @@ QVariant Database::toStored(const Column& c, const QVariant& value) const
         if (c.width > 0 && codePoints(s) > c.width)
             throw Error(Error::CheckFailed,
                         QStringLiteral("%1太长：最多 %2 个字。").arg(c.name).arg(c.width));
-        if (onServer())
+        if (!m_dialect->keepsNul())
             refuseNul(c, s, false);
         return QVariant(s);
     }
@@ -696,14 +681,12 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
                             QStringLiteral("“%1”不是文字项目，不能用“包含”查询。").arg(c.name));
             // % and _ typed by the clerk are letters, not wildcards.
             QString text = v.toString();
-            if (onServer())
+            if (!m_dialect->keepsNul())
                 refuseNul(c, text, true);
             text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
                 .replace(QLatin1Char('%'), QStringLiteral("\\%"))
                 .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-            // SQLite's LIKE ignores the case of Latin letters; the server's ILIKE does the same.
-            sql += quoteIdent(c.name) + (onServer() ? QStringLiteral(" ILIKE ? ESCAPE '\\'")
-                                                    : QStringLiteral(" LIKE ? ESCAPE '\\'"));
+            sql += QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(quoteIdent(c.name), m_dialect->likeOperator());
             binds.append(QVariant(QLatin1Char('%') + text + QLatin1Char('%')));
             continue;
         }
@@ -728,17 +711,10 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             v = v.toString();
             break;
         }
-        QString mark = QStringLiteral("?");
-        if (onServer() && number && (c.type == ColumnType::Integer || c.type == ColumnType::YesNo)) {
-            // The server would take the value as the column's own type: round a fraction, and
-            // refuse a number beyond it instead of finding nothing. bigint keeps the index.
-            const bool whole = v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float &&
-                               !(v.typeId() == QMetaType::ULongLong &&
-                                 v.toULongLong() > quint64(std::numeric_limits<qint64>::max()));
-            mark =
-                whole ? QStringLiteral("CAST(? AS bigint)") : QStringLiteral("CAST(? AS double precision)");
-        }
-        if (onServer() && v.typeId() == QMetaType::QString)
+        const QString mark = number && (c.type == ColumnType::Integer || c.type == ColumnType::YesNo)
+                                 ? m_dialect->numberMark(v)
+                                 : QStringLiteral("?");
+        if (!m_dialect->keepsNul() && v.typeId() == QMetaType::QString)
             refuseNul(c, v.toString(), true);
         sql += quoteIdent(c.name) + opSql(t.op) + mark;
         binds.append(v);
@@ -752,7 +728,7 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
     QSqlQuery q(live());
     q.setForwardOnly(true);
     // The server cannot prepare a statement that changes its layout; one without values needs none.
-    if (onServer() && binds.isEmpty()) {
+    if (binds.isEmpty()) {
         if (!q.exec(sql))
             throw errorFrom(q.lastError());
         return q;
@@ -906,8 +882,7 @@ qint64 Database::appendRow(const QString& table, const Values& values)
                                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                         .arg(quoteIdent(table), names.join(QStringLiteral(", ")),
                                              marks.join(QStringLiteral(", ")));
-    if (onServer())
-        sql += QStringLiteral(" RETURNING rowid");
+    sql += m_dialect->returningRowid();
     QSqlQuery q(live());
     if (!q.prepare(sql))
         throw errorFrom(q.lastError(), table);
@@ -916,14 +891,14 @@ qint64 Database::appendRow(const QString& table, const Values& values)
     if (!q.exec())
         throw errorFrom(q.lastError(), table);
     verifyFile(); // a file gone meanwhile would keep the row only in its journal: not stored
-    if (onServer())
+    if (!m_dialect->returningRowid().isEmpty())
         return q.next() ? q.value(0).toLongLong() : 0;
     return q.lastInsertId().toLongLong();
 }
 
 void Database::createTable(const TableDef& table)
 {
-    run(onServer() ? serverCreateTableSql(table) : createTableSql(table));
+    run(m_dialect->createTableSql(table));
     m_columns.remove(table.name);
 }
 
@@ -1124,13 +1099,7 @@ QSet<QString> addressDateIndexed(Database& cards)
     // Read by name from the schema table, which is quick enough to ask before every count; only
     // cardDateIndexSql makes indexes so named.
     const QString prefix = kAddress + QLatin1Char('+');
-    QSqlQuery q = Statements::run(
-        cards,
-        cards.onServer()
-            ? QStringLiteral(
-                  "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ?")
-            : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"),
-        {kCardTable});
+    QSqlQuery q = Statements::run(cards, Statements::dialect(cards).indexesSql(), {kCardTable});
     QSet<QString> indexed;
     while (q.next()) {
         const QString name = q.value(0).toString();

@@ -25,6 +25,8 @@ class QSqlQuery;
 
 namespace store {
 
+class Dialect;
+
 using Values = QList<QPair<QString, QVariant>>;
 
 struct Row
@@ -167,6 +169,7 @@ private:
     quint64 m_shmInode = 0;
     QHash<QString, QList<Column>> m_columns;
     std::optional<ServerConfig> m_server;
+    const Dialect* m_dialect = nullptr; // the engine's words, chosen as the file is opened
     QString m_fileName;
     int m_lockKey = 0;
     DbFile m_file = DbFile::Start;

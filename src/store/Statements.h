@@ -4,6 +4,7 @@
 // the store in the clinic's terms.
 
 #include "Database.h"
+#include "Dialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,6 +29,8 @@ public:
         return db.errorFrom(error, table);
     }
     static QSqlDatabase& connection(Database& db) { return db.live(); }
+    /// The words of the open file's engine.
+    static const Dialect& dialect(const Database& db) { return *db.m_dialect; }
 };
 
 } // namespace store
