@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "ExportClinic.h"
 #include "PdfText.h"
+#include "ToolRun.h"
 
 #include "export/Exports.h"
 #include "reports/ReportColumns.h"
@@ -14,7 +15,6 @@
 #include "store/Schema.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -24,20 +24,9 @@ using namespace exporttest;
 
 namespace {
 
-struct Run
+testsupport::ToolRun pelvExport(const QStringList& args)
 {
-    int exit = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run pelvExport(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PELV_EXPORT), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return testsupport::runTool(QStringLiteral(PELV_EXPORT), args, 60000);
 }
 
 } // namespace
@@ -92,7 +81,8 @@ private slots:
         setAddress(m_second.folder(), {QStringLiteral("某省"), QStringLiteral("某市"),
                                        QStringLiteral("安平县"), QStringLiteral("南山镇")});
         m_third.replaceCardFile({QStringLiteral("乙肝1"), QStringLiteral("卡介苗"), QStringLiteral("百白破1"),
-                                 QStringLiteral("脊灰1"), QStringLiteral("麻腮风1"), QStringLiteral("自费苗")});
+                                 QStringLiteral("脊灰1"), QStringLiteral("麻腮风1"),
+                                 QStringLiteral("自费苗")});
         fillClinic(m_third.folder(), 43, {QStringLiteral("北村")});
     }
 
@@ -136,7 +126,7 @@ private slots:
                  << QStringLiteral("--cumulative-to") << kTo.toString(Qt::ISODate);
         if (format == QStringLiteral("xlsx"))
             args << QStringLiteral("--out") << out;
-        const Run run = pelvExport(args);
+        const testsupport::ToolRun run = pelvExport(args);
         QVERIFY2(run.exit == 0, run.err.constData());
         const int columns = int(reports::columnsOf(k).size());
         if (format == QStringLiteral("csv")) {
@@ -186,7 +176,7 @@ private slots:
             QStringList args = folderArgs(folders) + reportArgs(name, format);
             if (format == QStringLiteral("xlsx"))
                 args << QStringLiteral("--out") << out;
-            const Run run = pelvExport(args);
+            const testsupport::ToolRun run = pelvExport(args);
             if (run.exit != 0)
                 QTest::qFail(run.err.constData(), __FILE__, __LINE__);
             int merges = 0;
@@ -223,9 +213,10 @@ private slots:
     void severalClinicsPdfHeadsWithWhatTheyShare()
     {
         const QString out = QDir(m_app.dir()).filePath(QStringLiteral("county.pdf"));
-        const Run run = pelvExport(folderArgs({&m_app, &m_second, &m_third}) +
-                                   reportArgs(QStringLiteral("bimonthly"), QStringLiteral("pdf")) +
-                                   QStringList{QStringLiteral("--out"), out});
+        const testsupport::ToolRun run =
+            pelvExport(folderArgs({&m_app, &m_second, &m_third}) +
+                       reportArgs(QStringLiteral("bimonthly"), QStringLiteral("pdf")) +
+                       QStringList{QStringLiteral("--out"), out});
         QVERIFY2(run.exit == 0, run.err.constData());
         QCOMPARE(QFile::permissions(out) & 0x0077, QFileDevice::Permissions{});
         const QString text = testsupport::pdfText(out);
@@ -325,7 +316,7 @@ private slots:
             QFile f(m_app.path(QStringLiteral("New.mdb")));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        const Run run = pelvExport(args);
+        const testsupport::ToolRun run = pelvExport(args);
         QCOMPARE(run.exit, 2);
         QVERIFY(run.out.isEmpty());
         const QString err = QString::fromUtf8(run.err);
@@ -380,7 +371,7 @@ private slots:
                          format};
         if (format == QStringLiteral("xlsx"))
             args << QStringLiteral("--out") << out;
-        const Run run = pelvExport(args);
+        const testsupport::ToolRun run = pelvExport(args);
         QVERIFY2(run.exit == 0, run.err.constData());
         int merges = 0;
         const QList<QStringList> rows =
@@ -391,7 +382,7 @@ private slots:
     void reportPdfIsTheReportPrinted()
     {
         const QString out = QDir(m_app.dir()).filePath(QStringLiteral("report.pdf"));
-        const Run run =
+        const testsupport::ToolRun run =
             pelvExport({QStringLiteral("--folder"), m_app.dir(), QStringLiteral("report"),
                         QStringLiteral("annual"), QStringLiteral("--from"), kFrom.toString(Qt::ISODate),
                         QStringLiteral("--to"), kTo.toString(Qt::ISODate), QStringLiteral("--format"),
@@ -406,10 +397,10 @@ private slots:
 
     void cardsWithConditionsKeepAwkwardTexts()
     {
-        const Run run = pelvExport({QStringLiteral("--folder"), m_app.dir(), QStringLiteral("cards"),
-                                    QStringLiteral("--where"), QStringLiteral("住址"), QStringLiteral("="),
-                                    kOdd, QStringLiteral("--where"), QStringLiteral("金卡号"),
-                                    QStringLiteral(">"), QStringLiteral("10")});
+        const testsupport::ToolRun run = pelvExport(
+            {QStringLiteral("--folder"), m_app.dir(), QStringLiteral("cards"), QStringLiteral("--where"),
+             QStringLiteral("住址"), QStringLiteral("="), kOdd, QStringLiteral("--where"),
+             QStringLiteral("金卡号"), QStringLiteral(">"), QStringLiteral("10")});
         QVERIFY2(run.exit == 0, run.err.constData());
         const QList<QStringList> rows = parseCsv(run.out);
         Database cards(m_app.folder(), DbFile::New);
@@ -459,7 +450,7 @@ private slots:
         QFETCH(bool, emptyFolder);
         QFETCH(QString, says);
         QTemporaryDir empty;
-        const Run run = pelvExport(
+        const testsupport::ToolRun run = pelvExport(
             QStringList{QStringLiteral("--folder"), emptyFolder ? empty.path() : m_app.dir()} + args);
         QCOMPARE(run.exit, 2);
         QVERIFY(run.out.isEmpty());

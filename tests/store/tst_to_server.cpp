@@ -3,13 +3,13 @@
 // a password or without a database is refused before anything is read.
 
 #include "AppFixture.h"
+#include "ToolRun.h"
 
 #include "store/Cards.h"
 #include "store/Database.h"
 #include "store/Server.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QSettings>
 #include <QTest>
 
@@ -17,20 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run
+testsupport::ToolRun pelvData(const QStringList& args)
 {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-Run pelvData(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PELV_DATA), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return testsupport::runTool(QStringLiteral(PELV_DATA), args);
 }
 
 void addCards(const store::AppFolder& folder)
@@ -69,10 +58,11 @@ private slots:
         testsupport::writeServerIni(desk.path(), server);
         const QString ini = QDir(desk.path()).filePath(store::kServerIni);
 
-        const Run moved = pelvData({u"--to-server"_s, ini, clinic.dir()});
-        QVERIFY2(moved.code == 0, qPrintable(moved.err));
-        QVERIFY2(moved.out.contains(u"已复制 New.mdb 儿童建卡数据库：30 行"_s), qPrintable(moved.out));
-        QVERIFY(moved.out.contains(u"服务器上的各项数字和原来的一致"_s));
+        const testsupport::ToolRun moved = pelvData({u"--to-server"_s, ini, clinic.dir()});
+        QVERIFY2(moved.exit == 0, qPrintable(moved.errText()));
+        QVERIFY2(moved.outText().contains(u"已复制 New.mdb 儿童建卡数据库：30 行"_s),
+                 qPrintable(moved.outText()));
+        QVERIFY(moved.outText().contains(u"服务器上的各项数字和原来的一致"_s));
 
         // The desk's folder names the server and reads the same cards and counts as the files.
         store::Database files(clinic.folder(), store::DbFile::New);
@@ -95,9 +85,9 @@ private slots:
         QCOMPARE(store::addressDateIndexed(onServer).size(), 2 * vaccines.size());
 
         // Cards on the server are never written over by a second move.
-        const Run again = pelvData({u"--to-server"_s, ini, clinic.dir()});
-        QCOMPARE(again.code, 1);
-        QVERIFY2(again.err.contains(u"上已经有儿童卡片"_s), qPrintable(again.err));
+        const testsupport::ToolRun again = pelvData({u"--to-server"_s, ini, clinic.dir()});
+        QCOMPARE(again.exit, 1);
+        QVERIFY2(again.errText().contains(u"上已经有儿童卡片"_s), qPrintable(again.errText()));
         QCOMPARE(onServer.count(store::kCardTable), 30);
     }
 
@@ -131,10 +121,10 @@ private slots:
             QSettings s(ini, QSettings::IniFormat);
             s.setValue(u"postgresql/"_s + key, value);
         }
-        const Run run = pelvData({u"--to-server"_s, ini, clinic.dir()});
-        QCOMPARE(run.code, 2);
-        QVERIFY2(run.err.contains(message), qPrintable(run.err));
-        QVERIFY(!run.err.contains(u"secret"_s));
+        const testsupport::ToolRun run = pelvData({u"--to-server"_s, ini, clinic.dir()});
+        QCOMPARE(run.exit, 2);
+        QVERIFY2(run.errText().contains(message), qPrintable(run.errText()));
+        QVERIFY(!run.errText().contains(u"secret"_s));
         // The programs refuse the same file with the same words.
         try {
             store::Database db(store::AppFolder(desk.path()), store::DbFile::Start);
