@@ -641,6 +641,20 @@ private slots:
         QCOMPARE(m.cards().rows.size(), 1);
     }
 
+    // The database page's count follows the main page's saves; it counts when it is shown.
+    void cardCountFollowsSaves()
+    {
+        Main m;
+        QVERIFY(m.open());
+        QVERIFY(!m.w->browserPage()->isVisible());
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_s);
+        QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
+        QCOMPARE(m.w->browserPage()->LabAll->text(), u"共有 1个记录。"_s);
+    }
+
     void boxesHoldWhatTheirColumnsHold()
     {
         Main m;

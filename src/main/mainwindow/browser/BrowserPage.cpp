@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <cmath>
 
@@ -195,6 +196,13 @@ void BrowserPage::paintEvent(QPaintEvent*)
     ui::look::paintGradient(painter, rect());
 }
 
+void BrowserPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_countStale)
+        refreshTableCount();
+}
+
 void BrowserPage::loadLists()
 {
     QStringList columns;
@@ -225,6 +233,13 @@ void BrowserPage::loadLists()
 
 void BrowserPage::refreshTableCount()
 {
+    // Counting every card is a scan of the table on a server, a tenth of a second at a million
+    // cards: a save on another page does not wait for it, the page counts when it is shown.
+    if (!isVisible()) {
+        m_countStale = true;
+        return;
+    }
+    m_countStale = false;
     try {
         LabAll->setText(browser::countText(m_sjk.tableCount()));
         LabAll->adjustSize();

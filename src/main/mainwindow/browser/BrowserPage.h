@@ -94,7 +94,7 @@ public:
     /// The window has become active for the first time: the field lists and the card count.
     void loadLists();
     void applyColumnDisplayRule();
-    /// "共有 N个记录。" for the card table as it stands now.
+    /// "共有 N个记录。" for the card table as it stands now; out of sight, when the page next shows.
     void refreshTableCount();
 
     /// Points the card source at the card with this number; whether there is one. Throws store::Error.
@@ -130,6 +130,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -155,4 +156,5 @@ private:
     QList<browser::GridColumn> m_printColumns;
     browser::WideTable m_printWide = browser::WideTable::Continue;
     bool m_quiet = false;
+    bool m_countStale = false; // the cards changed while the page was out of sight
 };
