@@ -397,8 +397,11 @@ private slots:
             while (!reached && worker.state() == QProcess::Running) {
                 if (!worker.canReadLine() && !worker.waitForReadyRead(30000))
                     break;
-                while (worker.canReadLine())
-                    reached = reached || worker.readLine().trimmed().toInt() == step;
+                // Every line is read: a worker that ran ahead has printed the next step already.
+                while (worker.canReadLine()) {
+                    const bool atStep = worker.readLine().trimmed().toInt() == step;
+                    reached = reached || atStep;
+                }
             }
             QVERIFY2(reached, worker.readAllStandardError().constData());
             QThread::usleep(QRandomGenerator::global()->bounded(step == 0 ? 60000 : 15000));
