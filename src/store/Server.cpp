@@ -2,6 +2,7 @@
 
 #include "AppFolder.h"
 #include "Database.h"
+#include "Dialect.h"
 #include "Error.h"
 #include "Vocabulary.h"
 
@@ -345,8 +346,17 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
     try {
         exec(q, QStringLiteral("SET LOCAL search_path TO newcards"), what);
         exec(q, QStringLiteral("SET LOCAL lock_timeout = '10s'"), what);
+        // The catalogue statements of the store's own dialect, in the schema set just above.
+        const auto ask = [&](const QString& sql, const QString& table) {
+            if (!q.prepare(sql))
+                throw serverError(q.lastError(), what);
+            q.bindValue(0, table);
+            if (!q.exec())
+                throw serverError(q.lastError(), what);
+        };
         const auto tableExists = [&](const QString& name) {
-            return hasTable(q, schemaOf(DbFile::New), name, what);
+            ask(Dialect::server().tableSql(), name);
+            return q.next();
         };
         QString old;
         if (tableExists(kCardTable)) {
@@ -357,12 +367,7 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
                 old = QStringLiteral("%1_%2").arg(stem).arg(n);
             // Index names are the schema's: the old table's go aside under names of their own.
             QStringList indexes;
-            if (!q.prepare(QStringLiteral(
-                    "SELECT indexname FROM pg_indexes WHERE schemaname = 'newcards' AND tablename = ?")))
-                throw serverError(q.lastError(), what);
-            q.bindValue(0, kCardTable);
-            if (!q.exec())
-                throw serverError(q.lastError(), what);
+            ask(Dialect::server().indexesSql(), kCardTable);
             while (q.next())
                 indexes.append(q.value(0).toString());
             exec(q,
