@@ -2,7 +2,7 @@
 // shows the database page, presses "全部数据" and browses the grid from the first card to the
 // last, then prints on one line how long the first rows took to show and the process's memory:
 //
-//   open_ms=… first_rows_ms=… rss_start_mb=… rss_open_mb=… rss_end_mb=… peak_mb=…
+//   open_ms=… first_rows_ms=… all_rows_ms=… rss_start_mb=… rss_open_mb=… rss_end_mb=… peak_mb=…
 //
 // A process of its own, so the peak is the grid's and nothing else's.
 
@@ -17,7 +17,36 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <optional>
 #include <random>
+
+namespace {
+
+/// When a widget first painted after start().
+class FirstPaint : public QObject
+{
+public:
+    void start()
+    {
+        m_timer.start();
+        m_ms.reset();
+    }
+    std::optional<double> ms() const { return m_ms; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_timer.isValid() && !m_ms)
+            m_ms = double(m_timer.nsecsElapsed()) / 1e6;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_timer;
+    std::optional<double> m_ms;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,12 +73,17 @@ int main(int argc, char** argv)
     const double openMs = double(timer.nsecsElapsed()) / 1e6;
     const double open = bench::residentMb().first;
 
-    // "全部数据": the whole table again, up to the first rows painted.
+    // "全部数据": the whole table again, up to the first rows painted, and up to every row read.
+    FirstPaint firstPaint;
+    page.DBGView->viewport()->installEventFilter(&firstPaint);
     timer.restart();
+    firstPaint.start();
     page.Cmdallot_Click();
     QApplication::processEvents();
     page.DBGView->viewport()->grab();
-    const double firstRowsMs = double(timer.nsecsElapsed()) / 1e6;
+    const double allRowsMs = double(timer.nsecsElapsed()) / 1e6;
+    const double firstRowsMs = firstPaint.ms().value_or(allRowsMs);
+    page.DBGView->viewport()->removeEventFilter(&firstPaint);
 
     // From the first card to the last, a row of every block the grid reads, then screens here and
     // there, and the last one.
@@ -69,7 +103,7 @@ int main(int argc, char** argv)
 
     const auto [end, peak] = bench::residentMb();
     out << "rows=" << rows << " open_ms=" << openMs << " first_rows_ms=" << firstRowsMs
-        << " rss_start_mb=" << start << " rss_open_mb=" << open << " rss_end_mb=" << end
-        << " peak_mb=" << peak << "\n";
+        << " all_rows_ms=" << allRowsMs << " rss_start_mb=" << start << " rss_open_mb=" << open
+        << " rss_end_mb=" << end << " peak_mb=" << peak << "\n";
     return 0;
 }

@@ -45,11 +45,48 @@ void CardSource::select(const Filter& filter)
 
     emit aboutToReset();
     m_rowids = std::move(rowids);
+    m_rest.reset();
     m_pos = m_rowids.empty() ? -1 : 0;
     m_open = true;
     m_newRow.reset();
     forget();
     emit reset();
+}
+
+void CardSource::selectFirst(const Filter& filter, int rows)
+{
+    Database& db = database();
+    std::vector<qint64> rowids = selectedCards(db, filter, rows);
+    columns();
+
+    emit aboutToReset();
+    const bool more = rowids.size() >= std::size_t(rows);
+    m_rowids = std::move(rowids);
+    m_rest = more ? std::optional<Filter>(filter) : std::nullopt;
+    m_pos = m_rowids.empty() ? -1 : 0;
+    m_open = true;
+    m_newRow.reset();
+    forget();
+    emit reset();
+}
+
+void CardSource::readRest()
+{
+    if (!m_rest)
+        return;
+    // Every match read anew: the cards after the last one read are the rest. A card another desk
+    // stored meanwhile is among them; one it deleted reads as empty, as in any result.
+    std::vector<qint64> all = selectedCards(database(), *m_rest);
+    const qint64 last = m_rowids.empty() ? 0 : m_rowids.back();
+    const auto rest = std::upper_bound(all.begin(), all.end(), last);
+    m_rest.reset();
+    if (rest == all.end())
+        return;
+    // No new card is typed meanwhile: addNew() reads the rest first.
+    const int first = recordCount();
+    emit aboutToAppendRows(first, first + int(all.end() - rest) - 1);
+    m_rowids.insert(m_rowids.end(), rest, all.end());
+    emit rowsAppended();
 }
 
 void CardSource::selectCard(qlonglong goldCard)
@@ -115,6 +152,7 @@ void CardSource::updateCurrent(const Values& values)
 
 void CardSource::removeRow(int row)
 {
+    readRest();
     if (row < 0 || row >= recordCount())
         return;
     database().remove(kCardTable, m_rowids[std::size_t(row)]);
@@ -132,6 +170,7 @@ void CardSource::addNew()
 {
     if (hasNewRow())
         return;
+    readRest(); // the new card goes after the last of them
     const int cols = int(columns().size());
     const int row = recordCount();
     emit aboutToInsertRow(row);
@@ -157,6 +196,7 @@ void CardSource::storeNew(const Values& values)
 {
     if (!m_newRow)
         return;
+    readRest();
     const qint64 rowid = database().append(kCardTable, values);
     const int row = recordCount();
     m_rowids.push_back(rowid);

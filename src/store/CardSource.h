@@ -5,6 +5,8 @@
 //
 // A result of any size is held without loading it: a selection reads only the matching rowids in
 // stored order, and rows are read in blocks by rowid when they are asked for, into a bounded cache.
+// A selection may also come in two steps, the first rows and then the rest, so a grid can show its
+// first screen before a million rowids have come from a server.
 // The condition is data with bound values, never a query text, so nothing typed reaches the SQL.
 // A new card added by hand waits in the source, after the last row, until it is stored. When the
 // card file could not be opened, every use throws the reason, so each action tells the clerk why
@@ -40,12 +42,19 @@ public:
     /// (a column the table lacks, a value the column cannot compare) it throws and nothing changes.
     /// A new card that was not stored is dropped.
     void select(const Filter& filter);
+    /// The first step of a selection: as select(), but only the first `rows` matching cards are read.
+    /// readRest() reads the others; until then the result holds the first ones only.
+    void selectFirst(const Filter& filter, int rows);
+    /// Reads the rest of a selection made in steps and appends it; nothing when it is complete.
+    /// On failure it throws and the result stays as it was, to be completed at the next try.
+    void readRest();
+    bool isComplete() const { return !m_rest.has_value(); }
     /// Selects the card with this 金卡号 (none when there is no such card).
     void selectCard(qlonglong goldCard);
     /// Whether a selection has been made.
     bool isOpen() const { return m_open; }
 
-    /// The stored cards of the result.
+    /// The stored cards of the result (read so far, while it is not complete).
     int recordCount() const { return int(m_rowids.size()); }
     /// The current row: 0 to recordCount() - 1 for a card, recordCount() for the new card, -1 for none.
     int position() const { return m_pos; }
@@ -93,6 +102,8 @@ signals:
     void rowChanged(int row);
     void aboutToInsertRow(int row);
     void rowInserted(int row);
+    void aboutToAppendRows(int first, int last);
+    void rowsAppended();
     void aboutToRemoveRow(int row);
     void rowRemoved(int row);
 
@@ -111,6 +122,7 @@ private:
     QList<Column> m_columns;
     bool m_open = false;
     std::vector<qint64> m_rowids;
+    std::optional<Filter> m_rest; // the condition of rows not read yet
     int m_pos = -1;
     std::list<Block> m_cache; // most recently used first
     std::optional<QStringList> m_newRow;

@@ -321,15 +321,19 @@ QList<DueDose> dueDoses(Database& cards, const QStringList& vaccines, const QDat
     return doses;
 }
 
-std::vector<qint64> selectedCards(Database& cards, const Filter& filter)
+std::vector<qint64> selectedCards(Database& cards, const Filter& filter, std::optional<int> first)
 {
     QVariantList binds;
     const QString where = Statements::where(cards, kCardTable, filter, binds);
     // Without an ordering SQLite reads the rowids from its narrowest index instead of walking every
-    // card of the table; stored order is restored here.
+    // card of the table; stored order is restored here. The first few are read in stored order.
     QString sql = QStringLiteral("SELECT rowid FROM %1").arg(quoteIdent(kCardTable));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
+    if (first) {
+        sql += QStringLiteral(" ORDER BY rowid LIMIT ?");
+        binds.append(*first);
+    }
     QSqlQuery q = Statements::run(cards, sql, binds);
     std::vector<qint64> rowids;
     while (q.next())

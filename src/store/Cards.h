@@ -16,6 +16,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -91,9 +92,9 @@ QList<DueDose> dueDoses(Database& cards, const QStringList& vaccines, const QDat
 
 // The card grid's reads.
 
-/// The row ids of the cards the filter selects, in stored order. Throws Error for a column the
-/// table lacks or a value the column cannot compare.
-std::vector<qint64> selectedCards(Database& cards, const Filter& filter);
+/// The row ids of the cards the filter selects, in stored order; with `first`, only the first so
+/// many of them. Throws Error for a column the table lacks or a value the column cannot compare.
+std::vector<qint64> selectedCards(Database& cards, const Filter& filter, std::optional<int> first = {});
 
 /// The values of these cards in the columns' order, by row id; a card deleted meanwhile is absent.
 QHash<qint64, QVariantList> cardValues(Database& cards, const QList<Column>& columns,

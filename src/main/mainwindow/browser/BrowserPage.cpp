@@ -286,15 +286,17 @@ void BrowserPage::CmdFind_Click()
             m_sjk.columns(), {CobFind->currentData().toString(), CobBj->currentText(), TxtFind->text()},
             CobZh->currentText(),
             {CobFind2->currentData().toString(), CobBj2->currentText(), TxtFind2->text()}, m_context.formats);
-        m_sjk.select(filter);
+        m_sjk.selectFirst(filter, kFirstRows);
     } catch (const store::Error& e) {
         m_context.dialogs.message(e.description(), Icon::Warning);
         return;
     }
-    LabCx->setText(browser::queryResultText(m_sjk.recordCount()));
-    LabCx->adjustSize();
     applyColumnDisplayRule();
     Sjk_RowChange();
+    if (!readRestAfterPaint())
+        return;
+    LabCx->setText(browser::queryResultText(m_sjk.recordCount()));
+    LabCx->adjustSize();
 }
 
 void BrowserPage::Cmdallot_Click()
@@ -302,7 +304,7 @@ void BrowserPage::Cmdallot_Click()
     if (!storeNewRow())
         return;
     try {
-        m_sjk.select({});
+        m_sjk.selectFirst({}, kFirstRows);
     } catch (const store::Error& e) {
         m_context.dialogs.message(e.description(), Icon::Warning);
         return;
@@ -312,6 +314,24 @@ void BrowserPage::Cmdallot_Click()
     // The reload showed every column; the unticked ones go.
     applyColumnDisplayRule();
     Sjk_RowChange();
+    readRestAfterPaint();
+}
+
+bool BrowserPage::readRestAfterPaint()
+{
+    if (m_sjk.isComplete())
+        return true;
+    // The first screen shows while the rest of the rowids come: from a server, a million of them
+    // take a third of a second.
+    if (DBGView->isVisible())
+        DBGView->viewport()->repaint();
+    try {
+        m_sjk.readRest();
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(e.description(), Icon::Warning);
+        return false;
+    }
+    return true;
 }
 
 void BrowserPage::Command1_Click()
@@ -337,6 +357,7 @@ void BrowserPage::CmdExport_Click()
     }
     sheet.headers = {header};
     try {
+        m_sjk.readRest(); // the whole result is exported, not the part read
         for (int row = 0; row < m_sjk.recordCount(); ++row) {
             const QVariantList values = m_sjk.values(row);
             QVariantList cells;
@@ -664,6 +685,8 @@ void BrowserPage::popPrint_Click()
     if (!storeNewRow())
         return;
     if (!m_context.dialogs.ask(QStringLiteral("确实要打印以上记录吗？")))
+        return;
+    if (!readRestAfterPaint()) // the whole result is printed, not the part read
         return;
     m_printColumns = gridColumns();
     if (m_printSettings) {

@@ -134,6 +134,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    /// Cards read before the grid first paints a result; the rest follow at once.
+    static constexpr int kFirstRows = store::CardSource::kBlockRows;
+    /// Paints the first rows of a result read in steps, then reads the rest; false (after saying
+    /// why) when the rest could not be read.
+    bool readRestAfterPaint();
     void updateFindButton();
     void fitColumns();
     /// Puts the grid's current row where the card source's is, without a row change.

@@ -23,6 +23,9 @@ CardTableModel::CardTableModel(store::CardSource& source, QObject* parent)
     connect(&source, &store::CardSource::aboutToInsertRow, this,
             [this](int row) { beginInsertRows({}, row, row); });
     connect(&source, &store::CardSource::rowInserted, this, [this] { endInsertRows(); });
+    connect(&source, &store::CardSource::aboutToAppendRows, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&source, &store::CardSource::rowsAppended, this, [this] { endInsertRows(); });
     connect(&source, &store::CardSource::aboutToRemoveRow, this,
             [this](int row) { beginRemoveRows({}, row, row); });
     connect(&source, &store::CardSource::rowRemoved, this, [this] { endRemoveRows(); });

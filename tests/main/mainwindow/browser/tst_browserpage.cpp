@@ -8,8 +8,9 @@
 #include "browser/BrowserPage.h"
 #include "browser/CardGrid.h"
 #include "browser/CardTableModel.h"
-#include "schedule/DueDates.h"
+#include "browser/Query.h"
 #include "mainwindow/FrmGen.h"
+#include "schedule/DueDates.h"
 #include "schedule/SchedulePage.h"
 #include "settings/SettingsPage.h"
 
@@ -273,6 +274,29 @@ private slots:
         QCOMPARE(p.gridCards(), (QList<qlonglong>{9, 10, 100}));
         QCOMPARE(p.currentRow(), 0);
         QCOMPARE(p.main->TxtSR[4]->text(), u"9"_s);
+    }
+
+    // A result past the grid's first screen is read in two steps; the grid, the count and the
+    // current card are those of the whole result.
+    void resultsPastTheFirstScreen()
+    {
+        QList<Card> cards;
+        for (int i = 1; i <= 300; ++i)
+            cards.append({i, u"父%1"_s.arg(i), u"男"_s, QDate(2004, 3, 1), {}});
+        Page p;
+        QVERIFY(p.open(cards));
+
+        p.query(u"金卡号"_s, u">"_s, u"5"_s);
+        QCOMPARE(p.b->LabCx->text(), browser::queryResultText(295));
+        QCOMPARE(p.b->model()->rowCount(), 295);
+        QCOMPARE(p.gridCards().last(), 300);
+        QCOMPARE(p.currentRow(), 0);
+        QCOMPARE(p.main->TxtSR[4]->text(), u"6"_s);
+
+        QTest::mouseClick(p.b->Cmdallot, Qt::LeftButton);
+        QCOMPARE(p.b->model()->rowCount(), 300);
+        QCOMPARE(p.gridCards().mid(127, 3), (QList<qlonglong>{128, 129, 130}));
+        QCOMPARE(p.currentRow(), 0);
     }
 
     void valueTheColumnCannotCompare_data()

@@ -113,6 +113,63 @@ private slots:
         }
     }
 
+    // A result read in two steps: the first rows, then the rest as they stand when it is read.
+    void selectedInSteps()
+    {
+        Cards c(300);
+        const store::Filter over10 = store::Filter::where(u"金卡号"_s, store::Op::Gt, qlonglong(10));
+        c.sjk->selectFirst(over10, 128);
+        QVERIFY(!c.sjk->isComplete());
+        QCOMPARE(c.sjk->recordCount(), 128);
+        QCOMPARE(c.card(0), qlonglong(11));
+        QCOMPARE(c.card(127), qlonglong(138));
+
+        // Meanwhile another desk deletes a card of each step and stores a new one. The first step
+        // keeps its row of the deleted card, as any result does.
+        store::Database other(c.app.folder(), store::DbFile::New);
+        other.remove(store::kCardTable, c.sjk->rowid(89));
+        other.remove(
+            store::kCardTable,
+            other.select(store::kCardTable, store::Filter::where(u"金卡号"_s, store::Op::Eq, qlonglong(250)))
+                .rows.value(0)
+                .rowid);
+        other.append(store::kCardTable, {{u"金卡号"_s, qlonglong(301)}, {u"编号"_s, qlonglong(20040301)}});
+
+        QSignalSpy appended(c.sjk.get(), &store::CardSource::aboutToAppendRows);
+        c.sjk->readRest();
+        QVERIFY(c.sjk->isComplete());
+        QCOMPARE(appended.count(), 1);
+        QCOMPARE(appended.at(0).at(0).toInt(), 128);
+        QCOMPARE(appended.at(0).at(1).toInt(), 289);
+        QCOMPARE(c.sjk->recordCount(), 290);
+        QCOMPARE(c.card(127), qlonglong(138));
+        QCOMPARE(c.card(128), qlonglong(139));
+        QCOMPARE(c.card(289), qlonglong(301));
+        c.sjk->readRest();
+        QCOMPARE(appended.count(), 1);
+
+        // A result within the first step is whole at once.
+        c.sjk->selectFirst(store::Filter::where(u"金卡号"_s, store::Op::Gt, qlonglong(290)), 128);
+        QVERIFY(c.sjk->isComplete());
+        QCOMPARE(c.sjk->recordCount(), 11);
+    }
+
+    // A card typed or stored into a result read in steps comes after all of its rows.
+    void newCardAfterTheRest()
+    {
+        Cards c(300);
+        c.sjk->selectFirst({}, 128);
+        c.sjk->addNew();
+        QVERIFY(c.sjk->isComplete());
+        QCOMPARE(c.sjk->newRow(), 300);
+        c.sjk->setNewText(0, u"301"_s);
+        c.sjk->setNewText(1, u"301"_s);
+        c.sjk->storeNew(browser::newCardValues(c.sjk->columns(), c.sjk->newTexts(), c.formats));
+        QCOMPARE(c.sjk->recordCount(), 301);
+        QCOMPARE(c.card(299), qlonglong(300));
+        QCOMPARE(c.card(300), qlonglong(301));
+    }
+
     void failedSelectionChangesNothing()
     {
         Cards c(5);
