@@ -54,12 +54,18 @@ void Clinics::moveToServer(const QList<int>& sizes)
 {
     for (int cards : sizes) {
         const QString database = QStringLiteral("pelv_bench_%1").arg(cards);
-        moveClinicToServer(cachedClinic(m_root, cards), database);
-        // The copy for writing is made before anything connects to the first: the server copies
-        // only a database nobody is connected to.
         const QString copy = database + QStringLiteral("_w");
-        serverAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy));
-        serverAdmin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, database));
+        // A server kept between runs by hand holds the clinics of an earlier run: moving a million
+        // cards takes minutes.
+        const bool kept = qEnvironmentVariable("PELV_BENCH_KEEP_SERVER") == u"1" &&
+                          serverHasDatabase(database) && serverHasDatabase(copy);
+        if (!kept) {
+            moveClinicToServer(cachedClinic(m_root, cards), database);
+            // The copy for writing is made before anything connects to the first: the server
+            // copies only a database nobody is connected to.
+            serverAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy));
+            serverAdmin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, database));
+        }
         const QString dir = scratch(QStringLiteral("server-%1").arg(cards));
         writeConnectionFile(dir, database);
         m_serverClinics.insert(cards, dir);

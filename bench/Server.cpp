@@ -59,6 +59,13 @@ void serverAdmin(const QString& sql)
         throw failure(q, sql);
 }
 
+bool serverHasDatabase(const QString& database)
+{
+    store::ServerConnection server(benchServer(QStringLiteral("postgres")));
+    QSqlQuery q = run(server.db(), QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {database});
+    return q.next();
+}
+
 void moveClinicToServer(const QString& from, const QString& database)
 {
     // Database names here are the benchmark's own, never typed by anyone.

@@ -24,6 +24,9 @@ store::ServerConfig benchServer(const QString& database);
 /// Throws std::runtime_error.
 void serverAdmin(const QString& sql);
 
+/// Whether the server has a database of this name.
+bool serverHasDatabase(const QString& database);
+
 /// Makes the database `database` anew and moves the clinic of the folder `from` into it, then lets
 /// the server gather its statistics, as its autovacuum would soon after. Throws.
 void moveClinicToServer(const QString& from, const QString& database);

@@ -286,6 +286,7 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
     QSqlDatabase& db = connection.db();
     const QString what = to.displayName();
     QList<CopiedRows> copied;
+    QStringList made;
     QSqlQuery q(db);
     // The cards already on the server are never replaced: a second move would lose them.
     if (hasTable(q, schemaOf(DbFile::New), kCardTable, what)) {
@@ -318,6 +319,7 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
             for (const TableDef& t : std::as_const(tables)) {
                 exec(q, serverCreateTableSql(t), what);
                 copied.append(CopiedRows{file, t.name, copyTable(source, t, db, what)});
+                made.append(schema + QLatin1Char('.') + quoteIdent(t.name));
             }
             if (file == DbFile::New) {
                 const QStringList vaccines = dueColumnNames(source.columnNames(kCardTable));
@@ -331,6 +333,9 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
         db.rollback();
         throw;
     }
+    // Statistics and the visibility map now, not when autovacuum comes round: until then every count
+    // reads the card table's pages besides its indexes. The cards are moved whatever this says.
+    q.exec(QStringLiteral("VACUUM (ANALYZE) %1").arg(made.join(QStringLiteral(", "))));
     return copied;
 }
 

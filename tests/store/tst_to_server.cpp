@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +84,16 @@ private slots:
         };
         QCOMPARE(period(onServer), period(files));
         QCOMPARE(store::addressDateIndexed(onServer).size(), 2 * vaccines.size());
+        {
+            // Vacuumed and analysed at once: the first counts read the date indexes alone.
+            store::ServerConnection connection(server);
+            QSqlQuery q(connection.db());
+            QVERIFY(
+                q.exec(u"SELECT last_vacuum IS NOT NULL AND last_analyze IS NOT NULL FROM "
+                       "pg_stat_user_tables WHERE schemaname = 'newcards' AND relname = '儿童建卡数据库'"_s));
+            QVERIFY(q.next());
+            QVERIFY(q.value(0).toBool());
+        }
 
         // Cards on the server are never written over by a second move.
         const testsupport::ToolRun again = pelvData({u"--to-server"_s, ini, clinic.dir()});
