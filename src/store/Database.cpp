@@ -882,7 +882,8 @@ qint64 Database::appendRow(const QString& table, const Values& values)
                                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                         .arg(quoteIdent(table), names.join(QStringLiteral(", ")),
                                              marks.join(QStringLiteral(", ")));
-    sql += m_dialect->returningRowid();
+    const QString returning = m_dialect->returningRowid();
+    sql += returning;
     QSqlQuery q(live());
     if (!q.prepare(sql))
         throw errorFrom(q.lastError(), table);
@@ -891,7 +892,7 @@ qint64 Database::appendRow(const QString& table, const Values& values)
     if (!q.exec())
         throw errorFrom(q.lastError(), table);
     verifyFile(); // a file gone meanwhile would keep the row only in its journal: not stored
-    if (!m_dialect->returningRowid().isEmpty())
+    if (!returning.isEmpty())
         return q.next() ? q.value(0).toLongLong() : 0;
     return q.lastInsertId().toLongLong();
 }

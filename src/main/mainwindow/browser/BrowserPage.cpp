@@ -220,14 +220,19 @@ void BrowserPage::loadLists()
     }
     CobBj->setCurrentIndex(0);
     CobBj2->setCurrentIndex(0);
+    showTableCount(false);
+}
+
+void BrowserPage::showTableCount(bool whenEmpty)
+{
     try {
         const qint64 n = m_sjk.tableCount();
-        if (n > 0) {
+        if (n > 0 || whenEmpty) {
             LabAll->setText(browser::countText(n));
             LabAll->adjustSize();
         }
     } catch (const store::Error&) {
-        // The count is a courtesy; the window has said already why the card file cannot be read.
+        // The count is a courtesy; the window or the action has said why the cards cannot be read.
     }
 }
 
@@ -240,12 +245,7 @@ void BrowserPage::refreshTableCount()
         return;
     }
     m_countStale = false;
-    try {
-        LabAll->setText(browser::countText(m_sjk.tableCount()));
-        LabAll->adjustSize();
-    } catch (const store::Error&) {
-        // The count is a courtesy; the action that changed the cards has said what went wrong.
-    }
+    showTableCount(true);
 }
 
 // ---- The query ----

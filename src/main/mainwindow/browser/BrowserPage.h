@@ -139,6 +139,8 @@ private:
     /// Paints the first rows of a result read in steps, then reads the rest; false (after saying
     /// why) when the rest could not be read.
     bool readRestAfterPaint();
+    /// "共有 N个记录。"; at opening an empty table leaves the label as the form has it.
+    void showTableCount(bool whenEmpty);
     void updateFindButton();
     void fitColumns();
     /// Puts the grid's current row where the card source's is, without a row change.
