@@ -231,9 +231,13 @@ private slots:
 
         const QStringList units{QStringLiteral("东村"), QStringLiteral("O'Brien路"), QStringLiteral("南村"),
                                 QStringLiteral("东村"), QStringLiteral("西村")};
-        const std::array<Period, 2> periods{Period{d(2005, 3, 1), d(2005, 4, 30)},
-                                            Period{d(2005, 1, 1), d(2005, 6, 30)}};
-        for (Kind kind : {Kind::Bimonthly, Kind::Booster}) {
+        const std::array<Period, 2> months{Period{d(2005, 3, 1), d(2005, 4, 30)},
+                                           Period{d(2005, 1, 1), d(2005, 6, 30)}};
+        // A whole year: a server counts it by one scan instead of each unit's lookups.
+        const std::array<Period, 2> year{Period{d(2005, 1, 1), d(2005, 12, 31)}, Period{}};
+        for (const auto& [kind, periods] :
+             {std::pair{Kind::Bimonthly, months}, std::pair{Kind::Booster, months},
+              std::pair{Kind::Annual, year}}) {
             const QStringList mapping =
                 kind == Kind::Booster ? reporttest::boosterMapping() : reporttest::primaryMapping();
             const auto resolved =
