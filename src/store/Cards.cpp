@@ -6,7 +6,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
 
 namespace store {
 
@@ -159,7 +158,6 @@ CountTable countUnits(Database& cards, const QStringList& units, const QList<Cou
     QStringList tests;
     QVariantList testBinds;
     bool allIndexed = true;
-    qint64 shortestDays = std::numeric_limits<qint64>::max();
     for (int i = 0; i < columns.size(); ++i) {
         const CountColumn& c = columns.at(i);
         if (c.column.isEmpty() || !cardColumns.contains(c.column) || !c.period.start.isValid() ||
@@ -174,10 +172,7 @@ CountTable countUnits(Database& cards, const QStringList& units, const QList<Cou
         tests.append(test);
         counted.append(i);
         allIndexed = allIndexed && indexed.contains(c.column);
-        shortestDays = std::min(shortestDays, c.period.start.daysTo(c.period.end) + 1);
     }
-    const int scanFrom = Statements::dialect(cards).scanFromDays();
-    const bool lookUp = allIndexed && !(scanFrom > 0 && shortestDays >= scanFrom);
 
     QStringList distinct;
     for (const QString& u : units) {
@@ -193,7 +188,7 @@ CountTable countUnits(Database& cards, const QStringList& units, const QList<Cou
         const QString address = quoteIdent(cardColumn::kAddress);
         QString sql;
         QVariantList binds;
-        if (lookUp) {
+        if (allIndexed) {
             // Unit by unit, each date index yields just the unit's dates of the period.
             QStringList counts;
             for (const QString& test : std::as_const(tests))
@@ -206,8 +201,7 @@ CountTable countUnits(Database& cards, const QStringList& units, const QList<Cou
                       .arg(rows.join(QStringLiteral(", ")), counts.join(QStringLiteral(", ")));
             binds = unitBinds + testBinds;
         } else {
-            // Without the indexes, or for long periods on a server, one scan grouped by 住址
-            // counts every unit and column at once.
+            // Without the indexes, one scan grouped by 住址 counts every unit and column at once.
             QStringList sums;
             for (const QString& test : std::as_const(tests))
                 sums.append(QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(test));

@@ -43,8 +43,6 @@ public:
         return addressColumn + QStringLiteral(" IS addresses.a");
     }
     bool countsNoAddressApart() const override { return false; }
-    // One reader: the indexes win at every period.
-    int scanFromDays() const override { return 0; }
     // Only a file can hold an empty text in a date column.
     QString noDate(const QString& column) const override
     {
@@ -108,9 +106,6 @@ public:
         return addressColumn + QStringLiteral(" = addresses.a");
     }
     bool countsNoAddressApart() const override { return true; }
-    // For a year, every unit's lookups read several times as many index entries as there are
-    // cards; the server's parallel scan of the table is faster from there.
-    int scanFromDays() const override { return 365; }
     QString noDate(const QString& column) const override { return QStringLiteral("%1 IS NULL").arg(column); }
 };
 

@@ -52,9 +52,6 @@ public:
     virtual bool countsNoAddressApart() const = 0;
     /// A date column that holds no date.
     virtual QString noDate(const QString& column) const = 0;
-    /// Unit counts whose every period spans at least this many days are taken by one scan of the
-    /// cards instead of each unit's dates in the indexes; 0 for never.
-    virtual int scanFromDays() const = 0;
 };
 
 } // namespace store

@@ -233,7 +233,7 @@ private slots:
                                 QStringLiteral("东村"), QStringLiteral("西村")};
         const std::array<Period, 2> months{Period{d(2005, 3, 1), d(2005, 4, 30)},
                                            Period{d(2005, 1, 1), d(2005, 6, 30)}};
-        // A whole year: a server counts it by one scan instead of each unit's lookups.
+        // A whole year, as the yearly report counts it.
         const std::array<Period, 2> year{Period{d(2005, 1, 1), d(2005, 12, 31)}, Period{}};
         for (const auto& [kind, periods] :
              {std::pair{Kind::Bimonthly, months}, std::pair{Kind::Booster, months},
