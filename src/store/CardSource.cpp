@@ -38,31 +38,24 @@ QStringList CardSource::columnNames()
 
 void CardSource::select(const Filter& filter)
 {
-    Database& db = database();
     // The new selection is read completely before anything of the old one goes.
-    std::vector<qint64> rowids = selectedCards(db, filter);
-    columns(); // a grid without its columns is no result either
-
-    emit aboutToReset();
-    m_rowids = std::move(rowids);
-    m_rest.reset();
-    m_pos = m_rowids.empty() ? -1 : 0;
-    m_open = true;
-    m_newRow.reset();
-    forget();
-    emit reset();
+    replaceResult(selectedCards(database(), filter), std::nullopt);
 }
 
 void CardSource::selectFirst(const Filter& filter, int rows)
 {
-    Database& db = database();
-    std::vector<qint64> rowids = selectedCards(db, filter, rows);
-    columns();
+    std::vector<qint64> rowids = selectedCards(database(), filter, rows);
+    const bool more = rowids.size() >= std::size_t(rows);
+    replaceResult(std::move(rowids), more ? std::optional<Filter>(filter) : std::nullopt);
+}
+
+void CardSource::replaceResult(std::vector<qint64> rowids, std::optional<Filter> rest)
+{
+    columns(); // a grid without its columns is no result either
 
     emit aboutToReset();
-    const bool more = rowids.size() >= std::size_t(rows);
     m_rowids = std::move(rowids);
-    m_rest = more ? std::optional<Filter>(filter) : std::nullopt;
+    m_rest = std::move(rest);
     m_pos = m_rowids.empty() ? -1 : 0;
     m_open = true;
     m_newRow.reset();

@@ -114,6 +114,9 @@ private:
         std::vector<QVariantList> rows;
     };
 
+    /// The result becomes these rowids, the first card current; `rest` is the condition of the
+    /// cards still to read.
+    void replaceResult(std::vector<qint64> rowids, std::optional<Filter> rest);
     const Block& block(int index);
     void forget() { m_cache.clear(); }
 
