@@ -9,8 +9,8 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimeZone>
-#include <QtTest>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "platform/Formats.h"
 #include "ui/Look.h"
 
-#include <QtTest>
+#include <QTest>
 
 using platform::Formats;
 

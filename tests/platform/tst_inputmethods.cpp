@@ -6,7 +6,7 @@
 #include "platform/Ibus.h"
 #include "platform/InputMethods.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

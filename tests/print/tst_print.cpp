@@ -22,7 +22,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using print::PageSetup;
 using print::PrintSurface;

@@ -4,7 +4,7 @@
 // would try. Each is a row of a Qt Test _data table with the column "value".
 
 #include <QString>
-#include <QtTest>
+#include <QTest>
 
 namespace reliability {
 

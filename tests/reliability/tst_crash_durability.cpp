@@ -12,8 +12,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 

@@ -18,7 +18,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using platform::Dialogs;
 

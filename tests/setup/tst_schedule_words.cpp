@@ -5,7 +5,7 @@
 #include "schedule/DueDates.h"
 #include "setup/FrmStart.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using schedule::DueDateEngine;

@@ -21,8 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 using Dialogs = platform::Dialogs;
 using Row = QStringList; // name, reference, interval, day rule

@@ -14,7 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <QtTest>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/mount.h>
 #include <unistd.h>

@@ -8,7 +8,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QtTest>
+#include <QTest>
 
 class TestLook : public QObject
 {

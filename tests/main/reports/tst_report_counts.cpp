@@ -14,7 +14,7 @@
 #include "store/Statements.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 #include <numeric>
 
 using reports::Kind;

@@ -8,7 +8,7 @@
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
 
-#include <QtTest>
+#include <QTest>
 
 using reports::Kind;
 using reports::Period;

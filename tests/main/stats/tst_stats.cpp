@@ -16,7 +16,7 @@
 #include "store/Filter.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 using stats::ListKind;
 using stats::NoticeLayout;

@@ -19,7 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QtTest>
+#include <QTest>
 
 using statstest::Card;
 

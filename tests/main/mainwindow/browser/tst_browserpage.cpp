@@ -29,8 +29,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 using namespace Qt::StringLiterals;
 
@@ -285,6 +285,10 @@ private slots:
             cards.append({i, u"父%1"_s.arg(i), u"男"_s, QDate(2004, 3, 1), {}});
         Page p;
         QVERIFY(p.open(cards));
+        // The page opened on its first screen and read the rest once it was shown.
+        QTRY_COMPARE(p.b->model()->rowCount(), 300);
+        QCOMPARE(p.gridCards().last(), 300);
+        QCOMPARE(p.currentRow(), 0);
 
         p.query(u"金卡号"_s, u">"_s, u"5"_s);
         QCOMPARE(p.b->LabCx->text(), browser::queryResultText(295));

@@ -9,7 +9,7 @@
 #include "store/Cards.h"
 #include "store/Database.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -3,7 +3,7 @@
 #include "browser/RecordPreview.h"
 
 #include <QDate>
-#include <QtTest>
+#include <QTest>
 
 class TestRecordPreview : public QObject
 {

@@ -6,7 +6,7 @@
 #include "schedule/DueDates.h"
 #include "schedule/ScheduleText.h"
 
-#include <QtTest>
+#include <QTest>
 
 using schedule::ClinicDays;
 using schedule::Due;

@@ -9,7 +9,7 @@
 #include "store/Database.h"
 #include "store/Statements.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
