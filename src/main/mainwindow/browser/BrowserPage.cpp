@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -181,8 +182,10 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     connect(vbnprn1, &print::PrintSurface::RenderPages, this, &BrowserPage::vbnprn1_RenderPages);
 
     // The page opens on the whole card table; the first card becomes current without a preview.
+    // Only the first screen is read here: the window opens at once on a million cards, and the
+    // rest comes once the page has been shown.
     try {
-        m_sjk.select({});
+        m_sjk.selectFirst({}, kFirstRows);
     } catch (const store::Error&) {
         // The window has said why the card file cannot be read; the grid stays empty.
     }
@@ -201,6 +204,11 @@ void BrowserPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_countStale)
         refreshTableCount();
+    if (!m_sjk.isComplete())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                readRestAfterPaint();
+        });
 }
 
 void BrowserPage::loadLists()
