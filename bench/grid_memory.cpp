@@ -1,8 +1,9 @@
 // pelv-grid-memory <clinic folder>: opens the main window on a clinic in a process of its own,
 // shows the database page, presses "全部数据" and browses the grid from the first card to the
-// last, then prints on one line how long the first rows took to show and the process's memory:
+// last, then prints on one line how long the main window took to open, the database page to show
+// with every card, the first rows to show, and the process's memory:
 //
-//   open_ms=… first_rows_ms=… all_rows_ms=… rss_start_mb=… rss_open_mb=… rss_end_mb=… peak_mb=…
+//   window_ms=… open_ms=… first_rows_ms=… all_rows_ms=… rss_start_mb=… rss_open_mb=… rss_end_mb=… peak_mb=…
 //
 // A process of its own, so the peak is the grid's and nothing else's.
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     FrmGen window(context.context());
     window.show();
     window.Form_Activate();
+    const double windowMs = double(timer.nsecsElapsed()) / 1e6;
     window.LabSel_Click(1);
     BrowserPage& page = *window.browserPage();
     QApplication::processEvents();
@@ -102,7 +104,7 @@ int main(int argc, char** argv)
     page.DBGView->viewport()->grab();
 
     const auto [end, peak] = bench::residentMb();
-    out << "rows=" << rows << " open_ms=" << openMs << " first_rows_ms=" << firstRowsMs
+    out << "rows=" << rows << " window_ms=" << windowMs << " open_ms=" << openMs << " first_rows_ms=" << firstRowsMs
         << " all_rows_ms=" << allRowsMs << " rss_start_mb=" << start << " rss_open_mb=" << open
         << " rss_end_mb=" << end << " peak_mb=" << peak << "\n";
     return 0;
