@@ -3,7 +3,8 @@
 // last, then prints on one line how long the main window took to open, the database page to show
 // with every card, the first rows to show, and the process's memory:
 //
-//   window_ms=… open_ms=… first_rows_ms=… all_rows_ms=… rss_start_mb=… rss_open_mb=… rss_end_mb=… peak_mb=…
+//   window_ms=… open_ms=… first_rows_ms=… all_rows_ms=…
+//   rss_start_mb=… rss_open_mb=… rss_end_mb=… peak_mb=…   (on one line)
 //
 // A process of its own, so the peak is the grid's and nothing else's.
 
@@ -104,8 +105,9 @@ int main(int argc, char** argv)
     page.DBGView->viewport()->grab();
 
     const auto [end, peak] = bench::residentMb();
-    out << "rows=" << rows << " window_ms=" << windowMs << " open_ms=" << openMs << " first_rows_ms=" << firstRowsMs
-        << " all_rows_ms=" << allRowsMs << " rss_start_mb=" << start << " rss_open_mb=" << open
-        << " rss_end_mb=" << end << " peak_mb=" << peak << "\n";
+    out << "rows=" << rows << " window_ms=" << windowMs << " open_ms=" << openMs
+        << " first_rows_ms=" << firstRowsMs << " all_rows_ms=" << allRowsMs
+        << " rss_start_mb=" << start << " rss_open_mb=" << open << " rss_end_mb=" << end
+        << " peak_mb=" << peak << "\n";
     return 0;
 }
