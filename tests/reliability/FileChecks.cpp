@@ -1,12 +1,16 @@
 #include "FileChecks.h"
 
 #include "store/Database.h"
+#include "store/Server.h"
 #include "store/Statements.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <memory>
 
 namespace reliability {
 
@@ -43,10 +47,74 @@ QStringList integrityProblems(const QString& dir)
     return problems;
 }
 
+namespace {
+
+void readRows(QSqlQuery& q, const QString& key, Snapshot& all)
+{
+    QList<QVariantList> rows;
+    const int columns = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < columns; ++i)
+            row.append(q.value(i));
+        rows.append(row);
+    }
+    all.insert(key, rows);
+}
+
+/// The four schemas over one connection, kept for the next snapshot of the same database: the
+/// hostile tests take one before and after every step, and opening a connection for each schema
+/// was most of their time on a server. Idle between snapshots, it holds no lock a test could meet.
+Snapshot serverSnapshot(const store::AppFolder& folder)
+{
+    if (!folder.server())
+        throw store::Error(store::Error::CantOpen, folder.serverProblem());
+    static std::unique_ptr<store::ServerConnection> server;
+    static QString serverKey;
+    const QString key = folder.server()->host + QLatin1Char('/') + QString::number(folder.server()->port) +
+                        QLatin1Char('/') + folder.server()->database;
+    if (!server || serverKey != key || !server->db().isOpen()) {
+        server.reset();
+        server = std::make_unique<store::ServerConnection>(*folder.server());
+        serverKey = key;
+    }
+    QList<std::pair<store::DbFile, QString>> tables;
+    {
+        QSqlQuery names(server->db());
+        names.prepare(QStringLiteral("SELECT schemaname, tablename FROM pg_tables WHERE schemaname IN (?, ?, ?, ?) "
+                                     "ORDER BY tablename"));
+        const QList<store::DbFile> files = {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New,
+                                            store::DbFile::Baobiao};
+        for (store::DbFile file : files)
+            names.addBindValue(store::schemaOf(file));
+        if (!names.exec())
+            throw store::serverError(names.lastError(), folder.server()->displayName());
+        while (names.next()) {
+            for (store::DbFile file : files) {
+                if (store::schemaOf(file) == names.value(0).toString() && names.value(1).toString() != u"CtoE")
+                    tables.append({file, names.value(1).toString()});
+            }
+        }
+    }
+    Snapshot all;
+    for (const auto& [file, table] : tables) {
+        QSqlQuery q(server->db());
+        if (!q.exec(QStringLiteral("SELECT rowid, * FROM %1.%2 ORDER BY rowid")
+                        .arg(store::quoteIdent(store::schemaOf(file)), store::quoteIdent(table))))
+            throw store::serverError(q.lastError(), folder.server()->displayName());
+        readRows(q, store::fileName(file) + QLatin1Char('/') + table, all);
+    }
+    return all;
+}
+
+} // namespace
+
 Snapshot snapshot(const QString& dir)
 {
     Snapshot all;
     const store::AppFolder folder(dir);
+    if (folder.onServer())
+        return serverSnapshot(folder);
     for (store::DbFile file :
          {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
         if (!folder.exists(file))
@@ -55,27 +123,16 @@ Snapshot snapshot(const QString& dir)
         QStringList tables;
         {
             QSqlQuery q = store::Statements::run(
-                db, db.onServer() ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                                   "table_schema = current_schema() ORDER BY table_name")
-                                  : QStringLiteral(
-                                        "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+                db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
             while (q.next())
                 tables.append(q.value(0).toString());
         }
         for (const QString& table : tables) {
             if (table == u"CtoE")
                 continue;
-            QList<QVariantList> rows;
             QSqlQuery q = store::Statements::run(
                 db, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(store::quoteIdent(table)));
-            const int columns = q.record().count();
-            while (q.next()) {
-                QVariantList row;
-                for (int i = 0; i < columns; ++i)
-                    row.append(q.value(i));
-                rows.append(row);
-            }
-            all.insert(store::fileName(file) + QLatin1Char('/') + table, rows);
+            readRows(q, store::fileName(file) + QLatin1Char('/') + table, all);
         }
     }
     return all;
