@@ -321,7 +321,10 @@ void reportProgram(benchmark::State& state, CountWindows& windows, int cards, co
     const QString dir = windows.clinic(cards);
     const ReportInput input = reportInput(dir, report.kind);
     const std::unique_ptr<store::Database> db = openCards(dir);
-    reports::CountTable table;
+    // Run once untimed, as fastest() runs the floor's statements before timing the floor. A new
+    // server connection's first count maps the pages it reads into its process: at a million
+    // cards that alone cost 300 to 450 ms, which only the program's figure used to carry.
+    reports::CountTable table = programCounts(*db, input, report);
     for (auto _ : state)
         table = programCounts(*db, input, report);
     state.counters["units"] = table.rows.size();
