@@ -730,15 +730,15 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
     // The server cannot prepare a statement that changes its layout; one without values needs none.
     if (binds.isEmpty()) {
         if (!q.exec(sql))
-            throw errorFrom(q.lastError());
+            throwFailed(q);
         return q;
     }
     if (!q.prepare(sql))
-        throw errorFrom(q.lastError());
+        throwFailed(q);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
-        throw errorFrom(q.lastError());
+        throwFailed(q);
     return q;
 }
 
@@ -775,7 +775,7 @@ Rows Database::selectColumns(const QString& table, const QStringList& wanted, co
         result.rows.append(std::move(row));
     }
     if (q.lastError().isValid())
-        throw errorFrom(q.lastError(), table);
+        throwFailed(q, table);
     return result;
 }
 
@@ -886,11 +886,11 @@ qint64 Database::appendRow(const QString& table, const Values& values)
     sql += returning;
     QSqlQuery q(live());
     if (!q.prepare(sql))
-        throw errorFrom(q.lastError(), table);
+        throwFailed(q, table);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
-        throw errorFrom(q.lastError(), table);
+        throwFailed(q, table);
     verifyFile(); // a file gone meanwhile would keep the row only in its journal: not stored
     if (!returning.isEmpty())
         return q.next() ? q.value(0).toLongLong() : 0;
@@ -924,12 +924,12 @@ void Database::appendRows(const QString& table, const QStringList& names, const 
     if (!q.prepare(
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(quoteIdent(table), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        throw errorFrom(q.lastError(), table);
+        throwFailed(q, table);
     for (const QVariantList& row : rows) {
         for (int i = 0; i < cols.size(); ++i)
             q.bindValue(i, toStored(cols.at(i), row.value(i)));
         if (!q.exec())
-            throw errorFrom(q.lastError(), table);
+            throwFailed(q, table);
     }
     verifyFile();
 }
@@ -954,11 +954,11 @@ void Database::updateRow(const QString& table, qint64 rowid, const Values& value
     QSqlQuery q(live());
     if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                        .arg(quoteIdent(table), sets.join(QStringLiteral(", ")))))
-        throw errorFrom(q.lastError(), table);
+        throwFailed(q, table);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
-        throw errorFrom(q.lastError(), table);
+        throwFailed(q, table);
     verifyFile();
 }
 
@@ -982,10 +982,10 @@ void Database::removeRow(const QString& table, qint64 rowid)
     checkBeforeWrite();
     QSqlQuery q(live());
     if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table))))
-        throw errorFrom(q.lastError(), table);
+        throwFailed(q, table);
     q.bindValue(0, rowid);
     if (!q.exec())
-        throw errorFrom(q.lastError(), table);
+        throwFailed(q, table);
     verifyFile();
 }
 
@@ -1014,11 +1014,22 @@ Database::Transaction::Transaction(Database& db) : m_db(db)
     m_db.m_inTransaction = true;
 }
 
+void Database::throwFailed(QSqlQuery& q, const QString& table)
+{
+    const Error e = errorFrom(q.lastError(), table);
+    // Freed now, the failed statement's prepared form would meet the aborted transaction: the
+    // driver would warn and leave it on the connection for the rest of the day.
+    if (onServer() && m_inTransaction)
+        m_failedInTransaction.push_back(std::move(q));
+    throw e;
+}
+
 Database::Transaction::~Transaction()
 {
     m_db.m_inTransaction = false;
     if (!m_done)
         m_db.m_db->rollback();
+    m_db.m_failedInTransaction.clear();
 }
 
 void Database::Transaction::commit()
@@ -1027,9 +1038,11 @@ void Database::Transaction::commit()
     if (!m_db.m_db->commit()) {
         const Error e = m_db.errorFrom(m_db.m_db->lastError());
         m_db.m_db->rollback();
+        m_db.m_failedInTransaction.clear();
         m_done = true;
         throw e;
     }
+    m_db.m_failedInTransaction.clear();
     m_done = true;
     m_db.verifyFile();
 }

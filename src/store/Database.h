@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QSqlDatabase;
 class QSqlError;
@@ -137,6 +138,8 @@ private:
     /// appended to binds. Throws Error for an unknown column or a value the column cannot compare.
     QString whereSql(const QString& table, const Filter& filter, QVariantList& binds);
     Error errorFrom(const QSqlError& error, const QString& table = {}) const;
+    /// Throws the error of a failed statement (errorFrom).
+    [[noreturn]] void throwFailed(QSqlQuery& q, const QString& table = {});
 
     void open();
     void openServer(DbFile file);
@@ -174,6 +177,9 @@ private:
     int m_lockKey = 0;
     DbFile m_file = DbFile::Start;
     bool m_inTransaction = false;
+    // A statement that failed inside a server transaction, kept until the transaction ends: the
+    // server frees its prepared form only then.
+    std::vector<QSqlQuery> m_failedInTransaction;
     // Set by errorFrom when the server connection was lost, so that the next statement reconnects.
     mutable bool m_lost = false;
 };

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -164,6 +165,14 @@ private slots:
             QVERIFY(e.description().startsWith(QStringLiteral("编号")));
         }
         QCOMPARE(db.count(kCardTable), 2);
+        if (testsupport::AppFixture::onServer()) {
+            // A refused statement is freed once its transaction has ended, not left on the
+            // connection of a desk that stays open all day.
+            QSqlQuery q =
+                Statements::run(db, QStringLiteral("SELECT count(*) FROM pg_prepared_statements"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+        }
     }
 
     void writesRefusedNamingTheColumn_data()
