@@ -81,8 +81,9 @@ Snapshot serverSnapshot(const store::AppFolder& folder)
     QList<std::pair<store::DbFile, QString>> tables;
     {
         QSqlQuery names(server->db());
-        names.prepare(QStringLiteral("SELECT schemaname, tablename FROM pg_tables WHERE schemaname IN (?, ?, ?, ?) "
-                                     "ORDER BY tablename"));
+        names.prepare(
+            QStringLiteral("SELECT schemaname, tablename FROM pg_tables WHERE schemaname IN (?, ?, ?, ?) "
+                           "ORDER BY tablename"));
         const QList<store::DbFile> files = {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New,
                                             store::DbFile::Baobiao};
         for (store::DbFile file : files)
@@ -90,9 +91,11 @@ Snapshot serverSnapshot(const store::AppFolder& folder)
         if (!names.exec())
             throw store::serverError(names.lastError(), folder.server()->displayName());
         while (names.next()) {
+            const QString schema = names.value(0).toString();
+            const QString table = names.value(1).toString();
             for (store::DbFile file : files) {
-                if (store::schemaOf(file) == names.value(0).toString() && names.value(1).toString() != u"CtoE")
-                    tables.append({file, names.value(1).toString()});
+                if (store::schemaOf(file) == schema && table != u"CtoE")
+                    tables.append({file, table});
             }
         }
     }

@@ -168,8 +168,7 @@ private slots:
         if (testsupport::AppFixture::onServer()) {
             // A refused statement is freed once its transaction has ended, not left on the
             // connection of a desk that stays open all day.
-            QSqlQuery q =
-                Statements::run(db, QStringLiteral("SELECT count(*) FROM pg_prepared_statements"));
+            QSqlQuery q = Statements::run(db, QStringLiteral("SELECT count(*) FROM pg_prepared_statements"));
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toInt(), 0);
         }
