@@ -49,6 +49,9 @@ QStringList integrityProblems(const QString& dir)
 
 namespace {
 
+const QList<store::DbFile> kFiles{store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New,
+                                  store::DbFile::Baobiao};
+
 void readRows(QSqlQuery& q, const QString& key, Snapshot& all)
 {
     QList<QVariantList> rows;
@@ -84,16 +87,14 @@ Snapshot serverSnapshot(const store::AppFolder& folder)
         names.prepare(
             QStringLiteral("SELECT schemaname, tablename FROM pg_tables WHERE schemaname IN (?, ?, ?, ?) "
                            "ORDER BY tablename"));
-        const QList<store::DbFile> files = {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New,
-                                            store::DbFile::Baobiao};
-        for (store::DbFile file : files)
+        for (store::DbFile file : kFiles)
             names.addBindValue(store::schemaOf(file));
         if (!names.exec())
             throw store::serverError(names.lastError(), folder.server()->displayName());
         while (names.next()) {
             const QString schema = names.value(0).toString();
             const QString table = names.value(1).toString();
-            for (store::DbFile file : files) {
+            for (store::DbFile file : kFiles) {
                 if (store::schemaOf(file) == schema && table != u"CtoE")
                     tables.append({file, table});
             }
@@ -118,8 +119,7 @@ Snapshot snapshot(const QString& dir)
     const store::AppFolder folder(dir);
     if (folder.onServer())
         return serverSnapshot(folder);
-    for (store::DbFile file :
-         {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+    for (store::DbFile file : kFiles) {
         if (!folder.exists(file))
             continue;
         store::Database db(folder, file);
