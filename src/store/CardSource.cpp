@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <iterator>
 
 namespace store {
 
@@ -67,18 +68,20 @@ void CardSource::readRest()
 {
     if (!m_rest)
         return;
-    // Every match read anew: the cards after the last one read are the rest. A card another desk
-    // stored meanwhile is among them; one it deleted reads as empty, as in any result.
-    std::vector<qint64> all = selectedCards(database(), *m_rest);
-    const qint64 last = m_rowids.empty() ? 0 : m_rowids.back();
-    const auto rest = std::upper_bound(all.begin(), all.end(), last);
+    // Every match read anew: those not read yet are the rest. A card another desk stored meanwhile
+    // is among them, also one whose rowid is below the last read: on a server, desks' saves run
+    // side by side and one may end after a later one. A card deleted meanwhile reads as empty, as
+    // in any result.
+    const std::vector<qint64> all = selectedCards(database(), *m_rest);
     m_rest.reset();
-    if (rest == all.end())
+    std::vector<qint64> rest;
+    std::set_difference(all.begin(), all.end(), m_rowids.begin(), m_rowids.end(), std::back_inserter(rest));
+    if (rest.empty())
         return;
     // No new card is typed meanwhile: addNew() reads the rest first.
     const int first = recordCount();
-    emit aboutToAppendRows(first, first + int(all.end() - rest) - 1);
-    m_rowids.insert(m_rowids.end(), rest, all.end());
+    emit aboutToAppendRows(first, first + int(rest.size()) - 1);
+    m_rowids.insert(m_rowids.end(), rest.begin(), rest.end());
     emit rowsAppended();
 }
 

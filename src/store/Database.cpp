@@ -207,11 +207,11 @@ QSqlDatabase& Database::live()
     return *m_db;
 }
 
-template <class F> auto Database::writing(F f)
+template <class F> auto Database::writing(Transaction::Scope scope, F f)
 {
     if (!onServer() || m_inTransaction)
         return f();
-    Transaction tx(*this);
+    Transaction tx(*this, scope);
     if constexpr (std::is_void_v<decltype(f())>) {
         f();
         tx.commit();
@@ -863,7 +863,7 @@ Row Database::last(const QString& table)
 
 qint64 Database::append(const QString& table, const Values& values)
 {
-    return writing([&] { return appendRow(table, values); });
+    return writing(Transaction::Scope::OneRow, [&] { return appendRow(table, values); });
 }
 
 qint64 Database::appendRow(const QString& table, const Values& values)
@@ -905,7 +905,7 @@ void Database::createTable(const TableDef& table)
 
 void Database::appendMany(const QString& table, const QStringList& names, const QList<QVariantList>& rows)
 {
-    writing([&] { appendRows(table, names, rows); });
+    writing(Transaction::Scope::WholeFile, [&] { appendRows(table, names, rows); });
 }
 
 void Database::appendRows(const QString& table, const QStringList& names, const QList<QVariantList>& rows)
@@ -938,7 +938,7 @@ void Database::update(const QString& table, qint64 rowid, const Values& values)
 {
     if (values.isEmpty())
         return;
-    writing([&] { updateRow(table, rowid, values); });
+    writing(Transaction::Scope::OneRow, [&] { updateRow(table, rowid, values); });
 }
 
 void Database::updateRow(const QString& table, qint64 rowid, const Values& values)
@@ -974,7 +974,7 @@ void Database::updateFirst(const QString& table, const Values& values)
 
 void Database::remove(const QString& table, qint64 rowid)
 {
-    writing([&] { removeRow(table, rowid); });
+    writing(Transaction::Scope::OneRow, [&] { removeRow(table, rowid); });
 }
 
 void Database::removeRow(const QString& table, qint64 rowid)
@@ -989,7 +989,7 @@ void Database::removeRow(const QString& table, qint64 rowid)
     verifyFile();
 }
 
-Database::Transaction::Transaction(Database& db) : m_db(db)
+Database::Transaction::Transaction(Database& db, Scope scope) : m_db(db)
 {
     // IMMEDIATE takes the write lock at once, waiting under the busy timeout. A deferred
     // transaction that read first could not take it later, once another program had written
@@ -997,13 +997,13 @@ Database::Transaction::Transaction(Database& db) : m_db(db)
     m_db.checkBeforeWrite();
     QSqlQuery begin(m_db.live());
     if (m_db.onServer()) {
-        // The file's write lock is an advisory lock held to the end of the transaction; a desk
-        // waits for another's save as long as SQLite's busy timeout would.
+        // The file's write lock is an advisory lock held to the end of the transaction, waited
+        // for under the connection's lock timeout.
         if (!m_db.m_db->transaction())
             throw m_db.errorFrom(m_db.m_db->lastError());
-        if (!begin.exec(QStringLiteral("SET LOCAL lock_timeout = '10s'")) ||
-            !begin.exec(
-                QStringLiteral("SELECT pg_advisory_xact_lock(%1, %2)").arg(kLockClass).arg(m_db.m_lockKey))) {
+        const QString take = scope == Scope::OneRow ? QStringLiteral("pg_advisory_xact_lock_shared")
+                                                    : QStringLiteral("pg_advisory_xact_lock");
+        if (!begin.exec(QStringLiteral("SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(m_db.m_lockKey))) {
             const Error e = m_db.errorFrom(begin.lastError());
             m_db.m_db->rollback();
             throw e;

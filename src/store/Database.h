@@ -115,7 +115,11 @@ public:
     class Transaction
     {
     public:
-        explicit Transaction(Database& db);
+        /// On a server the store's own writes of one row share the lock with each other: desks
+        /// adding cards at once do not queue behind one another, and still wait for, and keep
+        /// out, a transaction over the whole file. A SQLite file has one writer either way.
+        enum class Scope { WholeFile, OneRow };
+        explicit Transaction(Database& db, Scope scope = Scope::WholeFile);
         ~Transaction();
         void commit();
 
@@ -149,7 +153,7 @@ private:
     QSqlDatabase& live();
     /// Runs a write in a transaction of its own on the server, so that it waits for the file's
     /// write lock as every write to a SQLite file does; as it is elsewhere.
-    template <class F> auto writing(F f);
+    template <class F> auto writing(Transaction::Scope scope, F f);
     Column columnNamed(const QString& name, const QString& table) const;
     /// Why the open file's own first bytes are no database any more; empty while they are.
     QString headerDamage();

@@ -515,6 +515,43 @@ private slots:
         QCOMPARE(db.count(kCardTable), 0);
     }
 
+    // On a server, desks saving cards do not wait for each other's saves; a transaction over the
+    // whole file still keeps every other desk's write out until it ends, and that desk is told so.
+    void serverWritesSideBySide_data()
+    {
+        QTest::addColumn<bool>("wholeFile");
+        QTest::newRow("beside a card being saved") << false;
+        QTest::newRow("beside a transaction over the file") << true;
+    }
+
+    void serverWritesSideBySide()
+    {
+        if (!testsupport::AppFixture::onServer())
+            QSKIP("a card file has one writer at a time");
+        QFETCH(bool, wholeFile);
+        testsupport::AppFixture app;
+        Database desk(app.folder(), DbFile::New);
+        Database other(app.folder(), DbFile::New);
+        // The other desk gives up after a moment, not after the ten seconds a desk waits.
+        Statements::run(other, QStringLiteral("SET lock_timeout = '300ms'"));
+        {
+            Database::Transaction tx(desk, wholeFile ? Database::Transaction::Scope::WholeFile
+                                                     : Database::Transaction::Scope::OneRow);
+            desk.append(kCardTable, card(1, 1));
+            try {
+                other.append(kCardTable, card(2, 2));
+                QVERIFY2(!wholeFile, "a card was saved inside another desk's transaction over the file");
+            } catch (const Error& e) {
+                QVERIFY2(wholeFile, qPrintable(e.description()));
+                QCOMPARE(e.number(), int(Error::Busy));
+            }
+            tx.commit();
+        }
+        QCOMPARE(desk.count(kCardTable), wholeFile ? 1 : 2);
+        other.append(kCardTable, card(3, 3));
+        QCOMPARE(other.count(kCardTable), wholeFile ? 2 : 3);
+    }
+
     // The server restarted, or the network dropped, under an open window: the action that meets
     // it is told so and fails whole; the next one connects anew and finds everything saved before.
     void lostServerConnectionIsOneFailedAction_data()

@@ -8,6 +8,7 @@
 #include "platform/Formats.h"
 #include "store/CardSource.h"
 #include "store/Database.h"
+#include "store/Statements.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -134,24 +135,30 @@ private slots:
                 .rows.value(0)
                 .rowid);
         other.append(store::kCardTable, {{u"金卡号"_s, qlonglong(301)}, {u"编号"_s, qlonglong(20040301)}});
+        // A desk's save may end after another's later one: its card, with a rowid below the last
+        // one read, is in the rest too.
+        other.remove(store::kCardTable, 5);
+        store::Statements::run(other, QStringLiteral("INSERT INTO \"儿童建卡数据库\" (rowid, \"金卡号\", "
+                                                     "\"编号\") VALUES (5, 305, 20040305)"));
 
         QSignalSpy appended(c.sjk.get(), &store::CardSource::aboutToAppendRows);
         c.sjk->readRest();
         QVERIFY(c.sjk->isComplete());
         QCOMPARE(appended.count(), 1);
         QCOMPARE(appended.at(0).at(0).toInt(), 128);
-        QCOMPARE(appended.at(0).at(1).toInt(), 289);
-        QCOMPARE(c.sjk->recordCount(), 290);
+        QCOMPARE(appended.at(0).at(1).toInt(), 290);
+        QCOMPARE(c.sjk->recordCount(), 291);
         QCOMPARE(c.card(127), qlonglong(138));
-        QCOMPARE(c.card(128), qlonglong(139));
-        QCOMPARE(c.card(289), qlonglong(301));
+        QCOMPARE(c.card(128), qlonglong(305));
+        QCOMPARE(c.card(129), qlonglong(139));
+        QCOMPARE(c.card(290), qlonglong(301));
         c.sjk->readRest();
         QCOMPARE(appended.count(), 1);
 
         // A result within the first step is whole at once.
         c.sjk->selectFirst(store::Filter::where(u"金卡号"_s, store::Op::Gt, qlonglong(290)), 128);
         QVERIFY(c.sjk->isComplete());
-        QCOMPARE(c.sjk->recordCount(), 11);
+        QCOMPARE(c.sjk->recordCount(), 12);
     }
 
     // A card typed or stored into a result read in steps comes after all of its rows.
