@@ -532,7 +532,11 @@ private slots:
         testsupport::AppFixture app;
         Database desk(app.folder(), DbFile::New);
         Database other(app.folder(), DbFile::New);
-        // The other desk gives up after a moment, not after the ten seconds a desk waits.
+        // A desk waits for a lock as long as for a SQLite file's, never for ever; the other desk
+        // here gives up after a moment.
+        QSqlQuery timeout = Statements::run(other, QStringLiteral("SELECT current_setting('lock_timeout')"));
+        QVERIFY(timeout.next());
+        QCOMPARE(timeout.value(0).toString(), QStringLiteral("10s"));
         Statements::run(other, QStringLiteral("SET lock_timeout = '300ms'"));
         {
             Database::Transaction tx(desk, wholeFile ? Database::Transaction::Scope::WholeFile
