@@ -23,12 +23,14 @@ public:
 /// The main window: saving and looking up a card, the database page's queries, the grid and its print.
 std::unique_ptr<Kept> registerCardBenchmarks(Clinics& clinics, const QList<int>& sizes);
 /// The same on a clinic kept on a PostgreSQL server: saving a card with one desk saving and with
-/// twenty at once (the other nineteen are `self` run as desks), and looking one up.
+/// twenty at once (the other nineteen are `self` run as desks, each saving ten cards a second, or
+/// as fast as it can), and looking one up.
 std::unique_ptr<Kept> registerServerCardBenchmarks(Clinics& clinics, const QList<int>& sizes,
                                                    const QString& self);
 /// A desk of a clinic on a server: the main window saving cards numbered first up to end, one
-/// line "saved" per card, until the last or a failure (exit code 1).
-int runDesk(const QString& dir, qlonglong first, qlonglong end);
+/// line "saved" per card, until the last or a failure (exit code 1); a card every `everyMs` ms,
+/// or one after another when it is 0.
+int runDesk(const QString& dir, qlonglong first, qlonglong end, int everyMs);
 /// The statistics window's counts and missed list, and the count tables of the three reports.
 std::unique_ptr<Kept> registerCountBenchmarks(Clinics& clinics, const QList<int>& sizes);
 /// The counts of the statistics window and the reports' count tables on a clinic kept on a

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -163,14 +164,19 @@ void saveCard(benchmark::State& state, MainWindows& windows, int cards)
 }
 
 // The other desks of a clinic saving while one desk's save is timed: each a process of its own,
-// this program run as a desk, with its own main window and connection.
+// this program run as a desk, with its own main window and connection. Each saves ten cards a
+// second, 190 between them, far beyond any clinic's clerks; or as fast as it can. Flat out, the
+// nineteen windows keep this machine's two cores busy, which desks on machines of their own would
+// not, and the timed save mostly waits for its turns on a processor.
 constexpr int kOtherDesks = 19;
+constexpr int kDeskEveryMs = 100;
 // Their cards are numbered in blocks of their own, clear of the generated cards and of this
 // window's; every run of the benchmark takes new blocks.
 constexpr qlonglong kDeskNumbers = 91000000;
 constexpr qlonglong kDeskBlock = 4000;
 
-void saveCardBesideDesks(benchmark::State& state, MainWindows& windows, int cards, const QString& self)
+void saveCardBesideDesks(benchmark::State& state, MainWindows& windows, int cards, const QString& self,
+                         int everyMs)
 {
     static int round = 0;
     MainWindow& w = windows.at(cards);
@@ -185,7 +191,8 @@ void saveCardBesideDesks(benchmark::State& state, MainWindows& windows, int card
         auto p = std::make_unique<QProcess>();
         const qlonglong first = kDeskNumbers + (qlonglong(round) * kOtherDesks + d) * kDeskBlock;
         p->start(self, {QStringLiteral("--desk=") + w.context.dir,
-                        QStringLiteral("--desk-numbers=%1,%2").arg(first).arg(first + kDeskBlock)});
+                        QStringLiteral("--desk-numbers=%1,%2").arg(first).arg(first + kDeskBlock),
+                        QStringLiteral("--desk-every=%1").arg(everyMs)});
         desks.push_back(std::move(p));
     }
     ++round;
@@ -315,7 +322,7 @@ void printGridTable(benchmark::State& state, MainWindows& windows, int cards)
 
 } // namespace
 
-int runDesk(const QString& dir, qlonglong first, qlonglong end)
+int runDesk(const QString& dir, qlonglong first, qlonglong end, int everyMs)
 {
     // A desk never outlives the benchmark that started it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -325,7 +332,17 @@ int runDesk(const QString& dir, qlonglong first, qlonglong end)
     SchedulePage& page = w.schedule();
     page.Txtborn->setText(QStringLiteral("24-6-1"));
     const QString unit = unitNames(2).constLast();
-    while (w.nextNumber < end) {
+    // Paced desks save at moments of their own, not all at once: each starts at a point of the
+    // period set by its numbers, after a first card at once.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 phase = everyMs > 0 ? (first / kDeskBlock) * 7919 % everyMs : 0;
+    for (qint64 saved = 0; w.nextNumber < end; ++saved) {
+        if (everyMs > 0 && saved > 0) {
+            const qint64 wait = phase + saved * everyMs - clock.elapsed();
+            if (wait > 0)
+                QThread::msleep(std::uint64_t(wait));
+        }
         page.CmdPrview_Click();
         const qlonglong number = w.nextNumber++;
         page.TxtSR[4]->setText(QString::number(number));
@@ -355,12 +372,16 @@ std::unique_ptr<Kept> registerServerCardBenchmarks(Clinics& clinics, const QList
                                      [windows, cards](benchmark::State& s) { saveCard(s, *windows, cards); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(
-            QStringLiteral("save_card_20_desks/%1").arg(cards).toStdString().c_str(),
-            [windows, cards, self](benchmark::State& s) { saveCardBesideDesks(s, *windows, cards, self); })
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(30);
+        for (const auto& [name, everyMs] :
+             {std::pair{"save_card_20_desks", kDeskEveryMs}, std::pair{"save_card_20_desks_flat_out", 0}})
+            benchmark::RegisterBenchmark(
+                QStringLiteral("%1/%2").arg(QLatin1StringView(name)).arg(cards).toStdString().c_str(),
+                [windows, cards, self, everyMs](benchmark::State& s) {
+                    saveCardBesideDesks(s, *windows, cards, self, everyMs);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(30);
         benchmark::RegisterBenchmark(
             QStringLiteral("lookup_card/%1").arg(cards).toStdString().c_str(),
             [windows, cards](benchmark::State& s) { lookupCard(s, *windows, cards); })

@@ -10,8 +10,8 @@
 // --engine=postgresql moves each clinic onto the throwaway server of scripts/with-postgres and
 // measures there what a clinic on a server changes: saving (alone and beside nineteen other
 // desks), looking up, the counts beside a floor written for the server, and the grid's first rows;
-// its default sizes are 100,000 and 1,000,000. --desk=DIR --desk-numbers=FIRST,END runs this
-// program as one of those other desks.
+// its default sizes are 100,000 and 1,000,000. --desk=DIR --desk-numbers=FIRST,END
+// [--desk-every=MS] runs this program as one of those other desks.
 
 #include "BenchRun.h"
 #include "Benchmarks.h"
@@ -224,6 +224,7 @@ int main(int argc, char** argv)
     bool onServer = false;
     QString desk;
     QString deskNumbers;
+    int deskEvery = 0;
     // Our own options are taken out before Google Benchmark reads the rest.
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -245,6 +246,8 @@ int main(int argc, char** argv)
             desk = arg.mid(7);
         else if (arg.startsWith(u"--desk-numbers="))
             deskNumbers = arg.mid(15);
+        else if (arg.startsWith(u"--desk-every="))
+            deskEvery = arg.mid(13).toInt();
         else
             rest.push_back(argv[i]);
     }
@@ -252,7 +255,7 @@ int main(int argc, char** argv)
         const QStringList range = deskNumbers.split(QLatin1Char(','));
         if (range.size() != 2)
             return 2;
-        return bench::runDesk(desk, range.at(0).toLongLong(), range.at(1).toLongLong());
+        return bench::runDesk(desk, range.at(0).toLongLong(), range.at(1).toLongLong(), deskEvery);
     }
     if (sizesText.isEmpty())
         sizesText = onServer ? QStringLiteral("100000,1000000") : QStringLiteral("10000,100000,1000000");
