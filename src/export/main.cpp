@@ -111,8 +111,7 @@ void checkFolders(const QList<store::AppFolder>& folders)
         if (seen.contains(info.canonicalFilePath()))
             throw Usage{QStringLiteral("数据文件夹 %1 给了两次").arg(folder.dir())};
         seen << info.canonicalFilePath();
-        for (store::DbFile file :
-             {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+        for (store::DbFile file : store::kDbFiles) {
             if (!folder.exists(file))
                 throw store::Error(
                     store::Error::MissingFile,
@@ -136,8 +135,7 @@ void checkOut(const QString& out, const QList<store::AppFolder>& folders)
     };
     const QString path = realPath(QFileInfo(out));
     for (const store::AppFolder& folder : folders) {
-        for (store::DbFile file :
-             {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+        for (store::DbFile file : store::kDbFiles) {
             const QString dataPath = realPath(QFileInfo(folder.path(file)));
             for (const QString& suffix :
                  {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {

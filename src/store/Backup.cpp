@@ -22,7 +22,6 @@ namespace store {
 
 namespace {
 
-const QList<DbFile> kFiles{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::Baobiao};
 const QString kSettingTable = QStringLiteral("backupdo");
 const QString kSettingColumn = QStringLiteral("TheFolder");
 const QString kBackupFolder = QStringLiteral("备份");
@@ -308,7 +307,7 @@ BackupCopy Backups::make(const QString& name)
         throw Error(Error::CantOpen, QStringLiteral("无法创建备份文件夹 %1").arg(temp));
     BackupCopy copy;
     try {
-        for (DbFile file : kFiles) {
+        for (DbFile file : kDbFiles) {
             if (!m_folder.exists(file))
                 throw Error(Error::MissingFile, QStringLiteral("找不到 %1，无法备份").arg(fileName(file)));
             const qlonglong cards =
@@ -424,7 +423,7 @@ QString Backups::restore(const QString& name, const QDateTime& now)
     refuseOnServer(m_folder);
     const QString from = QDir(m_root).filePath(name);
     const AppFolder chosen(from);
-    for (DbFile file : kFiles) {
+    for (DbFile file : kDbFiles) {
         if (!chosen.exists(file))
             throw Error(Error::MissingFile,
                         QStringLiteral("备份 %1 中缺少 %2，不能恢复").arg(name, fileName(file)));
@@ -442,7 +441,7 @@ QString Backups::restore(const QString& name, const QDateTime& now)
     for (int n = 2; QFileInfo::exists(QDir(m_root).filePath(aside)); ++n)
         aside = now.toString(QStringLiteral("yyyy-MM-dd 恢复前 HHmmss")) + QStringLiteral(" (%1)").arg(n);
     make(aside);
-    for (DbFile file : kFiles)
+    for (DbFile file : kDbFiles)
         restoreDatabase(chosen.path(file), m_folder.path(file));
     return aside;
 }

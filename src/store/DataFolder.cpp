@@ -17,8 +17,6 @@ namespace store {
 
 namespace {
 
-const QList<DbFile> kFiles{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::Baobiao};
-
 #ifndef PELV_SHIPPED_RELDIR
 #define PELV_SHIPPED_RELDIR "../share/pelvarinostrum"
 #endif
@@ -26,7 +24,7 @@ const QList<DbFile> kFiles{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::B
 bool holdsAnyFile(const QString& dir)
 {
     const AppFolder folder(dir);
-    for (DbFile file : kFiles) {
+    for (DbFile file : kDbFiles) {
         if (folder.exists(file))
             return true;
     }
@@ -98,7 +96,7 @@ QString shippedFolder(const QString& exeDir)
 bool holdsAllFiles(const QString& dir)
 {
     const AppFolder folder(dir);
-    for (DbFile file : kFiles) {
+    for (DbFile file : kDbFiles) {
         if (!folder.exists(file))
             return false;
     }
@@ -113,7 +111,7 @@ QStringList copyShippedFiles(const QString& from, const QString& to)
     const AppFolder source(from);
     const AppFolder target(to);
     QStringList copied;
-    for (DbFile file : kFiles) {
+    for (DbFile file : kDbFiles) {
         if (target.exists(file))
             continue;
         if (!source.exists(file))

@@ -9,9 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace store {
 
 enum class DbFile { Start, Adjust, New, Baobiao };
+/// The four files of a clinic, in the order they are made, copied and checked.
+inline constexpr std::array<DbFile, 4> kDbFiles{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::Baobiao};
 
 enum class ColumnType { Integer, Text, Date, YesNo };
 

@@ -283,7 +283,6 @@ qint64 copyTable(Database& source, const TableDef& table, QSqlDatabase& target, 
 
 QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to)
 {
-    static const QList<DbFile> files{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::Baobiao};
     ServerConnection connection(to);
     QSqlDatabase& db = connection.db();
     const QString what = to.displayName();
@@ -302,7 +301,7 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
     if (!db.transaction())
         throw serverError(db.lastError(), what);
     try {
-        for (DbFile file : files) {
+        for (DbFile file : kDbFiles) {
             Database source(from, file);
             const QString schema = schemaOf(file);
             exec(q, QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema), what);

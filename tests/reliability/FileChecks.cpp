@@ -49,9 +49,6 @@ QStringList integrityProblems(const QString& dir)
 
 namespace {
 
-const QList<store::DbFile> kFiles{store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New,
-                                  store::DbFile::Baobiao};
-
 void readRows(QSqlQuery& q, const QString& key, Snapshot& all)
 {
     QList<QVariantList> rows;
@@ -87,14 +84,14 @@ Snapshot serverSnapshot(const store::AppFolder& folder)
         names.prepare(
             QStringLiteral("SELECT schemaname, tablename FROM pg_tables WHERE schemaname IN (?, ?, ?, ?) "
                            "ORDER BY tablename"));
-        for (store::DbFile file : kFiles)
+        for (store::DbFile file : store::kDbFiles)
             names.addBindValue(store::schemaOf(file));
         if (!names.exec())
             throw store::serverError(names.lastError(), folder.server()->displayName());
         while (names.next()) {
             const QString schema = names.value(0).toString();
             const QString table = names.value(1).toString();
-            for (store::DbFile file : kFiles) {
+            for (store::DbFile file : store::kDbFiles) {
                 if (store::schemaOf(file) == schema && table != u"CtoE")
                     tables.append({file, table});
             }
@@ -119,7 +116,7 @@ Snapshot snapshot(const QString& dir)
     const store::AppFolder folder(dir);
     if (folder.onServer())
         return serverSnapshot(folder);
-    for (store::DbFile file : kFiles) {
+    for (store::DbFile file : store::kDbFiles) {
         if (!folder.exists(file))
             continue;
         store::Database db(folder, file);
