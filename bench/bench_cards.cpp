@@ -341,7 +341,7 @@ int runDesk(const QString& dir, qlonglong first, qlonglong end, int everyMs)
         if (everyMs > 0 && saved > 0) {
             const qint64 wait = phase + saved * everyMs - clock.elapsed();
             if (wait > 0)
-                QThread::msleep(std::uint64_t(wait));
+                QThread::msleep(static_cast<unsigned long>(wait));
         }
         page.CmdPrview_Click();
         const qlonglong number = w.nextNumber++;

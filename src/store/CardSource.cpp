@@ -68,10 +68,10 @@ void CardSource::readRest()
 {
     if (!m_rest)
         return;
-    // Every match read anew: those not read yet are the rest. A card another desk stored meanwhile
-    // is among them, also one whose rowid is below the last read: on a server, desks' saves run
-    // side by side and one may end after a later one. A card deleted meanwhile reads as empty, as
-    // in any result.
+    // Every match read anew: those not among the first rows (in stored order) are the rest. A card
+    // another desk stored meanwhile is among them, also one whose rowid is below the last read: on
+    // a server, desks' saves run side by side and one may end after a later one. A card deleted
+    // meanwhile reads as empty, as in any result.
     const std::vector<qint64> all = selectedCards(database(), *m_rest);
     m_rest.reset();
     std::vector<qint64> rest;
