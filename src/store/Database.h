@@ -111,7 +111,8 @@ public:
     static void refuseNul(const Column& column, const QString& text, bool query);
 
     /// A transaction that rolls back unless committed. It holds the file's write lock from its
-    /// start, so its reads and writes see no other program's writes in between.
+    /// start, so its reads and writes see no other program's writes in between (on a server,
+    /// none over the whole file; see Scope).
     class Transaction
     {
     public:

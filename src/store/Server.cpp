@@ -351,7 +351,6 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
         throw serverError(db.lastError(), what);
     try {
         exec(q, QStringLiteral("SET LOCAL search_path TO newcards"), what);
-        exec(q, QStringLiteral("SET LOCAL lock_timeout = '10s'"), what);
         // The catalogue statements of the store's own dialect, in the schema set just above.
         const auto ask = [&](const QString& sql, const QString& table) {
             if (!q.prepare(sql))
