@@ -334,11 +334,12 @@ std::vector<qint64> selectedCards(Database& cards, const Filter& filter, std::op
         sql += QStringLiteral(" ORDER BY rowid LIMIT ?");
         binds.append(*first);
     }
-    QSqlQuery q = Statements::run(cards, sql, binds);
     std::vector<qint64> rowids;
-    while (q.next())
-        rowids.push_back(q.value(0).toLongLong());
-    throwIfFailed(cards, q);
+    Statements::runKept(cards, sql, binds, [&](QSqlQuery& q) {
+        while (q.next())
+            rowids.push_back(q.value(0).toLongLong());
+        throwIfFailed(cards, q);
+    });
     std::sort(rowids.begin(), rowids.end());
     return rowids;
 }
@@ -355,19 +356,20 @@ QHash<qint64, QVariantList> cardValues(Database& cards, const QList<Column>& col
     QVariantList binds;
     for (qint64 rowid : rowids)
         binds.append(rowid);
-    QSqlQuery q = Statements::run(
+    Statements::runKept(
         cards,
         QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
             .arg(names.join(QStringLiteral(", ")), quoteIdent(kCardTable), marks(qsizetype(rowids.size()))),
-        binds);
-    while (q.next()) {
-        QVariantList values;
-        values.reserve(columns.size());
-        for (int c = 0; c < columns.size(); ++c)
-            values.append(Database::fromStored(columns.at(c), q.value(c + 1)));
-        read.insert(q.value(0).toLongLong(), std::move(values));
-    }
-    throwIfFailed(cards, q);
+        binds, [&](QSqlQuery& q) {
+            while (q.next()) {
+                QVariantList values;
+                values.reserve(columns.size());
+                for (int c = 0; c < columns.size(); ++c)
+                    values.append(Database::fromStored(columns.at(c), q.value(c + 1)));
+                read.insert(q.value(0).toLongLong(), std::move(values));
+            }
+            throwIfFailed(cards, q);
+        });
     return read;
 }
 

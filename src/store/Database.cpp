@@ -132,6 +132,7 @@ Database::Database(const QString& path) : m_path(path)
 
 Database::~Database()
 {
+    m_kept.clear(); // freed while the connection is open
     if (m_db && m_db->isOpen())
         m_db->close();
     m_db.reset();
@@ -196,6 +197,7 @@ void Database::openServer(DbFile file)
 QSqlDatabase& Database::live()
 {
     if (m_lost && !m_inTransaction) {
+        m_kept.clear(); // they were the old connection's
         if (m_db) {
             m_db->close();
             m_db.reset();
@@ -742,6 +744,53 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
     return q;
 }
 
+namespace {
+// Enough for every statement a desk repeats: a card's save, change and lookups, a grid's blocks.
+constexpr std::size_t kKeptStatements = 64;
+} // namespace
+
+void Database::runKept(const QString& sql, const QVariantList& binds,
+                       const std::function<void(QSqlQuery&)>& read, const QString& table)
+{
+    checkBeforeWrite(); // a statement may write
+    QSqlDatabase& db = live();
+    QSqlQuery oneOff;
+    QSqlQuery* q = &oneOff;
+    if (onServer()) {
+        auto it = m_kept.find(sql);
+        if (it == m_kept.end()) {
+            // Freed only outside a transaction: one that failed could not free them.
+            if (m_kept.size() >= kKeptStatements && !m_inTransaction)
+                m_kept.clear();
+            auto fresh = std::make_unique<QSqlQuery>(db);
+            fresh->setForwardOnly(true);
+            if (!fresh->prepare(sql))
+                throwFailed(*fresh, table);
+            it = m_kept.emplace(sql, std::move(fresh)).first;
+        }
+        q = it->second.get();
+    } else {
+        oneOff = QSqlQuery(db);
+        oneOff.setForwardOnly(true);
+        if (!oneOff.prepare(sql))
+            throwFailed(oneOff, table);
+    }
+    for (int i = 0; i < binds.size(); ++i)
+        q->bindValue(i, binds.at(i));
+    if (!q->exec()) {
+        if (q == &oneOff)
+            throwFailed(oneOff, table);
+        // Prepared anew next time: the statement that failed may no longer fit its table. The
+        // server keeps a prepared form through a rollback, so it is freed as any failed one is.
+        QSqlQuery failed = std::move(*m_kept.extract(sql).mapped());
+        throwFailed(failed, table);
+    }
+    if (read)
+        read(*q);
+    // A SQLite statement not reset holds its read snapshot; the server's result is freed.
+    q->finish();
+}
+
 Rows Database::select(const QString& table, const Filter& filter)
 {
     return selectColumns(table, columnNames(table), filter);
@@ -763,19 +812,23 @@ Rows Database::selectColumns(const QString& table, const QStringList& wanted, co
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
     sql += QStringLiteral(" ORDER BY rowid");
-    QSqlQuery q = run(sql, binds);
     Rows result;
     result.columns = wanted;
-    while (q.next()) {
-        Row row;
-        row.rowid = q.value(0).toLongLong();
-        row.values.reserve(cols.size());
-        for (int i = 0; i < cols.size(); ++i)
-            row.values.append(fromStored(cols.at(i), q.value(i + 1)));
-        result.rows.append(std::move(row));
-    }
-    if (q.lastError().isValid())
-        throwFailed(q, table);
+    runKept(
+        sql, binds,
+        [&](QSqlQuery& q) {
+            while (q.next()) {
+                Row row;
+                row.rowid = q.value(0).toLongLong();
+                row.values.reserve(cols.size());
+                for (int i = 0; i < cols.size(); ++i)
+                    row.values.append(fromStored(cols.at(i), q.value(i + 1)));
+                result.rows.append(std::move(row));
+            }
+            if (q.lastError().isValid())
+                throw errorFrom(q.lastError(), table);
+        },
+        table);
     return result;
 }
 
@@ -796,15 +849,19 @@ Row Database::byRowid(const QString& table, qint64 rowid)
     QStringList quoted;
     for (const Column& c : cols)
         quoted.append(quoteIdent(c.name));
-    QSqlQuery q = run(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
-                          .arg(quoted.join(QStringLiteral(", ")), quoteIdent(table)),
-                      {rowid});
     Row row;
-    if (q.next()) {
-        row.rowid = q.value(0).toLongLong();
-        for (int i = 0; i < cols.size(); ++i)
-            row.values.append(fromStored(cols.at(i), q.value(i + 1)));
-    }
+    runKept(
+        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
+            .arg(quoted.join(QStringLiteral(", ")), quoteIdent(table)),
+        {rowid},
+        [&](QSqlQuery& q) {
+            if (!q.next())
+                return;
+            row.rowid = q.value(0).toLongLong();
+            for (int i = 0; i < cols.size(); ++i)
+                row.values.append(fromStored(cols.at(i), q.value(i + 1)));
+        },
+        table);
     return row;
 }
 
@@ -868,7 +925,6 @@ qint64 Database::append(const QString& table, const Values& values)
 
 qint64 Database::appendRow(const QString& table, const Values& values)
 {
-    checkBeforeWrite();
     QStringList names;
     QStringList marks;
     QVariantList binds;
@@ -884,23 +940,25 @@ qint64 Database::appendRow(const QString& table, const Values& values)
                                              marks.join(QStringLiteral(", ")));
     const QString returning = m_dialect->returningRowid();
     sql += returning;
-    QSqlQuery q(live());
-    if (!q.prepare(sql))
-        throwFailed(q, table);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!q.exec())
-        throwFailed(q, table);
+    qint64 rowid = 0;
+    runKept(
+        sql, binds,
+        [&](QSqlQuery& q) {
+            if (returning.isEmpty())
+                rowid = q.lastInsertId().toLongLong();
+            else if (q.next())
+                rowid = q.value(0).toLongLong();
+        },
+        table);
     verifyFile(); // a file gone meanwhile would keep the row only in its journal: not stored
-    if (!returning.isEmpty())
-        return q.next() ? q.value(0).toLongLong() : 0;
-    return q.lastInsertId().toLongLong();
+    return rowid;
 }
 
 void Database::createTable(const TableDef& table)
 {
     run(m_dialect->createTableSql(table));
     m_columns.remove(table.name);
+    m_kept.clear(); // a kept statement of a table of that name may not fit the new one
 }
 
 void Database::appendMany(const QString& table, const QStringList& names, const QList<QVariantList>& rows)
@@ -943,7 +1001,6 @@ void Database::update(const QString& table, qint64 rowid, const Values& values)
 
 void Database::updateRow(const QString& table, qint64 rowid, const Values& values)
 {
-    checkBeforeWrite();
     QStringList sets;
     QVariantList binds;
     for (const auto& [name, value] : values) {
@@ -951,14 +1008,9 @@ void Database::updateRow(const QString& table, qint64 rowid, const Values& value
         binds.append(toStored(column(table, name), value));
     }
     binds.append(rowid);
-    QSqlQuery q(live());
-    if (!q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                       .arg(quoteIdent(table), sets.join(QStringLiteral(", ")))))
-        throwFailed(q, table);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!q.exec())
-        throwFailed(q, table);
+    runKept(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                .arg(quoteIdent(table), sets.join(QStringLiteral(", "))),
+            binds, {}, table);
     verifyFile();
 }
 
@@ -979,13 +1031,7 @@ void Database::remove(const QString& table, qint64 rowid)
 
 void Database::removeRow(const QString& table, qint64 rowid)
 {
-    checkBeforeWrite();
-    QSqlQuery q(live());
-    if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table))))
-        throwFailed(q, table);
-    q.bindValue(0, rowid);
-    if (!q.exec())
-        throwFailed(q, table);
+    runKept(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table)), {rowid}, {}, table);
     verifyFile();
 }
 

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -139,6 +141,12 @@ private:
 
     /// Runs a statement whose identifiers were quoted by quoteIdent and whose values are bound.
     QSqlQuery run(const QString& sql, const QVariantList& binds = {});
+    /// Runs a statement as run() does and hands its result to read, which is the only one to see
+    /// it. On a server the statement's prepared form stays on the connection for the next run of
+    /// the same text: QPSQL would otherwise prepare and free it anew on every run, two round trips
+    /// more for each of a save's statements. For the statements a desk runs again and again.
+    void runKept(const QString& sql, const QVariantList& binds,
+                 const std::function<void(QSqlQuery&)>& read = {}, const QString& table = {});
     /// The WHERE clause of a filter on a table (empty when the filter is), with its bound values
     /// appended to binds. Throws Error for an unknown column or a value the column cannot compare.
     QString whereSql(const QString& table, const Filter& filter, QVariantList& binds);
@@ -185,6 +193,8 @@ private:
     // A statement that failed inside a server transaction, kept until the transaction ends: the
     // server frees its prepared form only then.
     std::vector<QSqlQuery> m_failedInTransaction;
+    // The statements kept prepared on the server connection, by their text (runKept).
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_kept;
     // Set by errorFrom when the server connection was lost, so that the next statement reconnects.
     mutable bool m_lost = false;
 };

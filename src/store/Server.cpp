@@ -107,13 +107,15 @@ QSqlDatabase connectServer(const ServerConfig& server, const QString& connection
     // Dates travel as ISO text in both directions, whatever the server's own settings say. The
     // counts are a few hundred small index lookups: compiling them (JIT) would cost more than
     // running them, and the planner's estimate cannot tell. A statement waits for another desk's
-    // lock, a file's write lock too, as long as SQLite's busy timeout would. Set at the
-    // connection's start, so that opening a window or saving costs no further round trips.
+    // lock, a file's write lock too, as long as SQLite's busy timeout would. A statement kept
+    // prepared is planned for its values every time, as one prepared for a single run is: a plan
+    // for any values could walk the whole table for a rare date. Set at the connection's start,
+    // so that opening a window or saving costs no further round trips.
     db.setConnectOptions(
         QStringLiteral("sslmode=%1;connect_timeout=10;application_name=%2;options=%3")
             .arg(optionValue(server.sslmode), optionValue(QStringLiteral("Pelvarinostrum")),
-                 optionValue(QStringLiteral(
-                     "-c datestyle=ISO,YMD -c client_min_messages=warning -c jit=off -c lock_timeout=10s"))));
+                 optionValue(QStringLiteral("-c datestyle=ISO,YMD -c client_min_messages=warning -c jit=off "
+                                            "-c lock_timeout=10s -c plan_cache_mode=force_custom_plan"))));
     if (!db.open()) {
         const QString why = db.lastError().databaseText().trimmed().isEmpty() ? db.lastError().text()
                                                                               : db.lastError().databaseText();

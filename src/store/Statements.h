@@ -20,6 +20,13 @@ public:
     {
         return db.run(sql, binds);
     }
+    /// Runs a statement that a desk runs again and again, handing its result to read; on a server
+    /// its prepared form stays on the connection.
+    static void runKept(Database& db, const QString& sql, const QVariantList& binds,
+                        const std::function<void(QSqlQuery&)>& read)
+    {
+        db.runKept(sql, binds, read);
+    }
     static QString where(Database& db, const QString& table, const Filter& filter, QVariantList& binds)
     {
         return db.whereSql(table, filter, binds);

@@ -556,6 +556,46 @@ private slots:
         QCOMPARE(other.count(kCardTable), wholeFile ? 2 : 3);
     }
 
+    // A desk saves all day on one connection: its statements are prepared once, not anew for every
+    // card, still planned for the values they are run with; one that was refused does not stay.
+    void serverStatementsPreparedOnce()
+    {
+        if (!testsupport::AppFixture::onServer())
+            QSKIP("a card file's statements cost no round trips");
+        testsupport::AppFixture app;
+        Database db(app.folder(), DbFile::New);
+        const auto prepared = [&db](const QString& verb) {
+            QSqlQuery q = Statements::run(db, QStringLiteral("SELECT statement FROM pg_prepared_statements"));
+            int n = 0;
+            while (q.next())
+                n += q.value(0).toString().contains(QStringLiteral(" AS ") + verb + QLatin1Char(' '));
+            return n;
+        };
+        for (int k = 1; k <= 3; ++k) {
+            const qint64 rowid = db.append(kCardTable, card(k, 20040000 + k));
+            QCOMPARE(db.byRowid(kCardTable, rowid).value(0).toLongLong(), k);
+            db.update(kCardTable, rowid, {{QStringLiteral("姓名"), QStringLiteral("张伟")}});
+        }
+        QCOMPARE(prepared(QStringLiteral("INSERT")), 1);
+        QCOMPARE(prepared(QStringLiteral("SELECT")), 1);
+        QCOMPARE(prepared(QStringLiteral("UPDATE")), 1);
+        QSqlQuery mode = Statements::run(db, QStringLiteral("SELECT current_setting('plan_cache_mode')"));
+        QVERIFY(mode.next());
+        QCOMPARE(mode.value(0).toString(), QStringLiteral("force_custom_plan"));
+        for (int k = 0; k < 3; ++k) {
+            try {
+                db.append(kCardTable, card(1, 20049000 + k));
+                QFAIL("a second 金卡号 1 was stored");
+            } catch (const Error& e) {
+                QCOMPARE(e.number(), int(Error::Duplicate));
+            }
+        }
+        QCOMPARE(prepared(QStringLiteral("INSERT")), 0);
+        db.append(kCardTable, card(4, 20040004));
+        QCOMPARE(prepared(QStringLiteral("INSERT")), 1);
+        QCOMPARE(db.count(kCardTable), 4);
+    }
+
     // The server restarted, or the network dropped, under an open window: the action that meets
     // it is told so and fails whole; the next one connects anew and finds everything saved before.
     void lostServerConnectionIsOneFailedAction_data()
