@@ -1044,12 +1044,13 @@ Database::Transaction::Transaction(Database& db, Scope scope) : m_db(db)
     QSqlQuery begin(m_db.live());
     if (m_db.onServer()) {
         // The file's write lock is an advisory lock held to the end of the transaction, waited
-        // for under the connection's lock timeout.
-        if (!m_db.m_db->transaction())
-            throw m_db.errorFrom(m_db.m_db->lastError());
+        // for under the connection's lock timeout. Sent with the BEGIN, in one round trip.
         const QString take = scope == Scope::OneRow ? QStringLiteral("pg_advisory_xact_lock_shared")
                                                     : QStringLiteral("pg_advisory_xact_lock");
-        if (!begin.exec(QStringLiteral("SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(m_db.m_lockKey))) {
+        if (!begin.exec(
+                QStringLiteral("BEGIN; SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(m_db.m_lockKey)))
+            throw m_db.errorFrom(begin.lastError());
+        if (!begin.nextResult()) {
             const Error e = m_db.errorFrom(begin.lastError());
             m_db.m_db->rollback();
             throw e;
