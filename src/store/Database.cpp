@@ -754,9 +754,24 @@ void Database::runKept(const QString& sql, const QVariantList& binds,
 {
     checkBeforeWrite(); // a statement may write
     QSqlDatabase& db = live();
-    QSqlQuery oneOff;
+    const auto bindAll = [&binds](QSqlQuery& q) {
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds.at(i));
+    };
+    QSqlQuery oneOff(db);
+    oneOff.setForwardOnly(true);
     QSqlQuery* q = &oneOff;
-    if (onServer()) {
+    if (binds.isEmpty()) {
+        // Sent as it stands: one round trip on a server too, and nothing kept on the connection.
+        if (!oneOff.exec(sql))
+            throwFailed(oneOff, table);
+    } else if (!onServer()) {
+        if (!oneOff.prepare(sql))
+            throwFailed(oneOff, table);
+        bindAll(oneOff);
+        if (!oneOff.exec())
+            throwFailed(oneOff, table);
+    } else {
         auto it = m_kept.find(sql);
         if (it == m_kept.end()) {
             // Freed only outside a transaction: one that failed could not free them.
@@ -769,21 +784,14 @@ void Database::runKept(const QString& sql, const QVariantList& binds,
             it = m_kept.emplace(sql, std::move(fresh)).first;
         }
         q = it->second.get();
-    } else {
-        oneOff = QSqlQuery(db);
-        oneOff.setForwardOnly(true);
-        if (!oneOff.prepare(sql))
-            throwFailed(oneOff, table);
-    }
-    for (int i = 0; i < binds.size(); ++i)
-        q->bindValue(i, binds.at(i));
-    if (!q->exec()) {
-        if (q == &oneOff)
-            throwFailed(oneOff, table);
-        // Prepared anew next time: the statement that failed may no longer fit its table. The
-        // server keeps a prepared form through a rollback, so it is freed as any failed one is.
-        QSqlQuery failed = std::move(*m_kept.extract(sql).mapped());
-        throwFailed(failed, table);
+        bindAll(*q);
+        if (!q->exec()) {
+            // Prepared anew next time: the statement that failed may no longer fit its table.
+            // The server keeps a prepared form through a rollback, so it is freed as any failed
+            // one is.
+            QSqlQuery failed = std::move(*m_kept.extract(sql).mapped());
+            throwFailed(failed, table);
+        }
     }
     if (read)
         read(*q);
