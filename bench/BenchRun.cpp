@@ -65,6 +65,8 @@ void Clinics::moveToServer(const QList<int>& sizes)
             // copies only a database nobody is connected to.
             serverAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy));
             serverAdmin(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, database));
+            // The pages of both are written out now, not by a checkpoint during a timed save.
+            serverAdmin(QStringLiteral("CHECKPOINT"));
         }
         const QString dir = scratch(QStringLiteral("server-%1").arg(cards));
         writeConnectionFile(dir, database);

@@ -80,8 +80,6 @@ void moveClinicToServer(const QString& from, const QString& database)
     QSqlQuery q(server.db());
     if (!q.exec(QStringLiteral("VACUUM ANALYZE")))
         throw failure(q, QStringLiteral("VACUUM ANALYZE"));
-    // The copy's pages are written out now, not by a checkpoint in the middle of a timed save.
-    serverAdmin(QStringLiteral("CHECKPOINT"));
 }
 
 void writeConnectionFile(const QString& dir, const QString& database)
