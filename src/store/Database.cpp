@@ -795,7 +795,7 @@ void Database::runKept(const QString& sql, const QVariantList& binds,
     }
     if (read)
         read(*q);
-    // A SQLite statement not reset holds its read snapshot; the server's result is freed.
+    // A SQLite statement not reset would hold its read snapshot.
     q->finish();
 }
 
