@@ -724,7 +724,7 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
     return sql;
 }
 
-QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
+QSqlQuery Database::run(const QString& sql, const QVariantList& binds, const QString& table)
 {
     checkBeforeWrite(); // a statement may write
     QSqlQuery q(live());
@@ -732,15 +732,15 @@ QSqlQuery Database::run(const QString& sql, const QVariantList& binds)
     // The server cannot prepare a statement that changes its layout; one without values needs none.
     if (binds.isEmpty()) {
         if (!q.exec(sql))
-            throwFailed(q);
+            throwFailed(q, table);
         return q;
     }
     if (!q.prepare(sql))
-        throwFailed(q);
+        throwFailed(q, table);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
-        throwFailed(q);
+        throwFailed(q, table);
     return q;
 }
 
@@ -752,50 +752,37 @@ constexpr std::size_t kKeptStatements = 64;
 void Database::runKept(const QString& sql, const QVariantList& binds,
                        const std::function<void(QSqlQuery&)>& read, const QString& table)
 {
-    checkBeforeWrite(); // a statement may write
+    // Without values it is sent as it stands, one round trip on a server too; SQLite's cost none.
+    if (binds.isEmpty() || !onServer()) {
+        QSqlQuery q = run(sql, binds, table);
+        if (read)
+            read(q);
+        q.finish(); // a SQLite statement not reset would hold its read snapshot
+        return;
+    }
     QSqlDatabase& db = live();
-    const auto bindAll = [&binds](QSqlQuery& q) {
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds.at(i));
-    };
-    QSqlQuery oneOff(db);
-    oneOff.setForwardOnly(true);
-    QSqlQuery* q = &oneOff;
-    if (binds.isEmpty()) {
-        // Sent as it stands: one round trip on a server too, and nothing kept on the connection.
-        if (!oneOff.exec(sql))
-            throwFailed(oneOff, table);
-    } else if (!onServer()) {
-        if (!oneOff.prepare(sql))
-            throwFailed(oneOff, table);
-        bindAll(oneOff);
-        if (!oneOff.exec())
-            throwFailed(oneOff, table);
-    } else {
-        auto it = m_kept.find(sql);
-        if (it == m_kept.end()) {
-            // Freed only outside a transaction: one that failed could not free them.
-            if (m_kept.size() >= kKeptStatements && !m_inTransaction)
-                m_kept.clear();
-            auto fresh = std::make_unique<QSqlQuery>(db);
-            fresh->setForwardOnly(true);
-            if (!fresh->prepare(sql))
-                throwFailed(*fresh, table);
-            it = m_kept.emplace(sql, std::move(fresh)).first;
-        }
-        q = it->second.get();
-        bindAll(*q);
-        if (!q->exec()) {
-            // Prepared anew next time: the statement that failed may no longer fit its table.
-            // The server keeps a prepared form through a rollback, so it is freed as any failed
-            // one is.
-            QSqlQuery failed = std::move(*m_kept.extract(sql).mapped());
-            throwFailed(failed, table);
-        }
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end()) {
+        // Freed only outside a transaction: one that failed could not free them.
+        if (m_kept.size() >= kKeptStatements && !m_inTransaction)
+            m_kept.clear();
+        auto fresh = std::make_unique<QSqlQuery>(db);
+        fresh->setForwardOnly(true);
+        if (!fresh->prepare(sql))
+            throwFailed(*fresh, table);
+        it = m_kept.emplace(sql, std::move(fresh)).first;
+    }
+    QSqlQuery* q = it->second.get();
+    for (int i = 0; i < binds.size(); ++i)
+        q->bindValue(i, binds.at(i));
+    if (!q->exec()) {
+        // Prepared anew next time: the statement that failed may no longer fit its table. The
+        // server keeps a prepared form through a rollback, so it is freed as any failed one is.
+        QSqlQuery failed = std::move(*m_kept.extract(sql).mapped());
+        throwFailed(failed, table);
     }
     if (read)
         read(*q);
-    // A SQLite statement not reset would hold its read snapshot.
     q->finish();
 }
 

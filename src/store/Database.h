@@ -139,8 +139,9 @@ public:
 private:
     friend class Statements;
 
-    /// Runs a statement whose identifiers were quoted by quoteIdent and whose values are bound.
-    QSqlQuery run(const QString& sql, const QVariantList& binds = {});
+    /// Runs a statement whose identifiers were quoted by quoteIdent and whose values are bound;
+    /// a failure names the table when one is given.
+    QSqlQuery run(const QString& sql, const QVariantList& binds = {}, const QString& table = {});
     /// Runs a statement as run() does and hands its result to read, which is the only one to see
     /// it. On a server the statement's prepared form stays on the connection for the next run of
     /// the same text: QPSQL would otherwise prepare and free it anew on every run, two round trips
