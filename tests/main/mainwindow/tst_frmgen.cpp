@@ -153,8 +153,8 @@ private slots:
         Main m;
         QVERIFY(m.open());
         m.preview(QStringLiteral("04-3-1"));
-        const schedule::DueList before = m.p->dueList();
         m.recordGiven(0, QStringLiteral("04-3-2"));
+        const schedule::DueList before = m.p->dueList();
         m.p->TxtSR[4]->setText(QStringLiteral("77"));
 
         m.preview(birth, card);
@@ -169,10 +169,10 @@ private slots:
         QVERIFY(m.p->TxtPrview->toPlainText().isEmpty());
         QVERIFY(m.p->TxtSR[4]->text().isEmpty());
         QTRY_VERIFY(m.p->Txtborn->hasFocus());
-        // The former due list stays; the given dates are gone all the same.
+        // The former due list stays, and so do the doses recorded for the child whose dates are corrected.
         QCOMPARE(m.p->dueList(), before);
-        QCOMPARE(m.p->LstSee->count(), 0);
-        QVERIFY(!m.p->givenDates().first().isValid());
+        QCOMPARE(m.p->LstSee->count(), 1);
+        QCOMPARE(m.p->givenDates().first(), QDate(2004, 3, 2));
     }
 
     void givenDatesChangeLaterDueDates()
@@ -196,11 +196,81 @@ private slots:
         QCOMPARE(lines.at(first), u"2004年3月20日：乙肝1"_s);
         QVERIFY(lines.contains(u"2004年9月20日：乙肝3"_s));
         QVERIFY(!lines.contains(u"2004年11月3日：乙肝3"_s));
-        // The preview forgets the given dates.
+        // The preview keeps the given dates: they are the new child's and go onto its card.
+        QCOMPARE(m.p->LstSee->count(), 1);
+        QCOMPARE(m.p->givenDates().at(0), QDate(2004, 3, 20));
+    }
+
+    void previewedDosesAreTheSavedDoses()
+    {
+        Main m;
+        m.t.clock.setToday(QDate(2025, 10, 5));
+        QVERIFY(m.open());
+        // 乙肝1 given the day after the birth, recorded before the preview.
+        m.recordGiven(0, QStringLiteral("2025-10-2"));
+        m.preview(QStringLiteral("2025-10-1"), QStringLiteral("2025-10-3"));
+        QVERIFY(m.lines().contains(u"2025年10月2日：乙肝1"_s));
+        QVERIFY(m.lines().contains(u"2025年11月2日：乙肝2"_s));
+        const QString printed = m.p->previewText();
+        // A dose recorded after the preview shows at once in it: the print is the card to be saved.
+        m.recordGiven(1, QStringLiteral("2025-10-4"));
+        QVERIFY(m.p->previewText() != printed);
+        QVERIFY(m.lines().contains(u"2025年10月4日：卡介苗"_s));
+        const QString shown = m.p->previewText();
+        const schedule::DueList due = m.p->dueList();
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_s);
+        QCOMPARE(m.p->dueList(), due);
+        const store::Rows rows = m.cards();
+        QCOMPARE(rows.value(0, u"乙肝1"_s), QVariant(QDate(2025, 10, 2)));
+        QCOMPARE(rows.value(0, u"乙肝2"_s), QVariant(QDate(2025, 11, 2)));
+        QCOMPARE(rows.value(0, store::givenColumnName(1)), QVariant(QDate(2025, 10, 2)));
+        QCOMPARE(rows.value(0, store::givenColumnName(2)), QVariant(QDate(2025, 10, 4)));
+        for (const schedule::Due& d : due)
+            QVERIFY2(shown.contains(platform::Formats::longDate(d.date) + u"："_s + d.name), qPrintable(d.name));
+        // Saved, the list is this card's no longer.
         QCOMPARE(m.p->LstSee->count(), 0);
-        QVERIFY(m.p->TxtDid->text().isEmpty());
-        for (const QDate& d : m.p->givenDates())
-            QVERIFY(!d.isValid());
+    }
+
+    void doseListBelongsToTheCardShown()
+    {
+        Main m;
+        {
+            store::Database cards(m.t.app.folder(), store::DbFile::New);
+            cards.append(store::kCardTable, {{u"金卡号"_s, 1001}, {u"编号"_s, 1}, {u"父名"_s, u"王五"_s},
+                                             {u"出生日期"_s, QDate(2004, 1, 1)}});
+            cards.append(store::kCardTable, {{u"金卡号"_s, 1002}, {u"编号"_s, 2}, {u"父名"_s, u"李强"_s},
+                                             {u"出生日期"_s, QDate(2004, 1, 2)}});
+        }
+        QVERIFY(m.open());
+        const auto lookUp = [&m](const QString& card) {
+            m.p->TxtSR[4]->setText(card);
+            QTest::mouseClick(m.p->Command4, Qt::LeftButton);
+        };
+        lookUp(u"1001"_s);
+        m.recordGiven(3, QStringLiteral("04-3-10")); // 脊灰1
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"接种日期已经记入数据库！"_s);
+        QCOMPARE(m.p->LstSee->count(), 0);
+
+        lookUp(u"1002"_s);
+        m.recordGiven(2, QStringLiteral("04-3-12")); // 乙肝2
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        const store::Rows rows = m.cards();
+        QCOMPARE(rows.value(0, store::givenColumnName(4)), QVariant(QDate(2004, 3, 10)));
+        QVERIFY(rows.value(0, store::givenColumnName(3)).isNull());
+        QCOMPARE(rows.value(1, store::givenColumnName(3)), QVariant(QDate(2004, 3, 12)));
+        QVERIFY2(rows.value(1, store::givenColumnName(4)).isNull(), "the last child's dose on the next card");
+
+        // Doses recorded for one card are forgotten when another card is looked up or a new child previewed.
+        m.recordGiven(3, QStringLiteral("04-3-12"));
+        lookUp(u"1001"_s);
+        QCOMPARE(m.p->LstSee->count(), 0);
+        m.recordGiven(3, QStringLiteral("04-3-12"));
+        m.preview(QStringLiteral("04-3-1"));
+        QCOMPARE(m.p->LstSee->count(), 0);
+        QVERIFY(!m.lines().contains(u"2004年3月12日：脊灰1"_s));
     }
 
     void givenDoseList()
@@ -392,10 +462,11 @@ private slots:
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"接种日期已经记入数据库！"_s});
         QCOMPARE(m.cards().value(0, store::givenColumnName(3)), QVariant(QDate(2004, 4, 5)));
         QVERIFY(m.p->previewText().contains(u"：乙肝2——04-4-5已种"_s));
-        QCOMPARE(m.p->LstSee->count(), 1); // kept until "清除", a preview or a new card
+        QCOMPARE(m.p->LstSee->count(), 0); // written, the list is emptied for the next card
 
         // A card number that matches no card writes nothing and says so.
         m.t.dialogs.clear();
+        m.recordGiven(3, QStringLiteral("04-4-5"));
         m.p->TxtSR[4]->setText(QStringLiteral("999"));
         QTest::mouseClick(m.p->Command2, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages().size(), 1);
@@ -453,9 +524,15 @@ private slots:
         QVERIFY(m.p->previewText().contains(u"父名：李强"_s));
         QCOMPARE(m.p->TxtSR[4]->text(), u"9"_s);
         QCOMPARE(m.p->LabCard->text(), u"金卡号 9 的卡片（数据库中的记录）"_s);
+        // The last child's boxes are emptied: never one child's birth date beside another's card.
+        QVERIFY(m.p->Txtborn->text().isEmpty());
+        QVERIFY(m.p->TxtSR[1]->text().isEmpty());
+        QVERIFY(m.p->CmbDiZi->currentText().isEmpty());
+        QVERIFY(m.p->CmbSex->currentText().isEmpty());
 
         // Saving now would store the new child with a schedule the screen no longer shows.
-        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        m.p->Txtborn->setText(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
         m.t.dialogs.clear();
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
         QVERIFY(m.t.dialogs.lastMessage().contains(u"显示的是另一张卡片"_s));

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 using ui::look::px;
@@ -352,6 +353,9 @@ void SchedulePage::DateOut()
 
 void SchedulePage::CmdPrview_Click()
 {
+    // Doses recorded for a stored card are not this new child's: they go with that card.
+    if (m_givenCard && !m_givenCard->isEmpty())
+        clearGivenDates();
     TxtPrview->clear();
     TxtSR[4]->clear();
     showsNewCard(false);
@@ -361,20 +365,7 @@ void SchedulePage::CmdPrview_Click()
         if (schedule::cardDateInRange(*birth, *card)) {
             m_birth = *birth;
             m_card = *card;
-            try {
-                DateOut();
-                QString header;
-                QString footer;
-                if (m_start) {
-                    const store::Row texts = m_start->first(store::table::kScheduleText);
-                    header = texts.value(0).toString();
-                    footer = texts.value(1).toString();
-                }
-                setPreview(schedule::previewText(header, footer, m_birth, m_card, m_due));
-                showsNewCard(true);
-            } catch (const store::Error& e) {
-                m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
-            }
+            showNewSchedule();
         } else {
             m_context.dialogs.message(schedule::outOfRangeWarning(), platform::Dialogs::Icon::Warning);
             Txtborn->clear();
@@ -382,8 +373,32 @@ void SchedulePage::CmdPrview_Click()
             Txtborn->setFocus();
         }
     }
-    // A preview computes with the doses recorded before it and then forgets them.
-    clearGivenDates();
+}
+
+void SchedulePage::showNewSchedule()
+{
+    try {
+        DateOut();
+        QString header;
+        QString footer;
+        if (m_start) {
+            const store::Row texts = m_start->first(store::table::kScheduleText);
+            header = texts.value(0).toString();
+            footer = texts.value(1).toString();
+        }
+        setPreview(schedule::previewText(header, footer, m_birth, m_card, m_due));
+        showsNewCard(true);
+    } catch (const store::Error& e) {
+        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+    }
+}
+
+void SchedulePage::givenDatesChanged()
+{
+    rebuildGivenList();
+    // The new child's schedule follows the doses recorded for it, so what is printed is what is saved.
+    if (m_showsNewCard && (!m_givenCard || m_givenCard->isEmpty()))
+        showNewSchedule();
 }
 
 void SchedulePage::CmdPrint_Click()
@@ -434,11 +449,14 @@ void SchedulePage::TxtDid_Change()
     }
     const QString text = TxtDid->text();
     if (const std::optional<QDate> date = m_context.formats.parseDate(text)) {
+        // The list belongs to the card on screen when its first dose is recorded.
+        if (!m_givenCard)
+            m_givenCard = m_shownCard;
         m_given[k] = *date;
-        rebuildGivenList();
+        givenDatesChanged();
     } else if (text == QStringLiteral(" ")) {
         m_given[k] = QDate();
-        rebuildGivenList();
+        givenDatesChanged();
     }
 }
 
@@ -456,6 +474,7 @@ void SchedulePage::clearGivenDates()
 {
     for (QDate& d : m_given)
         d = QDate();
+    m_givenCard.reset();
     LstSee->clear();
     TxtDid->clear();
 }
@@ -472,7 +491,10 @@ QList<schedule::GivenDose> SchedulePage::givenDoses() const
 
 void SchedulePage::Command3_Click()
 {
+    const bool ownsPreview = m_showsNewCard && (!m_givenCard || m_givenCard->isEmpty());
     clearGivenDates();
+    if (ownsPreview)
+        showNewSchedule();
 }
 
 QList<QDate> SchedulePage::recordedFor(const QList<schedule::ScheduleRow>& rows) const
@@ -492,6 +514,8 @@ void SchedulePage::Command2_Click()
             QStringLiteral("您没有输入金卡号或您的金卡号有误！\r\n请正确输入金卡号后再填写接种日期！"));
         return;
     }
+    // Showing the card to write on must not forget the doses about to be written on it.
+    const QScopedValueRollback keep(m_keepGiven, true);
     try {
         const std::optional<qlonglong> number = wholeCardNumber();
         const bool found = number && m_links.selectCard && m_links.selectCard(*number);
@@ -510,6 +534,8 @@ void SchedulePage::Command2_Click()
         const schedule::ClinicDays days = m_links.clinicDays ? m_links.clinicDays() : schedule::ClinicDays{};
         m_sjk.updateCurrent(schedule::givenDateUpdate(rows, m_sjk.columnNames(), m_sjk.currentValues(),
                                                       recordedFor(rows), days, m_context.clock.today()));
+        // Written: the list is this card's no longer, so the next card cannot get these doses.
+        clearGivenDates();
         if (m_links.showSelectedCard)
             m_links.showSelectedCard();
         m_context.dialogs.message(QStringLiteral("接种日期已经记入数据库！"));
@@ -629,6 +655,9 @@ void SchedulePage::CmdIn_Click()
         // One statement writes the card with every due and given date: a refused card leaves nothing behind.
         m_sjk.database().append(store::kCardTable, record);
         const qlonglong saved = schedule::cardNumberValue(fields.number).toLongLong();
+        clearGivenDates();
+        // The card just saved is shown; the boxes keep the address and sex for the next child.
+        const QScopedValueRollback keep(m_keepBoxes, true);
         if (const std::optional<qlonglong> number = wholeCardNumber(); number && m_links.selectCard) {
             m_links.selectCard(*number);
             if (m_links.showSelectedCard)
@@ -636,7 +665,6 @@ void SchedulePage::CmdIn_Click()
         }
         if (m_links.cardsChanged)
             m_links.cardsChanged();
-        clearGivenDates();
         m_context.dialogs.message(QStringLiteral("数据输入成功。"));
         TxtSR[0]->setText(platform::Formats::blankNumber(saved + 1));
         for (int k : {1, 2, 3, 5})
@@ -670,14 +698,31 @@ void SchedulePage::Command4_Click()
 
 void SchedulePage::showRecordPreview(const QString& text, const QString& goldCard)
 {
+    // Another card takes the page: the doses recorded for the last one and the last child's
+    // boxes go, so the page never shows two children at once.
+    if (!m_keepGiven && m_givenCard && *m_givenCard != goldCard)
+        clearGivenDates();
+    if (!m_keepBoxes)
+        clearChildBoxes();
     setPreview(text);
     TxtSR[4]->setText(goldCard);
     showsNewCard(false, goldCard);
 }
 
+void SchedulePage::clearChildBoxes()
+{
+    Txtborn->clear();
+    for (int k : {1, 2, 3, 5})
+        TxtSR[k]->clear();
+    CmbDiZi->setCurrentIndex(-1);
+    CmbDiZi->setEditText(QString());
+    CmbSex->setCurrentIndex(-1);
+}
+
 void SchedulePage::showsNewCard(bool shown, const QString& goldCard)
 {
     m_showsNewCard = shown;
+    m_shownCard = shown ? QString() : goldCard;
     if (shown)
         LabCard->setText(QStringLiteral("新卡：尚未存入数据库"));
     else if (!goldCard.isEmpty())

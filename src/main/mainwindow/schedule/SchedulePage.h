@@ -144,6 +144,11 @@ private:
     void fitBoxesToColumns();
     void focusNextBox(QWidget* from);
     void clearGivenDates();
+    /// Computes and shows the new card's schedule of m_birth and m_card with the doses recorded.
+    void showNewSchedule();
+    void givenDatesChanged();
+    /// Empties the boxes that describe a child: birth date, names, address, sex and phone.
+    void clearChildBoxes();
     void rebuildGivenList();
     void updatePreviewButton();
     void updateCardButtons();
@@ -162,5 +167,10 @@ private:
     bool m_scheduleComputed = false;
     QList<QDate> m_given;
     bool m_showsNewCard = false; // the preview is the new schedule of m_birth and m_card
+    QString m_shownCard;         // the 金卡号 of the stored card the preview shows, else empty
+    /// The card the recorded doses belong to: empty for the new card, unset while the list is empty.
+    std::optional<QString> m_givenCard;
+    bool m_keepGiven = false; // 确定 shows the card it writes the recorded doses on
+    bool m_keepBoxes = false; // the card just saved is shown beside the boxes it was saved from
     bool m_imageDown = false;
 };
