@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard layouts of a Linux desktop: the input methods of the running input-method
 // framework (Fcitx 5 or IBus), found when they are first needed. Where none runs there is one
-// layout, "English (American)", and switching does nothing, silently: the clinic can always type.
+// layout, "英语（美国）", and switching does nothing, silently: the clinic can always type.
 
 #include "KeyboardLayouts.h"
 

@@ -30,11 +30,14 @@ public:
     virtual void moveToFront(const QString& id) = 0;
 };
 
-/// Where no input-method framework runs: one layout, "English (American)", and switching does nothing.
+/// Where no input-method framework runs: one layout, "英语（美国）", and switching does nothing.
 class SingleKeyboardLayout : public KeyboardLayouts
 {
 public:
-    QList<KeyboardLayout> installed() override { return {KeyboardLayout{QStringLiteral("00000409"), {}, false}}; }
+    QList<KeyboardLayout> installed() override
+    {
+        return {KeyboardLayout{QStringLiteral("00000409"), {}, false}};
+    }
     QString active() override { return QStringLiteral("00000409"); }
     void activate(const QString&) override {}
     void activateNext() override {}

@@ -8,11 +8,11 @@
 #include "browser/BrowserPage.h"
 #include "browser/CardGrid.h"
 #include "browser/CardTableModel.h"
-#include "stats/Form1.h"
-#include "reports/Form2.h"
-#include "stats/PeriodCounts.h"
-#include "settings/SettingsPage.h"
 #include "platform/Formats.h"
+#include "reports/Form2.h"
+#include "settings/SettingsPage.h"
+#include "stats/Form1.h"
+#include "stats/PeriodCounts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -68,6 +68,7 @@ private slots:
     void statisticsButtonsWriteTheLists()
     {
         testsupport::TestContext t;
+        t.clock.setToday(kTo.addDays(1)); // every dose of the period is past, so a missed one shows
         fillClinic(t.app.folder());
         Form1 w(t.context());
         QVERIFY(!w.CmdExportCounts->isEnabled());

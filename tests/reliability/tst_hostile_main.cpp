@@ -220,7 +220,7 @@ private slots:
                 QCOMPARE(rows.rows.size(), before.value(kCardFile).size() + 1);
                 QCOMPARE(rows.value(int(rows.rows.size()) - 1, column), expectedCardValue(column, shown));
             } else {
-                QVERIFY2(answer.text.startsWith(u"Error Number："_s), qPrintable(answer.text));
+                QVERIFY2(answer.text.endsWith(u"\r\n卡片没有存入数据库。"_s), qPrintable(answer.text));
                 QCOMPARE(answer.icon, Dialogs::Icon::Critical);
                 QVERIFY2(answer.text.contains(column), qPrintable(column + u": "_s + answer.text));
                 QVERIFY2(changedTables(before, after).isEmpty(), qPrintable(column));

@@ -18,9 +18,9 @@
 #include "FolderContext.h"
 
 #include "mainwindow/FrmGen.h"
-#include "setup/FrmStart.h"
 #include "schedule/SchedulePage.h"
 #include "settings/SettingsPage.h"
+#include "setup/FrmStart.h"
 
 #include "store/Database.h"
 #include "store/Statements.h"
@@ -91,8 +91,12 @@ struct MainProgram
     /// Saves a card as the clerk does; false when the page did not say it was stored.
     bool saveCard(qlonglong number)
     {
-        // Each card is saved from a preview of its own, as the page asks.
+        // Each card is saved from a preview of its own, as the page asks; a lookup in between
+        // has emptied the child's boxes.
+        setText(p->Txtborn, QStringLiteral("04-3-1"));
         p->CmdPrview->click();
+        p->CmbSex->setCurrentIndex(0);
+        p->CmbDiZi->setEditText(QStringLiteral("城关镇"));
         setText(p->TxtSR[4], QString::number(number));
         setText(p->TxtSR[0], QString::number(number));
         setText(p->TxtSR[1], QStringLiteral("王"));

@@ -2,6 +2,8 @@
 
 #include "platform/Formats.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace stats {
@@ -34,6 +36,33 @@ QStringList dueLines(store::Database& cards, const QStringList& vaccines, const 
         lines.append(listLine(dose.card, vaccines.at(dose.vaccine), dose.due, kind));
     sortAsText(lines);
     return lines;
+}
+
+DueListing dueListing(store::Database& cards, const QStringList& vaccines, const QDate& from, const QDate& to,
+                      ListKind kind, const QDate& today)
+{
+    DueListing listing;
+    const QDate end = kind == ListKind::Missed && today.isValid() ? std::min(to, today.addDays(-1)) : to;
+    if (end < from)
+        return listing;
+    // 编号 is unique in the card file; a card without one is told apart by the rest of its line.
+    QSet<QString> children;
+    for (const store::DueDose& dose : store::dueDoses(cards, vaccines, from, end, kind == ListKind::Missed)) {
+        listing.lines.append(listLine(dose.card, vaccines.at(dose.vaccine), dose.due, kind));
+        const store::ListedCard& c = dose.card;
+        children.insert(
+            !c.number.isEmpty()
+                ? c.number
+                : QStringList{QString(), c.father, c.child, c.address, c.phone}.join(QChar(0x1f)));
+    }
+    listing.children = int(children.size());
+    sortAsText(listing.lines);
+    return listing;
+}
+
+QString listTotal(const DueListing& listing)
+{
+    return QStringLiteral("总计：%1人，%2剂次。").arg(listing.children).arg(listing.doses());
 }
 
 } // namespace stats

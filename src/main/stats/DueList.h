@@ -26,4 +26,19 @@ void sortAsText(QStringList& lines);
 QStringList dueLines(store::Database& cards, const QStringList& vaccines, const QDate& from, const QDate& to,
                      ListKind kind);
 
+/// A list with its totals: a child with several doses is one person and several doses.
+struct DueListing
+{
+    QStringList lines;
+    int children = 0;
+    int doses() const { return int(lines.size()); }
+};
+
+/// As dueLines; a missed list ends the day before today, since a dose due today is not missed yet.
+DueListing dueListing(store::Database& cards, const QStringList& vaccines, const QDate& from, const QDate& to,
+                      ListKind kind, const QDate& today);
+
+/// "总计：N人，M剂次。" under a list.
+QString listTotal(const DueListing& listing);
+
 } // namespace stats

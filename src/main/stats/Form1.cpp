@@ -311,16 +311,16 @@ void Form1::Command2_Click()
     m_lines->setStringList({});
     if (!openCards())
         return;
-    QStringList lines;
+    stats::DueListing listing;
     try {
-        lines = stats::dueLines(*m_cards, m_vaccines, DTPicker5->date(), DTPicker6->date(), listKind());
+        listing = stats::dueListing(*m_cards, m_vaccines, DTPicker5->date(), DTPicker6->date(), listKind(),
+                                    m_context.clock.today());
     } catch (const store::Error& e) {
         m_context.dialogs.message(e.description());
         return;
     }
-    m_lines->setStringList(lines);
-    Label4->setText(QStringLiteral("总计：") + platform::Formats::plainNumber(lines.size()) +
-                    QStringLiteral("人。"));
+    m_lines->setStringList(listing.lines);
+    Label4->setText(stats::listTotal(listing));
     Label4->adjustSize();
 }
 

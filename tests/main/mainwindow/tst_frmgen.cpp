@@ -228,7 +228,8 @@ private slots:
         QCOMPARE(rows.value(0, store::givenColumnName(1)), QVariant(QDate(2025, 10, 2)));
         QCOMPARE(rows.value(0, store::givenColumnName(2)), QVariant(QDate(2025, 10, 4)));
         for (const schedule::Due& d : due)
-            QVERIFY2(shown.contains(platform::Formats::longDate(d.date) + u"："_s + d.name), qPrintable(d.name));
+            QVERIFY2(shown.contains(platform::Formats::longDate(d.date) + u"："_s + d.name),
+                     qPrintable(d.name));
         // Saved, the list is this card's no longer.
         QCOMPARE(m.p->LstSee->count(), 0);
     }
@@ -238,9 +239,13 @@ private slots:
         Main m;
         {
             store::Database cards(m.t.app.folder(), store::DbFile::New);
-            cards.append(store::kCardTable, {{u"金卡号"_s, 1001}, {u"编号"_s, 1}, {u"父名"_s, u"王五"_s},
+            cards.append(store::kCardTable, {{u"金卡号"_s, 1001},
+                                             {u"编号"_s, 1},
+                                             {u"父名"_s, u"王五"_s},
                                              {u"出生日期"_s, QDate(2004, 1, 1)}});
-            cards.append(store::kCardTable, {{u"金卡号"_s, 1002}, {u"编号"_s, 2}, {u"父名"_s, u"李强"_s},
+            cards.append(store::kCardTable, {{u"金卡号"_s, 1002},
+                                             {u"编号"_s, 2},
+                                             {u"父名"_s, u"李强"_s},
                                              {u"出生日期"_s, QDate(2004, 1, 2)}});
         }
         QVERIFY(m.open());
@@ -368,10 +373,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("same card number")
             << QStringLiteral("1001") << QStringLiteral("20049999") << u"李四"_s
-            << u"Error Number：2067\r\n金卡号重复：数据库中已经有相同金卡号的记录，金卡号不能重复。"_s;
+            << u"金卡号重复：数据库中已经有相同金卡号的记录，金卡号不能重复。\r\n卡片没有存入数据库。"_s;
         QTest::newRow("same running number")
             << QStringLiteral("1002") << QStringLiteral(" 20040001") << u"李四"_s
-            << u"Error Number：2067\r\n编号重复：数据库中已经有相同编号的记录，编号不能重复。"_s;
+            << u"编号重复：数据库中已经有相同编号的记录，编号不能重复。\r\n卡片没有存入数据库。"_s;
     }
 
     void cardRefused()
@@ -831,14 +836,13 @@ private slots:
         QCOMPARE(m.t.dialogs.messages().size(), 2);
         if (testsupport::AppFixture::onServer()) {
             const QStringList told = m.t.dialogs.messages();
-            QVERIFY(told.first().startsWith(u"Error Number：9003\r\n"_s));
-            QCOMPARE(told.first().mid(told.first().indexOf(u'\n') + 1), told.last());
+            QCOMPARE(told.first(), told.last() + u"\r\n卡片没有存入数据库。"_s);
             QVERIFY2(told.last().contains(u"server.ini"_s), qPrintable(told.last()));
             return;
         }
         const QString missing =
             u"找不到数据库文件：New.mdb\r\n请把数据库文件放回程序文件夹："_s + m.t.app.dir();
-        QCOMPARE(m.t.dialogs.messages(), (QStringList{u"Error Number：9003\r\n"_s + missing, missing}));
+        QCOMPARE(m.t.dialogs.messages(), (QStringList{missing + u"\r\n卡片没有存入数据库。"_s, missing}));
         QVERIFY(!QFile::exists(m.t.app.path(QStringLiteral("New.mdb"))));
     }
 

@@ -237,7 +237,7 @@ private slots:
         QVERIFY(!w.CmdChart->isEnabled());
         QTest::mouseClick(w.Command2, Qt::LeftButton);
         QVERIFY(w.list3Lines().isEmpty());
-        QCOMPARE(w.Label4->text(), QStringLiteral("总计：0人。"));
+        QCOMPARE(w.Label4->text(), QStringLiteral("总计：0人，0剂次。"));
         QVERIFY(t.dialogs.shown().isEmpty());
     }
 
@@ -251,32 +251,38 @@ private slots:
         // Both pickers on today: the children due today.
         QTest::mouseClick(w.Command2, Qt::LeftButton);
         QCOMPARE(w.list3Lines(), (QStringList{kZhang1, kWang1}));
-        QCOMPARE(w.Label4->text(), QStringLiteral("总计：2人。"));
+        QCOMPARE(w.Label4->text(), QStringLiteral("总计：2人，2剂次。"));
 
         // Lines in text order: 1000 and 20040001 before 999.
         query(w, kToday, kToday.addDays(2));
         QCOMPARE(w.list3Lines(), (QStringList{kZhang1, kLi2, kWang1, kWang3}));
         QCOMPARE(w.List3->model()->rowCount(), 4);
-        QCOMPARE(w.Label4->text(), QStringLiteral("总计：4人。"));
+        // 王 is one child with two doses.
+        QCOMPARE(w.Label4->text(), QStringLiteral("总计：3人，4剂次。"));
 
         // The other option empties the list, keeps the total and turns red.
         QTest::mouseClick(w.Option4, Qt::LeftButton);
         QVERIFY(w.Option4->isChecked());
         QVERIFY(w.list3Lines().isEmpty());
-        QCOMPARE(w.Label4->text(), QStringLiteral("总计：4人。"));
+        QCOMPARE(w.Label4->text(), QStringLiteral("总计：3人，4剂次。"));
         QCOMPARE(w.Option4->palette().color(QPalette::WindowText), QColor(Qt::red));
         QVERIFY(w.Option3->palette().color(QPalette::WindowText) != QColor(Qt::red));
 
-        // 王 was given 乙肝1 on time and 李 has a given date for 卡介苗: neither is missed.
+        // A dose due today or later is not missed yet.
+        QTest::mouseClick(w.Command2, Qt::LeftButton);
+        QVERIFY(w.list3Lines().isEmpty());
+        QCOMPARE(w.Label4->text(), QStringLiteral("总计：0人，0剂次。"));
+        // Three days on, 王 was given 乙肝1 on time and 李 has a given date for 卡介苗: neither is missed.
+        t.clock.setToday(kToday.addDays(3));
         QTest::mouseClick(w.Command2, Qt::LeftButton);
         QCOMPARE(w.list3Lines(),
                  (QStringList{kZhang1 + QStringLiteral(" 漏种"), kWang3 + QStringLiteral(" 漏种")}));
-        QCOMPARE(w.Label4->text(), QStringLiteral("总计：2人。"));
+        QCOMPARE(w.Label4->text(), QStringLiteral("总计：2人，2剂次。"));
 
         // Nothing in the period: empty, total 0.
         query(w, QDate(2010, 1, 1), QDate(2010, 1, 31));
         QVERIFY(w.list3Lines().isEmpty());
-        QCOMPARE(w.Label4->text(), QStringLiteral("总计：0人。"));
+        QCOMPARE(w.Label4->text(), QStringLiteral("总计：0人，0剂次。"));
         QVERIFY(t.dialogs.shown().isEmpty());
     }
 
@@ -307,6 +313,7 @@ private slots:
             start.updateFirst(QStringLiteral("添加文本表"),
                               {{QStringLiteral("文本前加"), QStringLiteral("东村卫生院\r\n防保科")}});
         }
+        t.clock.setToday(kToday.addDays(3)); // the missed list ends yesterday
         Form1 w(t.context());
         w.show();
         QTest::mouseClick(w.Option4, Qt::LeftButton);
@@ -324,7 +331,7 @@ private slots:
         QVERIFY(page.findText(QStringLiteral("儿童疫苗漏种通知单")));
         QVERIFY(page.findText(
             QStringLiteral("请带您的儿童到规定的接种点及时补种疫苗，以预防相应的传染性疾病。")));
-        QCOMPARE(page.findText(QStringLiteral("2004年5月3日"))->y, 3650);
+        QCOMPARE(page.findText(QStringLiteral("2004年5月6日"))->y, 3650); // the day of printing
         // The signature is the first line of the print header, at 16 points.
         const print::Text* signature = page.findText(QStringLiteral("东村卫生院"));
         QVERIFY(signature);
@@ -375,7 +382,7 @@ private slots:
         const print::Page& summary = renderings.back().document.pages[0];
         QCOMPARE(summary.strings().mid(0, 2),
                  (QStringList{QStringLiteral("儿童预约接种通知总表"),
-                              QStringLiteral("从2004年6月1日至2004年6月30日  总计：5人。")}));
+                              QStringLiteral("从2004年6月1日至2004年6月30日  总计：4人，5剂次。")}));
         QCOMPARE(summary.strings().mid(2), w.list3Lines());
         QVERIFY(t.dialogs.shown().isEmpty());
     }

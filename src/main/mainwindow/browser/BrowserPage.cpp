@@ -655,9 +655,16 @@ void BrowserPage::PopDel_Click()
     const auto field = [&](const char16_t* name) {
         return browser::valueText(values.value(columns.indexOf(QString::fromUtf16(name))));
     };
+    // Named in full, so that two daughters of one father are told apart.
     const QString child = field(u"性别") == u"男" ? QStringLiteral("之子") : QStringLiteral("之女");
-    const QString question = QStringLiteral("确实要删除") + field(u"编号") + QStringLiteral("号；\r\n") +
-                             field(u"父名") + child + QStringLiteral("的记录吗？");
+    const QString name = field(u"姓名").trimmed();
+    QString who = field(u"父名") + child;
+    const QVariant birth = values.value(columns.indexOf(store::cardColumn::kBirthDate));
+    if (birth.toDate().isValid())
+        who += QStringLiteral("，") + platform::Formats::longDate(birth.toDate()) + QStringLiteral("生");
+    const QString question = QStringLiteral("确实要删除 %1 号 %2（%3）的记录吗？")
+                                 .arg(field(u"编号"), name == u"No" ? QString() : name, who)
+                                 .replace(QStringLiteral(" 号 （"), QStringLiteral(" 号（"));
     if (!m_context.dialogs.ask(question, Icon::Question, {}, platform::Dialogs::Answer::No))
         return;
     m_quiet = true;

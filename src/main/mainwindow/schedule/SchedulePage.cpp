@@ -670,8 +670,7 @@ void SchedulePage::CmdIn_Click()
         for (int k : {1, 2, 3, 5})
             TxtSR[k]->clear();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("Error Number：") + QString::number(e.number()) +
-                                      QStringLiteral("\r\n") + e.description(),
+        m_context.dialogs.message(e.description() + QStringLiteral("\r\n卡片没有存入数据库。"),
                                   platform::Dialogs::Icon::Critical);
     }
 }

@@ -37,7 +37,7 @@ void InputMethodsPanel::load()
     LstSrf->clear();
     LstSrH->clear();
     for (const platform::KeyboardLayout& layout : m_context.layouts.installed().mid(0, 25)) {
-        LstSrf->addItem(layout.isInputMethod ? layout.description : QStringLiteral("English (American)"));
+        LstSrf->addItem(layout.isInputMethod ? layout.description : QStringLiteral("英语（美国）"));
         LstSrH->addItem(layout.id);
     }
 }

@@ -468,7 +468,7 @@ private slots:
         p.t.dialogs.answerNext(yes ? Answer::Yes : Answer::No);
         p.b->PopDel->trigger();
         const testsupport::FakeDialogs::Shown& question = p.t.dialogs.shown().at(0);
-        QCOMPARE(question.text, u"确实要删除10号；\r\n张伟"_s + child + u"的记录吗？"_s);
+        QCOMPARE(question.text, u"确实要删除 10 号（张伟"_s + child + u"，2004年2月15日生）的记录吗？"_s);
         QCOMPARE(question.icon, platform::Dialogs::Icon::Question);
         // A slip of the Enter key keeps the card.
         QCOMPARE(question.buttons, platform::Dialogs::Buttons::YesNoDefaultNo);
@@ -603,7 +603,7 @@ private slots:
         p.b->Pop1->close();
         p.t.dialogs.answerNext(Answer::No);
         p.b->PopDel->trigger();
-        QVERIFY(p.t.dialogs.lastMessage().startsWith(u"确实要删除100号；"_s));
+        QVERIFY(p.t.dialogs.lastMessage().startsWith(u"确实要删除 100 号（李强之子，2003年12月31日生）"_s));
     }
 
     void gridCardWithoutBirthDate()

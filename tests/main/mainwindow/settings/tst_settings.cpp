@@ -663,9 +663,9 @@ private slots:
         SettingsPage* s = m.s;
         QCOMPARE(s->LstSrf->count(), 0);
         m.showSettings();
-        // A layout that is no input method is "English (American)" whatever its language.
-        QCOMPARE(Main::lines(s->LstSrf), (QStringList{u"English (American)"_s, u"中文 (简体) - 微软拼音"_s,
-                                                      u"English (American)"_s, u"中文 (简体) - 五笔"_s}));
+        // A layout that is no input method is "英语（美国）" whatever its language.
+        QCOMPARE(Main::lines(s->LstSrf), (QStringList{u"英语（美国）"_s, u"中文 (简体) - 微软拼音"_s,
+                                                      u"英语（美国）"_s, u"中文 (简体) - 五笔"_s}));
         QCOMPARE(Main::lines(s->LstSrH),
                  (QStringList{u"00000409"_s, u"E00E0804"_s, u"00000407"_s, u"E0200804"_s}));
         QVERIFY(s->LstSrH->isHidden());
