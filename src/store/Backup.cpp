@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace store {
@@ -27,6 +28,7 @@ const QString kSettingColumn = QStringLiteral("TheFolder");
 const QString kBackupFolder = QStringLiteral("备份");
 constexpr int kDailyKept = 30;
 constexpr int kMonthsKept = 24;
+constexpr int kLongestGap = 62; // days without a start before the clock is doubted
 
 QString dayName(const QDate& day)
 {
@@ -277,9 +279,45 @@ void refuseOnServer(const AppFolder& folder)
 
 } // namespace
 
-BackupCopy Backups::make(const QString& name)
+namespace {
+
+/// One copy at a time into a backup folder: two programs started together would otherwise build
+/// the same day's copy in the same hidden folder and each spoil the other's files. Held on a
+/// file of the folder, so a killed program's lock goes with it.
+class CopyLock
 {
-    refuseOnServer(m_folder);
+public:
+    explicit CopyLock(const QString& root)
+    {
+        const QByteArray path = QFile::encodeName(QDir(root).filePath(QStringLiteral(".备份.lock")));
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+            throw Error(Error::CantOpen, QStringLiteral("无法锁定备份文件夹 %1：%2")
+                                             .arg(QDir::toNativeSeparators(root),
+                                                  QString::fromLocal8Bit(std::strerror(errno))));
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~CopyLock() { ::close(m_fd); }
+    CopyLock(const CopyLock&) = delete;
+    CopyLock& operator=(const CopyLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+/// Whether a copy's folder holds every file: a folder without one of them is no copy.
+bool complete(const QString& dir)
+{
+    const AppFolder copy(dir);
+    return std::all_of(std::begin(kDbFiles), std::end(kDbFiles),
+                       [&copy](DbFile file) { return copy.exists(file); });
+}
+
+} // namespace
+
+void Backups::makeRoot() const
+{
     const QDir root(m_root);
     // The folder that holds "备份" is never made here: a chosen USB stick that is not plugged in
     // must not turn into a folder of the same name on this disk.
@@ -297,6 +335,22 @@ BackupCopy Backups::make(const QString& name)
     if (!QFileInfo(m_root).isDir() &&
         !QDir().mkdir(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         throw Error(Error::CantOpen, QStringLiteral("无法创建备份文件夹 %1").arg(m_root));
+}
+
+BackupCopy Backups::make(const QString& name)
+{
+    refuseOnServer(m_folder);
+    makeRoot();
+    const CopyLock lock(m_root);
+    return makeLocked(name);
+}
+
+BackupCopy Backups::makeLocked(const QString& name)
+{
+    const QDir root(m_root);
+    // Under the lock no other program is making a copy: a hidden folder left here is a killed one's.
+    for (const QString& left : root.entryList({QStringLiteral(".*.part")}, QDir::Dirs | QDir::Hidden))
+        QDir(root.filePath(left)).removeRecursively();
     const QString final = root.filePath(name);
     if (QFileInfo::exists(final))
         throw Error(Error::Generic, QStringLiteral("备份 %1 已经存在").arg(name));
@@ -338,10 +392,19 @@ bool Backups::makeDaily(const QDate& today)
 {
     if (m_folder.onServer())
         return false;
+    makeRoot();
+    // A second program started meanwhile waits here, then finds the copy the first one made.
+    const CopyLock lock(m_root);
     const QString name = dayName(today);
-    if (QFileInfo::exists(QDir(m_root).filePath(name)))
-        return false;
-    make(name);
+    const QString day = QDir(m_root).filePath(name);
+    if (QFileInfo::exists(day)) {
+        if (complete(day))
+            return false;
+        // Left by an older program that two starts spoiled: it is no copy, and is made again.
+        if (!QDir(day).removeRecursively())
+            throw Error(Error::CantOpen, QStringLiteral("无法清除不完整的备份 %1").arg(name));
+    }
+    makeLocked(name);
     prune(today);
     return true;
 }
@@ -375,8 +438,13 @@ QList<QDate> Backups::keptDays(QList<QDate> days, const QDate& today)
 {
     std::sort(days.begin(), days.end(), std::greater<>());
     QSet<QDate> kept;
-    for (qsizetype i = 0; i < days.size() && i < kDailyKept; ++i)
+    // A copy dated after today (the clock was put back) is kept but not counted among the 30.
+    int counted = 0;
+    for (qsizetype i = 0; i < days.size() && counted < kDailyKept; ++i) {
         kept.insert(days.at(i));
+        if (days.at(i) <= today)
+            ++counted;
+    }
     // The first copy of each of the last 24 months, this month included.
     const QDate firstMonth = QDate(today.year(), today.month(), 1).addMonths(-(kMonthsKept - 1));
     for (auto it = days.crbegin(); it != days.crend(); ++it) {
@@ -407,6 +475,15 @@ QStringList Backups::prune(const QDate& today)
         if (date.isValid() && name == dayName(date))
             days << date;
     }
+    // Today far past every earlier copy: the clock may be wrong (years ahead), and a wrong clock
+    // must not prune the monthly copies. Pruning waits for a day that follows the copies.
+    QDate newestBefore;
+    for (const QDate& d : days) {
+        if (d < today && d > newestBefore)
+            newestBefore = d;
+    }
+    if (newestBefore.isValid() && newestBefore < today.addDays(-kLongestGap))
+        return {};
     const QList<QDate> kept = keptDays(days, today);
     QStringList removed;
     for (const QDate& day : days) {

@@ -44,8 +44,9 @@ public:
 
     const QString& root() const { return m_root; }
 
-    /// Today's copy unless there is one; then prunes. Returns whether a copy was made.
-    /// Throws store::Error, having left no half copy behind.
+    /// Today's copy unless there is a complete one; then prunes. Returns whether a copy was made.
+    /// One program at a time makes a copy into a folder; another waits for it. Throws
+    /// store::Error, having left no half copy behind.
     bool makeDaily(const QDate& today);
 
     /// A verified copy of the four files into a new folder of this name. Throws store::Error.
@@ -70,6 +71,11 @@ public:
     static QString busyMessage();
 
 private:
+    /// Makes the "备份" folder, owner-only, unless the folder that should hold it is missing.
+    void makeRoot() const;
+    /// make() for a caller that holds the folder's copy lock.
+    BackupCopy makeLocked(const QString& name);
+
     AppFolder m_folder;
     QString m_root;
 };

@@ -67,6 +67,48 @@ private slots:
                  QStringLiteral("第%1次").arg(kRounds - 1));
     }
 
+    void startsTogetherMakeOneWholeCopy()
+    {
+        testsupport::AppFixture app;
+        if (testsupport::AppFixture::onServer())
+            QSKIP("a clinic on a server is backed up by the server");
+        {
+            // Enough cards that the copy of the card file takes a while.
+            store::Database cards(app.folder(), store::DbFile::New);
+            store::Database::Transaction transaction(cards);
+            for (int i = 1; i <= 20000; ++i)
+                cards.append(store::kCardTable, {{QStringLiteral("金卡号"), i},
+                                                 {QStringLiteral("编号"), i},
+                                                 {QStringLiteral("父名"), QStringLiteral("张三")}});
+            transaction.commit();
+        }
+        // A copy of an older program spoiled by two starts, and a killed one's hidden folder.
+        const QDir root(QDir(app.dir()).filePath(QStringLiteral("备份")));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("2026-03-09"))));
+        QVERIFY(QFile::copy(app.path(QStringLiteral("Start.sjk")),
+                            root.filePath(QStringLiteral("2026-03-09/Start.sjk"))));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral(".2026-03-01.part"))));
+
+        QProcess starts[3];
+        for (QProcess& p : starts)
+            startWorker(p, {QStringLiteral("backup"), app.dir(), QStringLiteral("2026-03-09")});
+        for (QProcess& p : starts) {
+            QVERIFY(p.waitForStarted());
+            QVERIFY(p.waitForFinished(120000));
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+                     p.readAllStandardError().constData());
+            QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString()); // nothing to tell
+        }
+        QCOMPARE(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("2026-03-09")});
+        const QDir day(root.filePath(QStringLiteral("2026-03-09")));
+        for (const QString& name : {QStringLiteral("Start.sjk"), QStringLiteral("Adjust.mdb"),
+                                    QStringLiteral("New.mdb"), QStringLiteral("baobiao.mdb")})
+            QVERIFY2(day.exists(name), qPrintable(name));
+        store::Database copy(day.filePath(QStringLiteral("New.mdb")));
+        QCOMPARE(copy.count(store::kCardTable), 20000);
+    }
+
     void noRebuildWhileTheMainWindowHasTheCards()
     {
         testsupport::AppFixture app;

@@ -22,6 +22,7 @@
 #include "settings/SettingsPage.h"
 #include "setup/FrmStart.h"
 
+#include "store/Backup.h"
 #include "store/Database.h"
 #include "store/Statements.h"
 
@@ -213,6 +214,14 @@ int saveOnLine(const QString& dir)
     return 0;
 }
 
+/// The day's copy as a program's start makes it; prints what the start would tell the user.
+int backupAtStart(const QString& dir, const QString& day)
+{
+    const QString told = store::backupAtStart(store::AppFolder(dir), QDate::fromString(day, Qt::ISODate));
+    std::printf("%s", qPrintable(told));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -235,5 +244,7 @@ int main(int argc, char** argv)
         return holdMain(dir);
     if (mode == u"save-on-line")
         return saveOnLine(dir);
+    if (mode == u"backup")
+        return backupAtStart(dir, args.value(3));
     return 2;
 }

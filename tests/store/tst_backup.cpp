@@ -137,6 +137,31 @@ private slots:
                     (d.day() == 1 && d >= QDate(today.year(), today.month(), 1).addMonths(-23)));
     }
 
+    void aClockFarAheadOrBackPrunesNothingItShouldKeep()
+    {
+        testsupport::AppFixture app;
+        const QDate first(2025, 1, 15);
+        testsupport::FakeClock clock(QDateTime(first, QTime(8, 0)));
+        const Backups backups(app.folder());
+        for (int day = 0; day < 100; ++day) {
+            QCOMPARE(backupAtStart(app.folder(), clock.today()), QString());
+            clock.setToday(clock.today().addDays(1));
+        }
+        const QStringList before = dayNames(backups.root());
+        // One start ten years ahead: its copy is made, nothing older is pruned.
+        QCOMPARE(backupAtStart(app.folder(), QDate(2035, 4, 25)), QString());
+        QCOMPARE(dayNames(backups.root()), before + QStringList{QStringLiteral("2035-04-25")});
+        // The clock set right again: that copy is kept and not counted, the next day prunes as before.
+        QCOMPARE(backupAtStart(app.folder(), clock.today()), QString());
+        const QStringList after = dayNames(backups.root());
+        QVERIFY(after.contains(QStringLiteral("2035-04-25")));
+        int daily = 0;
+        for (const QString& name : after)
+            daily += QDate::fromString(name, Qt::ISODate) > clock.today().addDays(-30) &&
+                     QDate::fromString(name, Qt::ISODate) <= clock.today();
+        QCOMPARE(daily, 30);
+    }
+
     void aFailedBackupIsSaidAndChangesNothing_data()
     {
         QTest::addColumn<bool>("fullDisk");
