@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "store/CardLock.h"
 #include "store/Error.h"
 #include "ui/Look.h"
 
@@ -92,11 +93,22 @@ void FrmBackup::CmdRestore_Click()
     if (row < 0 || row >= m_copies.size())
         return;
     const store::BackupCopy& copy = m_copies.at(row);
+    // Refused before the question, so that a "是" is never answered with a refusal.
+    {
+        QString why;
+        if (!store::CardLock::tryAcquire(m_folder, store::CardLock::Mode::Exclusive, &why)) {
+            m_dialogs.message(why.isEmpty() ? store::Backups::busyMessage() : why,
+                              platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok,
+                              windowTitle());
+            return;
+        }
+    }
     const QString question = QStringLiteral("用 %1 的备份（%2 张卡片）替换现在的数据文件吗？\r\n\r\n"
                                             "现在的四个文件会先另存为一份备份。")
                                  .arg(copy.date.toString(QStringLiteral("yyyy年M月d日")))
                                  .arg(copy.cards);
-    if (!m_dialogs.ask(question, platform::Dialogs::Icon::Question, windowTitle()))
+    if (!m_dialogs.ask(question, platform::Dialogs::Icon::Question, windowTitle(),
+                       platform::Dialogs::Answer::No))
         return;
     try {
         const QString aside = store::Backups(m_folder).restore(copy.name, m_clock.now());

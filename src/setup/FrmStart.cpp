@@ -16,6 +16,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -574,8 +576,9 @@ bool FrmStart::leave()
     }
     if (m_changes == 0)
         return true;
+    // Enter keeps the card file: emptying it takes a deliberate "是".
     if (m_dialogs.message(leaveQuestion(), platform::Dialogs::Icon::Warning,
-                          platform::Dialogs::Buttons::YesNo) != platform::Dialogs::Answer::Yes)
+                          platform::Dialogs::Buttons::YesNoDefaultNo) != platform::Dialogs::Answer::Yes)
         return false;
 
     QStringList names;
@@ -588,6 +591,23 @@ bool FrmStart::leave()
     // The day's copy of all four files, if there is none yet, before the card file is replaced.
     if (const QString problem = store::backupAtStart(m_folder, m_clock.today()); !problem.isEmpty())
         m_dialogs.message(problem, platform::Dialogs::Icon::Warning);
+    // And a copy of the files as they are now, whatever the day's copy holds: the cards saved
+    // since the morning are about to leave the card file.
+    if (!m_folder.onServer()) {
+        try {
+            store::Backups backups(m_folder);
+            const QString stem = m_clock.now().toString(QStringLiteral("yyyy-MM-dd 重建前 HHmmss"));
+            QString name = stem;
+            for (int n = 2; QFileInfo::exists(QDir(backups.root()).filePath(name)); ++n)
+                name = stem + QStringLiteral(" (%1)").arg(n);
+            backups.make(name);
+        } catch (const store::Error& e) {
+            if (!m_dialogs.ask(
+                    QStringLiteral("重建前的备份未能完成：%1\r\n\r\n仍然重建数据库吗？").arg(e.description()),
+                    platform::Dialogs::Icon::Warning, {}, platform::Dialogs::Answer::No))
+                return false;
+        }
+    }
     // A county's file takes a while: each step is shown, and none can be stopped, since stopping
     // half-way would only leave a partial file to clean up; the old file stays until the last step.
     QProgressDialog progress(this);
@@ -609,7 +629,11 @@ bool FrmStart::leave()
     progress.reset();
     switch (result.outcome) {
     case setup::CardRebuild::Outcome::Rebuilt:
-        m_dialogs.message(result.message);
+        m_dialogs.message(
+            result.copyPath.isEmpty()
+                ? result.message
+                : result.message +
+                      QStringLiteral("\r\n旧数据保存在：%1").arg(QDir::toNativeSeparators(result.copyPath)));
         return true;
     case setup::CardRebuild::Outcome::Busy:
     case setup::CardRebuild::Outcome::Refused:
@@ -628,4 +652,5 @@ void FrmStart::CodBackup_Click()
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::WindowModal);
     window->show();
+    ui::centreOnScreen(window);
 }

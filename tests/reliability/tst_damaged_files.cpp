@@ -13,14 +13,14 @@
 #include "AppFixture.h"
 #include "setup/CardRebuild.h"
 
-#include "stats/Form1.h"
-#include "reports/Form2.h"
+#include "login/frmLogin.h"
 #include "mainwindow/FrmGen.h"
-#include "setup/FrmStart.h"
+#include "reports/Form2.h"
 #include "schedule/SchedulePage.h"
 #include "settings/SettingsPage.h"
-#include "login/frmLogin.h"
+#include "setup/FrmStart.h"
 #include "setup/frmLogin1.h"
+#include "stats/Form1.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -417,9 +417,13 @@ private slots:
         disk.fill();
         const QMap<QString, QByteArray> before = contents(disk.dir());
         c.dialogs.clear();
+        // The copy made before a rebuild fails first, and the clerk is asked whether to go on.
+        c.dialogs.answerNext(Dialogs::Answer::Yes);
         c.dialogs.answerNext(Dialogs::Answer::Yes);
         w.close();
         QVERIFY(!w.hasEnded());
+        QVERIFY2(c.dialogs.messages().join(u" | "_s).contains(u"重建前的备份未能完成"_s),
+                 qPrintable(c.dialogs.messages().join(u" | "_s)));
         const QString told = c.dialogs.lastMessage();
         QVERIFY2(told.contains(u"New.mdb"_s) && told.contains(u"磁盘空间"_s), qPrintable(told));
         verifyAsBefore(disk, before);

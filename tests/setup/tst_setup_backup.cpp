@@ -55,9 +55,10 @@ private slots:
         holder.start(QStringLiteral(HOLD_CARD_LOCK), {app.dir()});
         QVERIFY(holder.waitForStarted());
         QVERIFY(holder.waitForReadyRead());
-        dialogs.answerNext(platform::Dialogs::Answer::Yes);
+        // Refused before the question: no "是" is ever answered with a refusal.
+        dialogs.clear();
         w.CmdRestore->click();
-        QCOMPARE(dialogs.lastMessage(), Backups::busyMessage());
+        QCOMPARE(dialogs.messages(), QStringList{Backups::busyMessage()});
         QCOMPARE(Database(app.folder(), DbFile::New).count(kCardTable), 2);
         QCOMPARE(w.GridBackups->rowCount(), 1);
         holder.closeWriteChannel();
@@ -66,6 +67,7 @@ private slots:
         w.GridBackups->selectRow(0);
         dialogs.answerNext(platform::Dialogs::Answer::Yes);
         w.CmdRestore->click();
+        QCOMPARE(dialogs.shown().at(1).buttons, platform::Dialogs::Buttons::YesNoDefaultNo);
         QCOMPARE(
             dialogs.lastMessage(),
             QStringLiteral("已恢复 2026-03-09 的备份。恢复前的文件保存在备份“2026-03-10 恢复前 090102”中。"));

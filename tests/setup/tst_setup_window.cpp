@@ -8,6 +8,7 @@
 
 #include "setup/FrmStart.h"
 
+#include "store/Backup.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
 #include "store/Statements.h"
@@ -417,7 +418,7 @@ private slots:
                                             "建立最新的空数据库，旧数据将存储为“*.old”文件。\r\n\r\n"
                                             "点击“否”将返回“初始设定”。"));
         QCOMPARE(asked.icon, Dialogs::Icon::Warning);
-        QCOMPARE(asked.buttons, Dialogs::Buttons::YesNo);
+        QCOMPARE(asked.buttons, Dialogs::Buttons::YesNoDefaultNo); // Enter keeps the card file
         QVERIFY(w.isVisible());
         QVERIFY(!w.hasEnded());
         QCOMPARE(w.changeCount(), 1);
@@ -426,12 +427,22 @@ private slots:
         e.dialogs.answerNext(Dialogs::Answer::Yes);
         QTest::mouseClick(w.CodExit, Qt::LeftButton);
         const auto& done = e.dialogs.shown().last();
-        QCOMPARE(done.text, QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。"));
+        QCOMPARE(done.text, QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。\r\n旧数据保存在：") +
+                                QDir::toNativeSeparators(e.app.path(QStringLiteral("04-3-5 13 5.old"))));
         QCOMPARE(done.icon, Dialogs::Icon::None);
         QCOMPARE(done.buttons, Dialogs::Buttons::Ok);
         QVERIFY(w.hasEnded());
         QVERIFY(!w.isVisible());
         QCOMPARE(copies(e.app), QStringList{QStringLiteral("04-3-5 13 5.old")});
+        // A checked copy of the four files as they were just before, besides the day's copy.
+        if (!testsupport::AppFixture::onServer()) {
+            const QDir root(store::Backups(e.app.folder()).root());
+            QCOMPARE(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                     (QStringList{QStringLiteral("2004-03-05"), QStringLiteral("2004-03-05 重建前 130500")}));
+            const QString copy = root.filePath(QStringLiteral("2004-03-05 重建前 130500/New.mdb"));
+            QCOMPARE(store::Database(copy).columnCount(store::kCardTable),
+                     53); // the old schedule's card file
+        }
         QCOMPARE(bytes(e.app.path(QStringLiteral("04-3-5 13 5.old"))).isEmpty(), false);
         QCOMPARE(store::Database(e.app.folder(), store::DbFile::New).columnCount(store::kCardTable), 15);
         // Every step was shown while it ran, the replacing one last.
