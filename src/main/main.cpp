@@ -40,7 +40,12 @@ int main(int argc, char** argv)
     platform::Formats formats(clock);
     ui::QtDialogs dialogs(QStringLiteral("Pelvarinostrum"));
     const QString exeDir = QCoreApplication::applicationDirPath();
-    const store::DataFolderChoice data = store::chooseDataFolder(app.arguments(), exeDir, true);
+    const store::DataFolderChoice data = store::chooseDataFolder(
+        app.arguments(), exeDir, true, store::userDataFolder(), [&dialogs](const QString& q) {
+            return dialogs.ask(q, platform::Dialogs::Icon::Question, {}, platform::Dialogs::Answer::No);
+        });
+    if (data.declined)
+        return 1;
     if (data.dir.isEmpty()) {
         dialogs.message(data.problem, platform::Dialogs::Icon::Critical, platform::Dialogs::Buttons::Ok, {});
         return 2;

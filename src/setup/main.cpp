@@ -26,8 +26,13 @@ int main(int argc, char** argv)
 
     platform::SystemClock clock;
     ui::QtDialogs dialogs(QStringLiteral("Start"));
-    const store::DataFolderChoice data =
-        store::chooseDataFolder(app.arguments(), QCoreApplication::applicationDirPath(), true);
+    const store::DataFolderChoice data = store::chooseDataFolder(
+        app.arguments(), QCoreApplication::applicationDirPath(), true, store::userDataFolder(),
+        [&dialogs](const QString& q) {
+            return dialogs.ask(q, platform::Dialogs::Icon::Question, {}, platform::Dialogs::Answer::No);
+        });
+    if (data.declined)
+        return 1;
     if (data.dir.isEmpty()) {
         dialogs.message(data.problem, platform::Dialogs::Icon::Critical, platform::Dialogs::Buttons::Ok, {});
         return 2;

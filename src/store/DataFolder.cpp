@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
@@ -122,8 +123,44 @@ QStringList copyShippedFiles(const QString& from, const QString& to)
     return copied;
 }
 
+namespace {
+
+/// Why a folder given on the command line cannot be used, in one sentence; empty when it can or
+/// when it is simply not there.
+QString givenFolderProblem(const QString& dir)
+{
+    const QString shown = QDir::toNativeSeparators(dir);
+    const QByteArray name = QFile::encodeName(dir);
+    struct stat st
+    {
+    };
+    if (::stat(name.constData(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT && !QFileInfo(dir).isSymLink())
+            return {};
+        if (error == ENOENT)
+            return QStringLiteral("数据文件夹 %1 是一个链接，它指向的位置不存在。").arg(shown);
+        if (error == ELOOP)
+            return QStringLiteral("数据文件夹 %1 是一个链接，它绕回到自己，找不到真正的文件夹。").arg(shown);
+        if (error == EACCES)
+            return QStringLiteral("没有权限进入数据文件夹 %1 所在的文件夹。").arg(shown);
+        if (error == ENOTDIR)
+            return QStringLiteral("数据文件夹 %1 的路径中有一段不是文件夹。").arg(shown);
+        return QStringLiteral("无法使用数据文件夹 %1：%2")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("数据文件夹 %1 不是文件夹，而是一个文件。请在 --folder 后面写文件夹。")
+            .arg(shown);
+    if (::access(name.constData(), R_OK | W_OK | X_OK) != 0)
+        return QStringLiteral("没有权限读写数据文件夹 %1。").arg(shown);
+    return {};
+}
+
+} // namespace
+
 DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& exeDir, bool fill,
-                                  const QString& userDir)
+                                  const QString& userDir, const CreateFolderQuestion& createMissing)
 {
     DataFolderChoice choice;
     QString given;
@@ -148,9 +185,23 @@ DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& e
             choice.rest << arg;
         }
     }
-    if (hasGiven)
-        choice.dir = QDir(given).absolutePath();
-    else if (holdsAllFiles(exeDir))
+    if (hasGiven) {
+        const QString dir = QDir(given).absolutePath();
+        if (const QString problem = givenFolderProblem(dir); !problem.isEmpty()) {
+            choice.problem = problem;
+            return choice;
+        }
+        if (fill && !QFileInfo::exists(dir)) {
+            // The stick not plugged in: cards typed into a new folder would hide under its mount point.
+            const QString question = QStringLiteral("数据文件夹 %1 不存在。新建一个空的诊所数据文件夹吗？")
+                                         .arg(QDir::toNativeSeparators(dir));
+            if (!createMissing || !createMissing(question)) {
+                choice.declined = true;
+                return choice;
+            }
+        }
+        choice.dir = dir;
+    } else if (holdsAllFiles(exeDir))
         choice.dir = QDir(exeDir).absolutePath();
     else
         choice.dir = QDir(userDir).absolutePath();

@@ -9,15 +9,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace store {
 
 struct DataFolderChoice
 {
-    QString dir;        ///< the chosen folder, absolute; empty when the arguments are wrong
-    QString problem;    ///< why there is no folder or why filling it failed, in Chinese; else empty
-    QStringList filled; ///< the names of the files copied in from the shipped ones
-    QStringList rest;   ///< the arguments without `--folder DIR`
+    QString dir;           ///< the chosen folder, absolute; empty when the arguments are wrong
+    QString problem;       ///< why there is no folder or why filling it failed, in Chinese; else empty
+    QStringList filled;    ///< the names of the files copied in from the shipped ones
+    QStringList rest;      ///< the arguments without `--folder DIR`
+    bool declined = false; ///< the user chose not to make a missing `--folder DIR`: end quietly
 };
+
+/// Asked when `--folder DIR` names a folder that is not there (a USB stick not plugged in):
+/// whether to make a new, empty clinic there.
+using CreateFolderQuestion = std::function<bool(const QString& question)>;
 
 /// The per-user data folder: ~/.local/share/Pelvarinostrum under the usual XDG rules. It does
 /// not depend on which program asks.
@@ -34,8 +41,13 @@ bool holdsAllFiles(const QString& dir);
 /// holds none of the four files gets the shipped ones; a file that is there is never written over,
 /// and a folder that holds some of them is left as it is, so a lost card file is reported, not
 /// silently replaced by an empty one.
+///
+/// A folder given with `--folder` must be a folder that can be used: a file, a link to nowhere or
+/// a folder without permission is said as such. With `fill`, a given folder that is not there is
+/// made only when `createMissing` says so; without it, or when it says no, there is no folder.
 DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& exeDir, bool fill,
-                                  const QString& userDir = userDataFolder());
+                                  const QString& userDir = userDataFolder(),
+                                  const CreateFolderQuestion& createMissing = {});
 
 /// Copies the shipped files that are missing into `to`, owner-only; returns the names copied.
 /// Each file is copied under a temporary name and renamed into place, so a failure leaves no

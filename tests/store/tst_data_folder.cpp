@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace store;
 
 namespace {
@@ -119,6 +121,82 @@ private slots:
         QCOMPARE(choice.dir, clinic.path());
         QVERIFY(choice.filled.isEmpty());
         QCOMPARE(QDir(clinic.path()).entryList(QDir::Files).size(), 1);
+    }
+
+    void aGivenFolderThatIsNotThereIsMadeOnlyWhenAsked_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("no: nothing made") << false;
+        QTest::newRow("yes: a new clinic") << true;
+    }
+    void aGivenFolderThatIsNotThereIsMadeOnlyWhenAsked()
+    {
+        QFETCH(bool, answer);
+        Install install;
+        const QString stick = QDir(install.root.path()).filePath(QStringLiteral("media/usb/clinic"));
+        QStringList asked;
+        const DataFolderChoice choice =
+            chooseDataFolder({QStringLiteral("prog"), QStringLiteral("--folder"), stick}, install.bin, true,
+                             install.user, [&](const QString& q) {
+                                 asked << q;
+                                 return answer;
+                             });
+        QCOMPARE(
+            asked,
+            QStringList{QStringLiteral("数据文件夹 %1 不存在。新建一个空的诊所数据文件夹吗？").arg(stick)});
+        QCOMPARE(choice.declined, !answer);
+        QCOMPARE(choice.dir, answer ? stick : QString());
+        QCOMPARE(holdsAllFiles(stick), answer);
+        QCOMPARE(QFileInfo::exists(QDir(install.root.path()).filePath(QStringLiteral("media"))), answer);
+        // The tools never fill a folder, and never ask.
+        const DataFolderChoice tool = chooseDataFolder(
+            {QStringLiteral("prog"), QStringLiteral("--folder"), stick + QStringLiteral("2")}, install.bin,
+            false, install.user);
+        QVERIFY(!tool.declined);
+        QVERIFY(tool.problem.isEmpty());
+    }
+
+    void aGivenPathThatIsNoFolderIsSaidAsSuch_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a file") << "file"
+                                << "不是文件夹，而是一个文件";
+        QTest::newRow("a link to itself") << "loop"
+                                          << "绕回到自己";
+        QTest::newRow("a link to nowhere") << "dangling"
+                                           << "指向的位置不存在";
+        QTest::newRow("no permission") << "locked"
+                                       << "没有权限";
+    }
+    void aGivenPathThatIsNoFolderIsSaidAsSuch()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        Install install;
+        const QString path = QDir(install.root.path()).filePath(QStringLiteral("clinic"));
+        if (kind == u"file") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == u"loop") {
+            QVERIFY(QFile::link(path, path));
+        } else if (kind == u"dangling") {
+            QVERIFY(QFile::link(path + QStringLiteral("-gone"), path));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root may enter any folder");
+            QVERIFY(QDir().mkdir(path));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        }
+        bool asked = false;
+        const DataFolderChoice choice =
+            chooseDataFolder({QStringLiteral("prog"), QStringLiteral("--folder"), path}, install.bin, true,
+                             install.user, [&](const QString&) { return asked = true; });
+        QVERIFY(!asked);
+        QVERIFY(choice.dir.isEmpty());
+        QVERIFY2(choice.problem.contains(problem), qPrintable(choice.problem));
+        QVERIFY(!choice.problem.contains(QStringLiteral("U盘")));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void problemsAreSaid_data()
