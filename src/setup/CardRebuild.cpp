@@ -245,13 +245,24 @@ CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, co
     const auto lock = store::CardLock::tryAcquire(m_folder, store::CardLock::Mode::Exclusive, &why);
     if (!lock && !why.isEmpty())
         return {Outcome::Failed, why + QStringLiteral("\r\n新数据库没有建立，原有数据库没有改动。"), {}};
-    if (!lock) {
-        const int desks = store::CardLock::desksUsingCards(m_folder);
-        return {Outcome::Busy,
-                busyMessage() +
-                    (desks > 0
-                         ? QStringLiteral("\r\n现在有 %1 个程序连着服务器上的儿童建卡数据库。").arg(desks)
-                         : QString()),
+    const auto busy = [](int desks) {
+        return Result{
+            Outcome::Busy,
+            busyMessage() +
+                (desks > 0 ? QStringLiteral("\r\n现在有 %1 个程序连着服务器上的儿童建卡数据库。").arg(desks)
+                           : QString()),
+            {}};
+    };
+    if (!lock)
+        return busy(store::CardLock::desksUsingCards(m_folder));
+    // A server restarted a moment ago has taken every desk's lock with it: the desks take it
+    // again within a second, and one that finds it held still shows by its lock connection.
+    try {
+        if (const int desks = store::CardLock::desksComingBack(m_folder); desks > 0)
+            return busy(desks);
+    } catch (const store::Error& e) {
+        return {Outcome::Failed,
+                e.description() + QStringLiteral("\r\n新数据库没有建立，原有数据库没有改动。"),
                 {}};
     }
     step(Step::Building);

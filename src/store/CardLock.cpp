@@ -8,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -68,29 +70,40 @@ CardLock::CardLock(int fd, QString path, Mode mode) : m_fd(fd), m_path(std::move
     heldLocks().append(this);
 }
 
-CardLock::CardLock(std::unique_ptr<ServerConnection> server, Mode mode)
-    : m_mode(mode), m_server(std::move(server))
+namespace {
+
+constexpr int kKeepIntervalMs = 1000;
+constexpr int kDeskReturnMs = 2500; // a desk looks every second; reconnecting takes a moment more
+
+/// A connection for the card lock; a desk's is named, so a rebuild can count desks that lost their lock.
+std::unique_ptr<ServerConnection> lockConnection(const AppFolder& folder, CardLock::Mode mode)
 {
+    if (!folder.server())
+        throw Error(Error::CantOpen, folder.serverProblem());
+    return std::make_unique<ServerConnection>(*folder.server(), mode == CardLock::Mode::Shared
+                                                                    ? kDeskLockApplication
+                                                                    : QStringLiteral("Pelvarinostrum"));
 }
 
-namespace {
+/// Takes the lock on the connection without waiting; held until the connection closes, also
+/// when the program ends without closing it. Throws Error.
+bool takeLock(ServerConnection& server, const AppFolder& folder, CardLock::Mode mode)
+{
+    QSqlQuery q(server.db());
+    const QString take = mode == CardLock::Mode::Shared ? QStringLiteral("pg_try_advisory_lock_shared")
+                                                        : QStringLiteral("pg_try_advisory_lock");
+    if (!q.exec(QStringLiteral("SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(kCardLockKey)) || !q.next())
+        throw serverError(q.lastError(), folder.server()->displayName());
+    return q.value(0).toBool();
+}
 
 std::unique_ptr<ServerConnection> serverLock(const AppFolder& folder, CardLock::Mode mode, QString* why)
 {
     if (why)
         why->clear();
     try {
-        if (!folder.server())
-            throw Error(Error::CantOpen, folder.serverProblem());
-        auto server = std::make_unique<ServerConnection>(*folder.server());
-        QSqlQuery q(server->db());
-        // Held by the connection until it closes, also when the program ends without closing it.
-        const QString take = mode == CardLock::Mode::Shared ? QStringLiteral("pg_try_advisory_lock_shared")
-                                                            : QStringLiteral("pg_try_advisory_lock");
-        if (!q.exec(QStringLiteral("SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(kCardLockKey)) ||
-            !q.next())
-            throw serverError(q.lastError(), folder.server()->displayName());
-        if (!q.value(0).toBool())
+        auto server = lockConnection(folder, mode);
+        if (!takeLock(*server, folder, mode))
             return nullptr;
         return server;
     } catch (const Error& e) {
@@ -101,6 +114,61 @@ std::unique_ptr<ServerConnection> serverLock(const AppFolder& folder, CardLock::
 }
 
 } // namespace
+
+CardLock::CardLock(const AppFolder& folder, std::unique_ptr<ServerConnection> server, Mode mode)
+    : m_mode(mode), m_folder(folder), m_server(std::move(server))
+{
+    if (mode != Mode::Shared)
+        return;
+    m_keeper = std::make_unique<QTimer>();
+    m_keeper->setInterval(kKeepIntervalMs);
+    QObject::connect(m_keeper.get(), &QTimer::timeout, [this] { keepOnServer(); });
+    m_keeper->start();
+}
+
+void CardLock::keepOnServer()
+{
+    if (m_server) {
+        QSqlQuery q(m_server->db());
+        if (m_holdsServerLock && q.exec(QStringLiteral("SELECT 1")))
+            return;
+        if (!m_holdsServerLock && q.exec(QStringLiteral("SELECT 1"))) {
+            // Connected, but a rebuild held the lock at the last look: the connection stays, so
+            // that the rebuild sees this desk, and the lock is asked for again.
+            try {
+                m_holdsServerLock = takeLock(*m_server, *m_folder, m_mode);
+            } catch (const Error&) {
+                m_server.reset();
+            }
+            return;
+        }
+    }
+    // The connection is gone (a server restart): its lock with it. Taken again, or tried again
+    // at the next look while the server is still starting.
+    m_server.reset();
+    m_holdsServerLock = false;
+    try {
+        m_server = lockConnection(*m_folder, m_mode);
+        m_holdsServerLock = takeLock(*m_server, *m_folder, m_mode);
+    } catch (const Error&) {
+        m_server.reset();
+    }
+}
+
+int CardLock::desksComingBack(const AppFolder& folder)
+{
+    if (!folder.server())
+        throw Error(Error::CantOpen, folder.serverProblem());
+    QThread::msleep(kDeskReturnMs);
+    ServerConnection server(*folder.server());
+    QSqlQuery q(server.db());
+    q.prepare(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                             "AND application_name = ? AND pid <> pg_backend_pid()"));
+    q.addBindValue(kDeskLockApplication);
+    if (!q.exec() || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
 
 int CardLock::desksUsingCards(const AppFolder& folder)
 {
@@ -129,7 +197,7 @@ std::unique_ptr<CardLock> CardLock::tryAcquire(const AppFolder& folder, Mode mod
         auto server = serverLock(folder, mode, why);
         if (!server)
             return nullptr;
-        return std::unique_ptr<CardLock>(new CardLock(std::move(server), mode));
+        return std::unique_ptr<CardLock>(new CardLock(folder, std::move(server), mode));
     }
     const QString lock = lockPath(folder);
     const int fd = openLockFile(lock);
@@ -153,8 +221,8 @@ std::unique_ptr<CardLock> CardLock::tryAcquire(const AppFolder& folder, Mode mod
 
 CardLock::~CardLock()
 {
-    if (m_server)
-        return; // the lock goes with its connection
+    if (m_fd < 0)
+        return; // on a server the lock goes with its connection
     heldLocks().removeAll(this);
     ::flock(m_fd, LOCK_UN);
     ::close(m_fd);

@@ -9,11 +9,17 @@
 // rebuild also looks for other programs' SQLite locks on the card file (otherConnections).
 //
 // For a clinic on a server the lock is the server's advisory lock on the card table, held on a
-// connection of its own: every desk's program shares it, the rebuild takes it alone.
+// connection of its own: every desk's program shares it, the rebuild takes it alone. A server
+// restart ends that connection and its lock, so a desk looks at it every second and connects and
+// takes the lock again; the rebuild, having taken the lock, waits longer than that and counts the
+// desks' lock connections, so that a restart just before it cannot let it run under open desks.
 
 #include "AppFolder.h"
 
 #include <memory>
+#include <optional>
+
+class QTimer;
 
 namespace store {
 
@@ -42,15 +48,25 @@ public:
     /// How many programs, on any desk, have the card table of a clinic on a server open.
     static int desksUsingCards(const AppFolder& folder);
 
+    /// For a rebuild on a server that has just taken the lock: waits longer than a desk takes to
+    /// come back after a server restart, then counts the programs other than this one that have
+    /// a desk's lock connection open, whether or not they could take the lock again. Throws Error.
+    static int desksComingBack(const AppFolder& folder);
+
 private:
     CardLock(int fd, QString path, Mode mode);
-    CardLock(std::unique_ptr<ServerConnection> server, Mode mode);
+    CardLock(const AppFolder& folder, std::unique_ptr<ServerConnection> server, Mode mode);
     bool renew(QString* why);
+    /// A desk on a server: the lock's connection still there, else made again and the lock retaken.
+    void keepOnServer();
 
     int m_fd = -1;
     QString m_path;
     Mode m_mode;
+    std::optional<AppFolder> m_folder; // of a lock on a server
     std::unique_ptr<ServerConnection> m_server;
+    bool m_holdsServerLock = true;
+    std::unique_ptr<QTimer> m_keeper;
 };
 
 // Whether another process has a SQLite file open, read from SQLite's own locks. Only to be asked

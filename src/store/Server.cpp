@@ -93,7 +93,8 @@ QString optionValue(const QString& value)
 
 } // namespace
 
-QSqlDatabase connectServer(const ServerConfig& server, const QString& connectionName)
+QSqlDatabase connectServer(const ServerConfig& server, const QString& connectionName,
+                           const QString& applicationName)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         throw Error(Error::CantOpen,
@@ -113,7 +114,7 @@ QSqlDatabase connectServer(const ServerConfig& server, const QString& connection
     // so that opening a window or saving costs no further round trips.
     db.setConnectOptions(
         QStringLiteral("sslmode=%1;connect_timeout=10;application_name=%2;options=%3")
-            .arg(optionValue(server.sslmode), optionValue(QStringLiteral("Pelvarinostrum")),
+            .arg(optionValue(server.sslmode), optionValue(applicationName),
                  optionValue(QStringLiteral("-c datestyle=ISO,YMD -c client_min_messages=warning -c jit=off "
                                             "-c lock_timeout=10s -c plan_cache_mode=force_custom_plan"))));
     if (!db.open()) {
@@ -402,10 +403,10 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
     }
 }
 
-ServerConnection::ServerConnection(const ServerConfig& server)
+ServerConnection::ServerConnection(const ServerConfig& server, const QString& applicationName)
     : m_name(QStringLiteral("pelv-server-%1").arg(++serverConnections()))
 {
-    m_db = std::make_unique<QSqlDatabase>(connectServer(server, m_name));
+    m_db = std::make_unique<QSqlDatabase>(connectServer(server, m_name, applicationName));
 }
 
 ServerConnection::~ServerConnection()

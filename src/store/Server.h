@@ -53,13 +53,19 @@ QString schemaOf(DbFile file);
 
 /// Opens a new connection named connectionName to the server; throws Error saying why it cannot.
 /// The caller removes the connection when done.
-QSqlDatabase connectServer(const ServerConfig& server, const QString& connectionName);
+/// The name a desk's card-lock connection gives the server, so that a rebuild can count the desks
+/// that are open even in the moments after a server restart, before they hold their lock again.
+inline const QString kDeskLockApplication = QStringLiteral("Pelvarinostrum-desk");
+
+QSqlDatabase connectServer(const ServerConfig& server, const QString& connectionName,
+                           const QString& applicationName = QStringLiteral("Pelvarinostrum"));
 
 /// A connection of its own that is closed and removed when it goes, also on an exception.
 class ServerConnection
 {
 public:
-    explicit ServerConnection(const ServerConfig& server);
+    explicit ServerConnection(const ServerConfig& server,
+                              const QString& applicationName = QStringLiteral("Pelvarinostrum"));
     ~ServerConnection();
     ServerConnection(const ServerConnection&) = delete;
     ServerConnection& operator=(const ServerConnection&) = delete;

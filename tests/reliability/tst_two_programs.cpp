@@ -9,15 +9,20 @@
 #include "FakeDialogs.h"
 
 #include "AppFixture.h"
+#include "setup/CardRebuild.h"
 #include "setup/FrmStart.h"
 
+#include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Server.h"
 #include "store/Tables.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using platform::Dialogs;
@@ -107,6 +112,44 @@ private slots:
             QVERIFY2(day.exists(name), qPrintable(name));
         store::Database copy(day.filePath(QStringLiteral("New.mdb")));
         QCOMPARE(copy.count(store::kCardTable), 20000);
+    }
+
+    void aServerRestartDoesNotLetARebuildUnderAnOpenDesk()
+    {
+        if (!testsupport::AppFixture::onServer())
+            QSKIP("the card lock of a clinic on a server");
+        testsupport::AppFixture app;
+        QProcess desk;
+        startWorker(desk, {QStringLiteral("hold-main"), app.dir()});
+        QVERIFY(desk.waitForStarted());
+        QVERIFY2(desk.waitForReadyRead(60000), desk.readAllStandardError().constData());
+        QCOMPARE(store::CardLock::desksUsingCards(app.folder()), 1);
+
+        // What a server restart does to the desk's lock: its connection ends, and the lock with it.
+        {
+            store::ServerConnection server(*app.folder().server());
+            QSqlQuery q(server.db());
+            q.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE application_name = ?"));
+            q.addBindValue(store::kDeskLockApplication);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QTRY_COMPARE(store::CardLock::desksUsingCards(app.folder()), 0);
+        store::Database start(app.folder(), store::DbFile::Start);
+        const QStringList names = store::scheduleNames(start);
+        const setup::CardRebuild::Result refused =
+            setup::CardRebuild(app.folder()).run(names, QDateTime(QDate(2026, 3, 9), QTime(8, 0)));
+        QCOMPARE(refused.outcome, setup::CardRebuild::Outcome::Busy);
+        QVERIFY2(refused.message.contains(QStringLiteral("现在有 1 个程序")), qPrintable(refused.message));
+        // The desk holds its lock again, and keeps its cards.
+        QTRY_COMPARE(store::CardLock::desksUsingCards(app.folder()), 1);
+
+        desk.closeWriteChannel();
+        QVERIFY(desk.waitForFinished());
+        QCOMPARE(desk.exitCode(), 0);
+        QCOMPARE(
+            setup::CardRebuild(app.folder()).run(names, QDateTime(QDate(2026, 3, 9), QTime(8, 1))).outcome,
+            setup::CardRebuild::Outcome::Rebuilt);
     }
 
     void noRebuildWhileTheMainWindowHasTheCards()

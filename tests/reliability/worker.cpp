@@ -27,6 +27,8 @@
 #include "store/Statements.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -192,9 +195,16 @@ int holdMain(const QString& dir)
     MainProgram m(dir);
     std::puts("open");
     std::fflush(stdout);
-    while (std::getchar() != EOF) {
-    }
-    return 0;
+    // The window's event loop runs, as in the program, until standard input closes.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    return QCoreApplication::exec();
 }
 
 int saveOnLine(const QString& dir)
