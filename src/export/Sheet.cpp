@@ -147,31 +147,71 @@ void writeXlsx(const Sheet& sheet, const QString& path)
     const lxw_error error = workbook_close(book);
     if (error != LXW_NO_ERROR) {
         QFile::remove(path);
+        // The library's own words are English: the clerk is told what usually lies behind them.
+        throw store::Error(store::Error::CantOpen,
+                           QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(path));
+    }
+}
+
+void writeReplacing(const QString& path, const std::function<void(const QString& temp)>& write)
+{
+    const QFileInfo target(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    QByteArray temp =
+        QFile::encodeName(QDir(target.absolutePath())
+                              .filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+    const int fd = ::mkstemp(temp.data()); // owner-only
+    if (fd < 0)
         throw store::Error(
             store::Error::CantOpen,
-            QStringLiteral("无法写入 %1：%2").arg(path, QString::fromUtf8(lxw_strerror(error))));
+            QStringLiteral("无法写入 %1：%2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+    const QString tempPath = QFile::decodeName(temp);
+    try {
+        write(tempPath);
+        const int sync = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+        const bool synced = sync >= 0 && ::fsync(sync) == 0;
+        const int error = errno;
+        if (sync >= 0)
+            ::close(sync);
+        if (!synced)
+            throw store::Error(store::Error::Full,
+                               QStringLiteral("无法写入 %1：%2")
+                                   .arg(shown, error == ENOSPC
+                                                   ? QStringLiteral("磁盘已满")
+                                                   : QString::fromLocal8Bit(std::strerror(error))));
+        if (::rename(temp.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+            throw store::Error(
+                store::Error::CantOpen,
+                QStringLiteral("无法写入 %1：%2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (...) {
+        ::unlink(temp.constData());
+        throw;
     }
 }
 
 void save(const Sheet& sheet, const QString& path)
 {
     if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        writeXlsx(sheet, path);
+        writeReplacing(path, [&sheet](const QString& temp) { writeXlsx(sheet, temp); });
         return;
     }
-    makeOwnerOnlyFile(path);
     const QByteArray bytes = csv(sheet);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush())
-        throw store::Error(store::Error::CantOpen,
-                           QStringLiteral("无法写入 %1：%2").arg(path, file.errorString()));
+    writeReplacing(path, [&bytes, &path](const QString& temp) {
+        QFile file(temp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+            !file.flush())
+            throw store::Error(store::Error::Full,
+                               QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(path));
+    });
 }
 
 QString exportWithDialogs(platform::Dialogs& dialogs, const Sheet& sheet, const QString& suggestedName)
 {
+    // ~/Documents is offered only where there is one: a home without it gets the home folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString suggested =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(suggestedName);
+        QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath()).filePath(suggestedName);
     const std::optional<QString> typed =
         dialogs.input(QStringLiteral("导出到文件（以 .csv 结尾为 CSV，以 .xlsx 结尾为 Excel 工作簿）："),
                       QStringLiteral("导出"), suggested);

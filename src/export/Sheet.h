@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace platform {
 class Dialogs;
 }
@@ -45,6 +47,12 @@ void makeOwnerOnlyFile(const QString& path);
 
 /// Writes the workbook to `path`. Throws store::Error when it cannot be written.
 void writeXlsx(const Sheet& sheet, const QString& path);
+
+/// Has `write` make the file under a hidden temporary name beside `path`, owner-only, and puts it
+/// in place of `path` only when it is complete and on disk: a full disk or any other failure
+/// leaves no file, or the file that was there. Whatever stood at `path` (a file of another mode,
+/// a second name of another file) is replaced, never written into. Throws store::Error.
+void writeReplacing(const QString& path, const std::function<void(const QString& temp)>& write);
 
 /// Writes the sheet as XLSX when the path ends in ".xlsx", else as CSV. Throws store::Error.
 void save(const Sheet& sheet, const QString& path);

@@ -33,6 +33,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Usage
@@ -55,12 +57,13 @@ void writeOut(const QByteArray& bytes, const QString& out)
         std::fflush(stdout);
         return;
     }
-    QFile file(out);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.flush())
-        throw store::Error(store::Error::CantOpen,
-                           QStringLiteral("无法写入 %1：%2").arg(out, file.errorString()));
+    exporting::writeReplacing(out, [&bytes, &out](const QString& temp) {
+        QFile file(temp);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+            !file.flush())
+            throw store::Error(store::Error::Full,
+                               QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(out));
+    });
 }
 
 // The data folders of the call: each --folder in the order given, else the one the programs would
@@ -134,6 +137,25 @@ void checkOut(const QString& out, const QList<store::AppFolder>& folders)
         return dir.isEmpty() ? file.absoluteFilePath() : dir + QLatin1Char('/') + file.fileName();
     };
     const QString path = realPath(QFileInfo(out));
+    // A second name (hard link) of a data file is the data file, whatever it is called.
+    struct stat named
+    {
+    };
+    const bool exists = ::stat(QFile::encodeName(out).constData(), &named) == 0;
+    for (const store::AppFolder& folder : folders) {
+        for (store::DbFile file : store::kDbFiles) {
+            for (const QString& suffix :
+                 {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+                struct stat data
+                {
+                };
+                if (exists && ::stat(QFile::encodeName(folder.path(file) + suffix).constData(), &data) == 0 &&
+                    data.st_dev == named.st_dev && data.st_ino == named.st_ino)
+                    throw Usage{QStringLiteral("--out 不能写到数据文件 %1（它是 %2 的另一个名字）")
+                                    .arg(out, store::fileName(file) + suffix)};
+            }
+        }
+    }
     for (const store::AppFolder& folder : folders) {
         for (store::DbFile file : store::kDbFiles) {
             const QString dataPath = realPath(QFileInfo(folder.path(file)));
@@ -243,18 +265,31 @@ int run(const QStringList& arguments)
             surface.StartDocument();
             reports::ReportPages(*kind).drawPages(surface, {period, report.address, clock.today()},
                                                   report.units, report.counts);
-            QTemporaryDir temp;
-            const QString pdf = out.isEmpty() ? temp.filePath(QStringLiteral("report.pdf")) : out;
-            exporting::makeOwnerOnlyFile(pdf);
-            QPdfWriter writer(pdf);
-            writer.setCreator(QStringLiteral("Pelvarinostrum"));
-            if (!print::paintDocument(surface.document(), writer))
-                throw store::Error(store::Error::CantOpen, QStringLiteral("无法写入 %1").arg(pdf));
+            const auto writePdf = [&surface, &out](const QString& pdf) {
+                {
+                    QPdfWriter writer(pdf);
+                    writer.setCreator(QStringLiteral("Pelvarinostrum"));
+                    if (!print::paintDocument(surface.document(), writer))
+                        throw store::Error(store::Error::CantOpen, QStringLiteral("无法写入 %1").arg(out));
+                }
+                // The writer says nothing of a disk that filled: a whole PDF ends with its trailer.
+                QFile f(pdf);
+                if (!f.open(QIODevice::ReadOnly) || f.size() < 16 || !f.seek(f.size() - 16) ||
+                    !f.read(16).contains("%%EOF"))
+                    throw store::Error(store::Error::Full,
+                                       QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(out));
+            };
             if (out.isEmpty()) {
+                QTemporaryDir temp;
+                const QString pdf = temp.filePath(QStringLiteral("report.pdf"));
+                exporting::makeOwnerOnlyFile(pdf);
+                writePdf(pdf);
                 QFile f(pdf);
                 if (!f.open(QIODevice::ReadOnly))
                     throw store::Error(store::Error::CantOpen, QStringLiteral("无法读取 %1").arg(pdf));
                 writeOut(f.readAll(), {});
+            } else {
+                exporting::writeReplacing(out, writePdf);
             }
             return 0;
         }
@@ -280,7 +315,7 @@ int run(const QStringList& arguments)
     if (format == QStringLiteral("csv")) {
         writeOut(exporting::csv(sheet), out);
     } else if (!out.isEmpty()) {
-        exporting::writeXlsx(sheet, out);
+        exporting::writeReplacing(out, [&sheet](const QString& temp) { exporting::writeXlsx(sheet, temp); });
     } else {
         QTemporaryDir temp;
         const QString path = temp.filePath(QStringLiteral("export.xlsx"));

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <unistd.h>
+
 using namespace store;
 using namespace exporttest;
 
@@ -413,6 +415,60 @@ private slots:
         QVERIFY(address >= 0);
         for (const QStringList& row : rows.mid(1))
             QCOMPARE(row.at(address), kOdd);
+    }
+
+    void outIsReplacedOwnerOnlyNeverWrittenInto_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+        QTest::newRow("pdf") << QStringLiteral("pdf");
+    }
+    void outIsReplacedOwnerOnlyNeverWrittenInto()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        // A file that others could read stands at the name: what replaces it is owner-only.
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("out.") + format);
+        {
+            QFile old(out);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        QVERIFY(QFile::setPermissions(out, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const QStringList args = format == u"pdf" ? reportArgs(QStringLiteral("annual"), format)
+                                                  : QStringList{QStringLiteral("counts"),
+                                                                QStringLiteral("--from"),
+                                                                kFrom.toString(Qt::ISODate),
+                                                                QStringLiteral("--to"),
+                                                                kTo.toString(Qt::ISODate),
+                                                                QStringLiteral("--format"),
+                                                                format};
+        testsupport::ToolRun run = pelvExport(QStringList{QStringLiteral("--folder"), m_app.dir()} + args +
+                                              QStringList{QStringLiteral("--out"), out});
+        QVERIFY2(run.exit == 0, run.err.constData());
+        QCOMPARE(QFile::permissions(out) & 0x0077, QFileDevice::Permissions{});
+        QVERIFY(QFileInfo(out).size() > 3);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(out).fileName()});
+
+        // A second name of the card file is the card file: refused, the cards untouched.
+        const QString card = m_app.path(QStringLiteral("New.mdb"));
+        const QString link = QDir(dir.path()).filePath(QStringLiteral("cards.") + format);
+        QVERIFY(::link(QFile::encodeName(card).constData(), QFile::encodeName(link).constData()) == 0);
+        const QByteArray before = [&card] {
+            QFile f(card);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        run = pelvExport(QStringList{QStringLiteral("--folder"), m_app.dir()} + args +
+                         QStringList{QStringLiteral("--out"), link});
+        QCOMPARE(run.exit, 2);
+        QVERIFY2(QString::fromUtf8(run.err).contains(QStringLiteral("New.mdb 的另一个名字")),
+                 run.err.constData());
+        QFile f(card);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
     }
 
     void badCallsExit2WithOneLine_data()
