@@ -2,6 +2,8 @@
 
 #include "Look.h"
 
+#include <QComboBox>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -23,6 +25,15 @@ void centreOnScreen(QWidget* window)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() -
                      QPoint(window->width() / 2, window->height() / 2));
+}
+
+void proposeFromList(QComboBox* box)
+{
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    // Inline completion would store 城关镇东街 for a typed 城关镇.
+    box->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    box->completer()->setCaseSensitivity(Qt::CaseSensitive);
 }
 
 } // namespace ui

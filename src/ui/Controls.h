@@ -8,6 +8,8 @@
 class QPushButton;
 class QWidget;
 
+class QComboBox;
+
 namespace ui {
 
 /// A flat button in the buttons' colour and 9 pt 宋体, named for the tests and placed in pixels.
@@ -15,5 +17,9 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& text, c
 
 /// Moves a top-level window to the middle of the primary screen.
 void centreOnScreen(QWidget* window);
+
+/// An editable list box whose list only proposes: what is typed is what it holds, and an entry of
+/// the list that begins with it is shown below, taken only when the clerk chooses it.
+void proposeFromList(QComboBox* box);
 
 } // namespace ui

@@ -220,8 +220,7 @@ void Form2::buildControls()
     }
     Combodanwei = new QComboBox(this);
     Combodanwei->setObjectName(QStringLiteral("Combodanwei"));
-    Combodanwei->setEditable(true);
-    Combodanwei->setInsertPolicy(QComboBox::NoInsert);
+    ui::proposeFromList(Combodanwei);
     Combodanwei->setFont(ui::look::song(10.5));
     Combodanwei->setGeometry(twips(5640, 1080, 4080, 330));
     ui::look::styleInput(Combodanwei);

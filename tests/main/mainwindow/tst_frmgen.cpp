@@ -818,6 +818,31 @@ private slots:
         QCOMPARE(m.p->CmbDiZi->count(), 2);
     }
 
+    void aTypedAddressIsStoredAsTyped()
+    {
+        Main m;
+        {
+            store::Database start(m.t.app.folder(), store::DbFile::Start);
+            start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), u"城关镇东街"_s}});
+        }
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"));
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        m.p->TxtSR[1]->setText(u"张伟"_s);
+        // Typed as the clerk types, the list proposing the longer address on the way.
+        m.p->CmbDiZi->setFocus();
+        for (const QChar c : u"城关镇"_s)
+            QTest::sendKeyEvent(QTest::Click, m.p->CmbDiZi->lineEdit(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+        QCOMPARE(m.p->CmbDiZi->currentText(), u"城关镇"_s);
+        QTest::keyClick(m.p->CmbDiZi->lineEdit(), Qt::Key_Return);
+        QCOMPARE(m.p->CmbDiZi->currentText(), u"城关镇"_s);
+        Main::choose(m.p->CmbSex, 0);
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_s);
+        QCOMPARE(m.cards().value(0, u"住址"_s), QVariant(u"城关镇"_s));
+    }
+
     void missingCardFile()
     {
         Main m;

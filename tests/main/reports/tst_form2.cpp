@@ -305,6 +305,8 @@ private slots:
         addUnitByHand(w, QStringLiteral("东村"));
         addUnitByHand(w, QStringLiteral("O'Brien路"));
         w.Combodanwei->setCurrentIndex(-1);
+        // A unit typed as the beginning of a listed one is the unit typed.
+        w.Combodanwei->addItem(QStringLiteral("东村卫生室"));
         addUnitByHand(w, QStringLiteral("东村"));
         const QStringList three{QStringLiteral("东村"), QStringLiteral("O'Brien路"), QStringLiteral("东村")};
         QCOMPARE(storedUnits(t), three);

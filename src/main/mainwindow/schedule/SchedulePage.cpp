@@ -196,8 +196,7 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
         } else if (rows[i].box == -1) {
             CmbDiZi = new QComboBox(this);
             CmbDiZi->setObjectName(QStringLiteral("CmbDiZi"));
-            CmbDiZi->setEditable(true);
-            CmbDiZi->setInsertPolicy(QComboBox::NoInsert);
+            ui::proposeFromList(CmbDiZi);
             CmbDiZi->setGeometry(place);
             ui::look::styleInput(CmbDiZi);
         } else {
