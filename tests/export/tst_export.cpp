@@ -453,6 +453,8 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QFileInfo(out).fileName()});
 
+        if (testsupport::AppFixture::onServer())
+            return; // the cards are on the server, not in a file that could have a second name
         // A second name of the card file is the card file: refused, the cards untouched.
         const QString card = m_app.path(QStringLiteral("New.mdb"));
         const QString link = QDir(dir.path()).filePath(QStringLiteral("cards.") + format);
