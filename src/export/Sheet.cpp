@@ -26,7 +26,10 @@ QByteArray csvField(const QVariant& value)
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int ||
         value.typeId() == QMetaType::Double)
         return value.toString().toUtf8();
-    const QString text = value.toString();
+    QString text = value.toString();
+    // A text a spreadsheet would run as a formula (a name typed as "=HYPERLINK(…)") is kept a text.
+    if (!text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front()))
+        text.prepend(QLatin1Char('\''));
     const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
                        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
                        (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));

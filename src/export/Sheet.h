@@ -38,7 +38,8 @@ struct Sheet
 QVariant cell(const QVariant& stored);
 
 /// UTF-8 with a byte order mark, CRLF line ends, every field quoted when it holds a comma, a
-/// quote, a line break or leading or trailing blanks; a quote inside is doubled.
+/// quote, a line break or leading or trailing blanks; a quote inside is doubled. A text beginning
+/// with =, +, -, @, a tab or a carriage return gets a leading ' so no spreadsheet runs it.
 QByteArray csv(const Sheet& sheet);
 
 /// Makes `path` an empty owner-only file (or empties it and makes it owner-only), so that what is

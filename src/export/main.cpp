@@ -15,6 +15,7 @@
 #include "platform/Formats.h"
 #include "print/Painter.h"
 #include "print/PreviewHost.h"
+#include "print/PrintFaces.h"
 #include "print/PrintSurface.h"
 #include "reports/ReportPages.h"
 #include "store/DataFolder.h"
@@ -342,6 +343,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app =
         pdf ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    if (pdf)
+        print::installChineseFaces();
     const auto fail = [](const QString& message) {
         const QByteArray line =
             (QStringLiteral("pelv-export：") + QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')) +

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -47,12 +48,21 @@ bool QtTextPrinter::print(const QString& face, int points, const QStringList& li
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString file = QFileDialog::getSaveFileName(
             QApplication::activeWindow(), QStringLiteral("没有安装打印机：把日程表保存为 PDF 文件"),
-            QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(QStringLiteral("日程表.pdf")),
+            QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath())
+                .filePath(QStringLiteral("日程表.pdf")),
             QStringLiteral("PDF 文件 (*.pdf)"));
         if (file.isEmpty())
             return false;
+        // The schedule names a child: the file is the clerk's alone, made so before it is written.
+        QFile made(file);
+        if (!made.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            !made.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return false;
+        made.close();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
+        // A PDF has no printer's margins of its own: the text keeps clear of the sheet's edge.
+        printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
     }
     return printOn(printer, face, points, lines);
 }

@@ -218,6 +218,14 @@ QByteArray cmapWithoutSharedRadicals(const QByteArray& cmap)
     return map.size() == before ? QByteArray() : format12(map);
 }
 
+void installChineseFaces()
+{
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("黑体"),
+                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")});
+}
+
 QString printFamily(const QFont& font)
 {
     // Each face is built once a run and registered from a file, since only a face read from a

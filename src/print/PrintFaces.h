@@ -10,6 +10,10 @@
 
 namespace print {
 
+/// The clinic's faces 宋体 and 黑体 are the Noto CJK SC faces, whatever the locale says: under
+/// C or en_US the fallback would be the Japanese face, with other shapes for the same characters.
+void installChineseFaces();
+
 /// The family of the print face for a font's face (its family, weight and slant), to paint in
 /// its place; the font's own family when its face needs no print face or one cannot be made.
 QString printFamily(const QFont& font);

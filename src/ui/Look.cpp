@@ -1,5 +1,7 @@
 #include "Look.h"
 
+#include "print/PrintFaces.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -38,10 +40,7 @@ void paintGradient(QPainter& painter, const QRect& area)
 
 void installFontSubstitutions()
 {
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("黑体"),
-                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC")});
+    print::installChineseFaces();
 }
 
 QFont song(double points, bool bold)

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -382,8 +383,25 @@ private slots:
         QCOMPARE(rows.mid(1), expected);
     }
 
+    void reportPdfIsTheReportPrinted_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::newRow("the desktop's locale") << QByteArray();
+        QTest::newRow("C.UTF-8 (cron, ssh)") << QByteArrayLiteral("C.UTF-8");
+        QTest::newRow("POSIX") << QByteArrayLiteral("POSIX");
+    }
     void reportPdfIsTheReportPrinted()
     {
+        QFETCH(QByteArray, locale);
+        const QByteArray before = qgetenv("LC_ALL");
+        if (!locale.isEmpty())
+            qputenv("LC_ALL", locale);
+        const auto restore = qScopeGuard([&before] {
+            if (before.isEmpty())
+                qunsetenv("LC_ALL");
+            else
+                qputenv("LC_ALL", before);
+        });
         const QString out = QDir(m_app.dir()).filePath(QStringLiteral("report.pdf"));
         const testsupport::ToolRun run =
             pelvExport({QStringLiteral("--folder"), m_app.dir(), QStringLiteral("report"),
@@ -396,6 +414,11 @@ private slots:
         QVERIFY(pdf.read(5) == "%PDF-");
         QVERIFY(pdf.size() > 5000);
         QCOMPARE(QFile::permissions(out) & 0x0077, QFileDevice::Permissions{});
+        // The text is the form's own characters, never the radicals drawn alike.
+        const QString text = testsupport::pdfText(out);
+        QVERIFY2(text.contains(QStringLiteral("月")), qPrintable(text.left(200)));
+        for (const QChar c : text)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QString(c)));
     }
 
     void cardsWithConditionsKeepAwkwardTexts()
@@ -471,6 +494,33 @@ private slots:
         QFile f(card);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    void formulaLookingTextsStayTexts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("exported");
+        QTest::newRow("=") << QStringLiteral("=1+2") << QStringLiteral("'=1+2");
+        QTest::newRow("+") << QStringLiteral("+1") << QStringLiteral("'+1");
+        QTest::newRow("-") << QStringLiteral("-2+3") << QStringLiteral("'-2+3");
+        QTest::newRow("@") << QStringLiteral("@A1") << QStringLiteral("'@A1");
+        QTest::newRow("plain") << QStringLiteral("张伟") << QStringLiteral("张伟");
+    }
+    void formulaLookingTextsStayTexts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, exported);
+        testsupport::AppFixture clinic;
+        Database(clinic.folder(), DbFile::New)
+            .append(kCardTable, {{QStringLiteral("金卡号"), 1},
+                                 {QStringLiteral("编号"), 1},
+                                 {QStringLiteral("父名"), typed}});
+        const testsupport::ToolRun run =
+            pelvExport({QStringLiteral("--folder"), clinic.dir(), QStringLiteral("cards")});
+        QVERIFY2(run.exit == 0, run.err.constData());
+        const QList<QStringList> rows = parseCsv(run.out);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).value(int(rows.at(0).indexOf(QStringLiteral("父名")))), exported);
     }
 
     void badCallsExit2WithOneLine_data()

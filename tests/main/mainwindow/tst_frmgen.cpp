@@ -13,6 +13,7 @@
 #include "settings/SettingsPage.h"
 #include "stats/Form1.h"
 
+#include "print/PrintFaces.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
 #include "ui/Look.h"
@@ -893,7 +894,9 @@ private slots:
         m.p->TxtPrview->appendPlainText(QStringLiteral("家长签字："));
         QTest::mouseClick(m.p->CmdPrint, Qt::LeftButton);
         QCOMPARE(m.t.printer.jobs, 1);
-        QCOMPARE(m.t.printer.lastFace, QStringLiteral("宋体"));
+        QFont song(QStringLiteral("宋体"));
+        song.setPointSize(points);
+        QCOMPARE(m.t.printer.lastFace, print::printFamily(song));
         QCOMPARE(m.t.printer.lastPoints, points);
         QCOMPARE(m.t.printer.lastLines, m.lines());
         QCOMPARE(m.t.printer.lastLines.last(), u"家长签字："_s);

@@ -5,6 +5,7 @@
 #include "LunarPanel.h"
 #include "ScheduleText.h"
 
+#include "print/PrintFaces.h"
 #include "store/CardSource.h"
 #include "store/Database.h"
 #include "store/Vocabulary.h"
@@ -405,7 +406,10 @@ void SchedulePage::CmdPrint_Click()
     QWidget* w = window();
     w->setEnabled(false);
     const int points = schedule::noticeFontSize(m_links.printSize ? m_links.printSize() : QString());
-    m_context.printer.print(QStringLiteral("宋体"), points, previewText().split(QStringLiteral("\r\n")));
+    // The print face of 宋体, so that a PDF of the schedule holds 月, not the radical ⽉ drawn alike.
+    QFont face(QStringLiteral("宋体"));
+    face.setPointSize(points);
+    m_context.printer.print(print::printFamily(face), points, previewText().split(QStringLiteral("\r\n")));
     w->setEnabled(true);
 }
 
