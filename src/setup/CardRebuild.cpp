@@ -169,7 +169,7 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
     const QFileInfo dir(m_folder.dir());
     if (!dir.isDir() || !dir.isWritable())
         return {Outcome::Failed,
-                QStringLiteral("程序文件夹不能写入：%1\r\n新数据库没有建立，原有数据库没有改动。"
+                QStringLiteral("数据文件夹不能写入：%1\r\n新数据库没有建立，原有数据库没有改动。"
                                "请检查这个文件夹的权限后再试。")
                     .arg(m_folder.dir()),
                 {}};
@@ -215,7 +215,7 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
                 Outcome::Failed,
                 QStringLiteral("无法备份原有数据库 %1：%2\r\n新数据库没有建立，原有数据库没有改动。%3")
                     .arg(fileNameOf(card), e.description(),
-                         damaged ? QString() : QStringLiteral("请检查磁盘空间和程序文件夹的权限后再试。")),
+                         damaged ? QString() : QStringLiteral("请检查磁盘空间和数据文件夹的权限后再试。")),
                 {}};
         }
     }
@@ -232,7 +232,7 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
         return {
             Outcome::Failed,
             QStringLiteral(
-                "无法建立新数据库 %1：%2\r\n原有数据库没有改动。%3请检查磁盘空间和程序文件夹的权限后再试。")
+                "无法建立新数据库 %1：%2\r\n原有数据库没有改动。%3请检查磁盘空间和数据文件夹的权限后再试。")
                 .arg(fileNameOf(card), e.description(), kept),
             copy};
     }

@@ -54,7 +54,8 @@ int lockWithoutWaiting(int fd, CardLock::Mode mode)
 
 QString cannotLock(const QString& path, int error)
 {
-    return QStringLiteral("无法锁定锁文件 %1（%2）。请检查程序文件夹所在的磁盘，或把程序放到本机的磁盘上。")
+    return QStringLiteral(
+               "无法锁定锁文件 %1（%2）。请检查数据文件夹所在的磁盘，或把数据文件夹放到本机的磁盘上。")
         .arg(QFileInfo(path).fileName(), systemError(error));
 }
 
@@ -203,7 +204,7 @@ std::unique_ptr<CardLock> CardLock::tryAcquire(const AppFolder& folder, Mode mod
     const int fd = openLockFile(lock);
     if (fd < 0) {
         if (why)
-            *why = QStringLiteral("无法建立锁文件 %1（%2）。请检查程序文件夹的权限。")
+            *why = QStringLiteral("无法建立锁文件 %1（%2）。请检查数据文件夹的权限。")
                        .arg(QFileInfo(lock).fileName(), systemError(errno));
         return nullptr;
     }
@@ -242,7 +243,7 @@ bool CardLock::renew(QString* why)
     // The lock file was deleted or replaced: the lock held is on a file the rebuild cannot see.
     const int fd = openLockFile(m_path);
     if (fd < 0) {
-        *why = QStringLiteral("锁文件 %1 被删除了，也无法重新建立（%2）。请检查程序文件夹的权限。")
+        *why = QStringLiteral("锁文件 %1 被删除了，也无法重新建立（%2）。请检查数据文件夹的权限。")
                    .arg(QFileInfo(m_path).fileName(), systemError(errno));
         return false;
     }

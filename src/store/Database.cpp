@@ -255,9 +255,9 @@ Error openFailure(const QSqlError& error, const QFileInfo& info)
                      QStringLiteral("磁盘已满，无法打开数据库文件：%1。请腾出磁盘空间后再试。").arg(file));
     return Error(
         code != 0 ? code : int(Error::CantOpen),
-        QStringLiteral("无法打开数据库文件：%1（%2）。程序要在程序文件夹中读写这个文件和它的临时文件，"
-                       "请检查这个文件和程序文件夹的权限。")
-            .arg(file, error.databaseText()));
+        QStringLiteral("无法打开数据库文件：%1（%2）。程序要在数据文件夹 %3 中读写这个文件和它的临时文件，"
+                       "请检查这个文件和数据文件夹的权限。")
+            .arg(file, error.databaseText(), QDir::toNativeSeparators(info.absolutePath())));
 }
 
 } // namespace
@@ -414,7 +414,7 @@ void Database::verifyFile()
     if (!now)
         throw Error(Error::Moved,
                     QStringLiteral("数据库文件 %1 在程序运行时被移走或删除了，程序不再读写它，"
-                                   "以免数据丢失。%2请把数据库文件放回程序文件夹，再重新打开程序。")
+                                   "以免数据丢失。%2请把数据库文件放回数据文件夹，再重新打开程序。")
                         .arg(file, kept));
     throw Error(Error::Moved, QStringLiteral("数据库文件 %1 在程序运行时被另一个文件替换了，程序不再读写它，"
                                              "以免数据丢失。%2请退出程序，再重新打开。")
@@ -1096,10 +1096,10 @@ QString troubleText(const Error& error, const AppFolder& folder)
                QStringLiteral("\r\n请检查数据文件夹 %1 中的 server.ini 是否指向诊所的数据库。")
                    .arg(folder.dir());
     if (error.number() == Error::MissingFile)
-        return error.description() + QStringLiteral("\r\n请把数据库文件放回程序文件夹：") + folder.dir();
+        return error.description() + QStringLiteral("\r\n请把数据库文件放回数据文件夹：") + folder.dir();
     if (error.description().contains(QStringLiteral("请")))
         return error.description();
-    return error.description() + QStringLiteral("\r\n请检查磁盘和程序文件夹的权限后再试。");
+    return error.description() + QStringLiteral("\r\n请检查磁盘和数据文件夹的权限后再试。");
 }
 
 QString whyUnavailable(const AppFolder& folder, DbFile file)

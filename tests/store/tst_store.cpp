@@ -696,7 +696,7 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::newRow("missing") << int(Error::MissingFile) << QStringLiteral("找不到数据库文件：New.mdb")
                                  << QStringLiteral(
-                                        "找不到数据库文件：New.mdb\r\n请把数据库文件放回程序文件夹：/clinic");
+                                        "找不到数据库文件：New.mdb\r\n请把数据库文件放回数据文件夹：/clinic");
         const QString damaged = QStringLiteral("数据库文件已损坏：New.mdb。请用备份文件替换它。");
         QTest::newRow("damaged") << int(Error::Corrupt) << damaged << damaged;
         const QString full = QStringLiteral("磁盘已满，不能写入：New.mdb。请腾出磁盘空间后再试。");
@@ -704,7 +704,7 @@ private slots:
         QTest::newRow("no advice of its own")
             << 10 << QStringLiteral("读写数据库文件出错：New.mdb（disk I/O error）")
             << QStringLiteral(
-                   "读写数据库文件出错：New.mdb（disk I/O error）\r\n请检查磁盘和程序文件夹的权限后再试。");
+                   "读写数据库文件出错：New.mdb（disk I/O error）\r\n请检查磁盘和数据文件夹的权限后再试。");
     }
 
     void troubleTextFitsTheCause()

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <QDir>
+#include <QFileInfo>
 // Stand-ins for the printer, the desktop shell and the keyboard layouts that record what the
 // windows asked of them.
 
@@ -18,8 +21,15 @@ public:
         opened.append(fileOrAddress);
         return accepts;
     }
+    QString ownFile(const QString& name) const override
+    {
+        const QString path = QDir(guideDir).filePath(name);
+        return !guideDir.isEmpty() && QFileInfo::exists(path) ? path : QString();
+    }
+    bool browsesHtml() const override { return accepts; }
     QStringList opened;
     bool accepts = true; ///< false: as on a machine without a browser
+    QString guideDir;    ///< where the program's own files are
 };
 
 class FakeTextPrinter : public platform::TextPrinter

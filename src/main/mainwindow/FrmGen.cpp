@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -220,11 +221,11 @@ void FrmGen::setNormal(int tab)
 void FrmGen::showGuide()
 {
     // Without a browser to hand the guide to, it opens in a window of the program's own.
-    const QString path = m_context.folder.resolve(QStringLiteral("help.html"));
+    const QString path = m_context.shell.ownFile(QStringLiteral("help.html"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_context.dialogs.message(QStringLiteral("找不到说明书文件：help.html\r\n请把它放回程序文件夹：") +
-                                  QDir::toNativeSeparators(m_context.folder.dir()));
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        m_context.dialogs.message(
+            QStringLiteral("找不到说明书文件 help.html。程序没有装全，请重新安装 Pelvarinostrum。"));
         return;
     }
     if (!m_guide) {
@@ -236,7 +237,7 @@ void FrmGen::showGuide()
         m_guide->setOpenExternalLinks(false);
         m_guide->resize(800, 600);
     }
-    m_guide->setSearchPaths({m_context.folder.dir()});
+    m_guide->setSearchPaths({QFileInfo(path).absolutePath()});
     m_guide->setHtml(QString::fromUtf8(file.readAll()));
     m_guide->show();
     m_guide->raise();
@@ -246,7 +247,8 @@ void FrmGen::showGuide()
 void FrmGen::LabSel_Click(int tab)
 {
     if (tab == 3) {
-        if (!m_context.shell.open(QStringLiteral("help.html")))
+        // A browser shows the guide; anything else (vim in a terminal, or nothing) would not.
+        if (!m_context.shell.browsesHtml() || !m_context.shell.open(QStringLiteral("help.html")))
             showGuide();
         return;
     }

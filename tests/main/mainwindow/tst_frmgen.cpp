@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -867,7 +868,7 @@ private slots:
             return;
         }
         const QString missing =
-            u"找不到数据库文件：New.mdb\r\n请把数据库文件放回程序文件夹："_s + m.t.app.dir();
+            u"找不到数据库文件：New.mdb\r\n请把数据库文件放回数据文件夹："_s + m.t.app.dir();
         QCOMPARE(m.t.dialogs.messages(), (QStringList{missing + u"\r\n卡片没有存入数据库。"_s, missing}));
         QVERIFY(!QFile::exists(m.t.app.path(QStringLiteral("New.mdb"))));
     }
@@ -1003,11 +1004,14 @@ private slots:
         QVERIFY(m.open());
         m.t.shell.accepts = false;
         QTest::mouseClick(m.w->LabSel[3], Qt::LeftButton);
-        QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"找不到说明书文件：help.html"_s),
+        QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"找不到说明书文件 help.html"_s),
                  qPrintable(m.t.dialogs.lastMessage()));
         QVERIFY(!m.w->findChild<QTextBrowser*>(u"helpWindow"_s));
+        QVERIFY(m.t.shell.opened.isEmpty()); // never handed to a program that is no browser
 
-        QFile guide(m.t.app.folder().dir() + u"/help.html"_s);
+        QTemporaryDir installed;
+        m.t.shell.guideDir = installed.path();
+        QFile guide(installed.path() + u"/help.html"_s);
         QVERIFY(guide.open(QIODevice::WriteOnly));
         guide.write(u"<html><body><h1>使用说明</h1><p>建卡、打印、统计。</p></body></html>"_s.toUtf8());
         guide.close();

@@ -878,7 +878,7 @@ private slots:
         if (!server)
             QVERIFY(shown.at(5).startsWith(adjust + u"\r\n"_s));
         // Each says why the file is of no use and what to do, and that nothing was saved.
-        const QString advice = server ? u"server.ini"_s : u"请把数据库文件放回程序文件夹："_s;
+        const QString advice = server ? u"server.ini"_s : u"请把数据库文件放回数据文件夹："_s;
         QVERIFY(shown.at(0).contains(adjust + u"\r\n"_s) && shown.at(0).contains(advice));
         QVERIFY(shown.at(4).contains(start + u"\r\n"_s) && shown.at(4).contains(advice));
         for (const QString& text : shown)
