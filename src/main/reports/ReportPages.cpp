@@ -295,8 +295,15 @@ void ReportPages::drawPages(print::PrintSurface& s, const PageInput& input, cons
         drawCounts(s, y, counts.rows.value(i));
         drawUnit(s, y, units.at(i));
     }
-    if (!units.isEmpty())
-        drawCounts(s, kTotalsY, counts.totals);
+    if (units.isEmpty()) {
+        // No reporting units yet: the form still prints, with its 合计 row, as the sheet exports it.
+        s.NewPage();
+        drawFrame(s, input);
+        drawCounts(s, kTotalsY,
+                   counts.totals.isEmpty() ? QList<int>(m_layout.countX.size(), 0) : counts.totals);
+        return;
+    }
+    drawCounts(s, kTotalsY, counts.totals);
 }
 
 } // namespace reports

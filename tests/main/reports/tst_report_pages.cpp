@@ -297,6 +297,24 @@ private slots:
                     3600, y, 10));
     }
 
+    void aFormWithoutUnitsStillPrintsItsTotals_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("bimonthly") << int(Kind::Bimonthly);
+        QTest::newRow("annual") << int(Kind::Annual);
+        QTest::newRow("booster") << int(Kind::Booster);
+    }
+    void aFormWithoutUnitsStillPrintsItsTotals()
+    {
+        QFETCH(int, kind);
+        Drawn d;
+        draw(d, Kind(kind), {}, reports::CountTable{});
+        const print::Document& doc = d.surface.document();
+        QCOMPARE(doc.pages.size(), std::size_t(1));
+        QCOMPARE(rowAt(doc.pages.at(0), 9700), QStringList{QStringLiteral("合 计")} +
+                                                   QStringList(columnCount(Kind(kind)), QStringLiteral("0")));
+    }
+
     void rowsAndCountPositions_data()
     {
         QTest::addColumn<int>("kind");
@@ -417,13 +435,6 @@ private slots:
         }
         QCOMPARE(printed.remove(u' '), QString(unit).remove(u' '));
         QCOMPARE(rowAt(page, 4100).count(QStringLiteral("7")), columns);
-    }
-
-    void noUnitsNoPages()
-    {
-        Drawn d;
-        draw(d, Kind::Bimonthly, {}, {});
-        QCOMPARE(d.surface.pageCount(), 0);
     }
 };
 
