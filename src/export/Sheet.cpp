@@ -23,6 +23,8 @@ namespace {
 
 QByteArray csvField(const QVariant& value)
 {
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(Qt::ISODate).toUtf8();
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int ||
         value.typeId() == QMetaType::Double)
         return value.toString().toUtf8();
@@ -78,7 +80,7 @@ QVariant cell(const QVariant& stored)
         return QString();
     switch (stored.typeId()) {
     case QMetaType::QDate:
-        return stored.toDate().toString(Qt::ISODate);
+        return stored.toDate().isValid() ? stored : QVariant(QString());
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Double:
@@ -118,6 +120,8 @@ void writeXlsx(const Sheet& sheet, const QString& path)
     format_set_align(head, LXW_ALIGN_CENTER);
     format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
     format_set_border(head, LXW_BORDER_THIN);
+    lxw_format* dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
 
     for (int r = 0; r < sheet.headers.size(); ++r) {
         const QStringList& cells = sheet.headers.at(r);
@@ -136,8 +140,13 @@ void writeXlsx(const Sheet& sheet, const QString& path)
         const QVariantList& row = sheet.rows.at(r);
         for (int c = 0; c < row.size(); ++c) {
             const QVariant& v = row.at(c);
-            if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
-                v.typeId() == QMetaType::Double) {
+            if (v.typeId() == QMetaType::QDate) {
+                // A date cell, so that a health office can sort and filter by it.
+                const QDate d = v.toDate();
+                lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
+                worksheet_write_datetime(ws, lxw_row_t(first + r), lxw_col_t(c), &when, dateFormat);
+            } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
+                       v.typeId() == QMetaType::Double) {
                 worksheet_write_number(ws, lxw_row_t(first + r), lxw_col_t(c), v.toDouble(), nullptr);
             } else {
                 const QByteArray text = v.toString().toUtf8();

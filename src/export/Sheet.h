@@ -33,8 +33,9 @@ struct Sheet
     QList<QVariantList> rows;   ///< texts (QString) and numbers (integers)
 };
 
-/// A stored value as a cell: a date as ISO text (the year whole, unlike the grid's short date),
-/// numbers as numbers, yes/no as 1 or 0, nothing as an empty text.
+/// A stored value as a cell: a date as a date (ISO text in a CSV, a date cell in a workbook, the
+/// year whole unlike the grid's short date), numbers as numbers, yes/no as 1 or 0, nothing as an
+/// empty text.
 QVariant cell(const QVariant& stored);
 
 /// UTF-8 with a byte order mark, CRLF line ends, every field quoted when it holds a comma, a

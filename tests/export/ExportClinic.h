@@ -8,6 +8,7 @@
 #include "store/Database.h"
 #include "store/Schema.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -67,7 +68,7 @@ inline QByteArray unzipped(const QString& xlsx, const QString& member)
 }
 
 /// The first worksheet of a workbook as rows of cell texts, and its merged ranges.
-inline QList<QStringList> readXlsx(const QString& path, int* merges)
+inline QList<QStringList> readXlsx(const QString& path, int* merges, int* dateCells = nullptr)
 {
     QStringList shared;
     QXmlStreamReader s(unzipped(path, QStringLiteral("xl/sharedStrings.xml")));
@@ -77,10 +78,31 @@ inline QList<QStringList> readXlsx(const QString& path, int* merges)
         else if (s.isStartElement() && s.name() == u"t")
             shared.last() += s.readElementText();
     }
+    // The cell styles that show a number as a date: a date cell reads back as its ISO date.
+    QMap<int, QString> formats;
+    QList<bool> dateStyles;
+    QXmlStreamReader st(unzipped(path, QStringLiteral("xl/styles.xml")));
+    bool inCellXfs = false;
+    while (!st.atEnd()) {
+        st.readNext();
+        if (st.isStartElement() && st.name() == u"numFmt")
+            formats.insert(st.attributes().value(QStringLiteral("numFmtId")).toInt(),
+                           st.attributes().value(QStringLiteral("formatCode")).toString());
+        else if (st.isStartElement() && st.name() == u"cellXfs")
+            inCellXfs = true;
+        else if (st.isEndElement() && st.name() == u"cellXfs")
+            inCellXfs = false;
+        else if (inCellXfs && st.isStartElement() && st.name() == u"xf")
+            dateStyles
+                << formats.value(st.attributes().value(QStringLiteral("numFmtId")).toInt()).contains(u"yyyy");
+    }
     QList<QStringList> rows;
     *merges = 0;
+    if (dateCells)
+        *dateCells = 0;
     QXmlStreamReader x(unzipped(path, QStringLiteral("xl/worksheets/sheet1.xml")));
     QString ref, type;
+    int style = 0;
     static const QRegularExpression cellRef(QStringLiteral("^([A-Z]+)([0-9]+)$"));
     while (!x.atEnd()) {
         x.readNext();
@@ -91,6 +113,7 @@ inline QList<QStringList> readXlsx(const QString& path, int* merges)
         } else if (x.name() == u"c") {
             ref = x.attributes().value(QStringLiteral("r")).toString();
             type = x.attributes().value(QStringLiteral("t")).toString();
+            style = x.attributes().value(QStringLiteral("s")).toInt();
         } else if (x.name() == u"v") {
             const QString v = x.readElementText();
             const auto m = cellRef.match(ref);
@@ -102,7 +125,12 @@ inline QList<QStringList> readXlsx(const QString& path, int* merges)
                 rows << QStringList();
             while (rows[row].size() < column)
                 rows[row] << QString();
-            rows[row][column - 1] = type == u"s" ? shared.value(v.toInt()) : v;
+            if (dateCells && type != u"s" && dateStyles.value(style, false))
+                ++*dateCells;
+            rows[row][column - 1] = type == u"s" ? shared.value(v.toInt())
+                                    : dateStyles.value(style, false)
+                                        ? QDate(1899, 12, 30).addDays(v.toInt()).toString(Qt::ISODate)
+                                        : v;
         }
     }
     return rows;

@@ -158,7 +158,9 @@ private slots:
         QList<QStringList> rows;
         if (file.endsWith(QStringLiteral(".xlsx"))) {
             int merges = 0;
-            rows = readXlsx(path, &merges);
+            int dates = 0;
+            rows = readXlsx(path, &merges, &dates);
+            QVERIFY2(dates > 0, "dates are date cells, not texts");
         } else {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
