@@ -250,8 +250,8 @@ void missedStraightforward(benchmark::State& state, CountWindows& windows, int c
             for (const QStringList& r : file.texts(sql, binds)) {
                 if (!r.at(6).isEmpty())
                     continue;
-                lines.append(stats::listLine({r.at(0), r.at(1), r.at(2), r.at(3), r.at(4)}, vaccines.at(k),
-                                             QDate::fromString(r.at(5), Qt::ISODate),
+                lines.append(stats::listLine({r.at(0), r.at(1), r.at(2), r.at(3), r.at(4), {}, {}},
+                                             vaccines.at(k), QDate::fromString(r.at(5), Qt::ISODate),
                                              stats::ListKind::Missed));
             }
         }

@@ -106,14 +106,14 @@ Sheet countsSheet(const store::AppFolder& folder, const QDate& from, const QDate
 Sheet listSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, bool missed)
 {
     store::Database cards(folder, store::DbFile::New);
-    const QStringList lines =
-        stats::dueLines(cards, stats::vaccineNames(cards), from, to,
-                        missed ? stats::ListKind::Missed : stats::ListKind::Appointment);
+    // A missed list ends yesterday: a dose due today is not missed yet.
+    const stats::DueListing listing = stats::dueListing(
+        cards, stats::vaccineNames(cards), from, to,
+        missed ? stats::ListKind::Missed : stats::ListKind::Appointment, QDate::currentDate());
     Sheet sheet;
     sheet.name = missed ? QStringLiteral("漏种名单") : QStringLiteral("预约名单");
-    sheet.headers = {{sheet.name}};
-    for (const QString& line : lines)
-        sheet.rows << QVariantList{line};
+    sheet.headers = {stats::listColumns()};
+    sheet.rows = stats::listRows(listing);
     return sheet;
 }
 

@@ -243,13 +243,20 @@ QList<DueDose> dueDoses(Database& cards, const QStringList& vaccines, const QDat
     const QString start = isoDate(from);
     const QString end = isoDate(to);
     QStringList fields;
-    for (const QString& name : {cardColumn::kNumber, cardColumn::kFather, cardColumn::kName,
-                                cardColumn::kAddress, cardColumn::kPhone})
+    for (const QString& name :
+         {cardColumn::kNumber, cardColumn::kFather, cardColumn::kName, cardColumn::kAddress,
+          cardColumn::kPhone, cardColumn::kGoldCard, cardColumn::kMother})
         fields.append(quoteIdent(cards.column(kCardTable, name).name)); // throws for a missing one
     const int n = int(vaccines.size());
+    const int f = int(fields.size()); // the vaccine's place, then its date, follow the card's fields
     const auto cardOf = [](const QSqlQuery& q) {
-        return ListedCard{q.value(0).isNull() ? QString() : q.value(0).toString(), q.value(1).toString(),
-                          q.value(2).toString(), q.value(3).toString(), q.value(4).toString()};
+        return ListedCard{q.value(0).isNull() ? QString() : q.value(0).toString(),
+                          q.value(1).toString(),
+                          q.value(2).toString(),
+                          q.value(3).toString(),
+                          q.value(4).toString(),
+                          q.value(5).isNull() ? QString() : q.value(5).toString(),
+                          q.value(6).toString()};
     };
     // The given date of vaccine k is the column right after its due date.
     const auto givenOf = [&](int k) {
@@ -285,8 +292,8 @@ QList<DueDose> dueDoses(Database& cards, const QStringList& vaccines, const QDat
         QSqlQuery q =
             Statements::run(cards, everyAddress(cards) + parts.join(QStringLiteral(" UNION ALL ")), binds);
         while (q.next())
-            doses.append(DueDose{cardOf(q), q.value(5).toInt(),
-                                 QDate::fromString(q.value(6).toString(), Qt::ISODate)});
+            doses.append(DueDose{cardOf(q), q.value(f).toInt(),
+                                 QDate::fromString(q.value(f + 1).toString(), Qt::ISODate)});
         throwIfFailed(cards, q);
         return doses;
     }
@@ -308,10 +315,10 @@ QList<DueDose> dueDoses(Database& cards, const QStringList& vaccines, const QDat
     while (q.next()) {
         const ListedCard card = cardOf(q);
         for (int k = 0; k < n; ++k) {
-            const QString due = q.value(5 + 2 * k).toString();
+            const QString due = q.value(f + 2 * k).toString();
             if (due.isEmpty() || due < start || due > end)
                 continue;
-            const QVariant given = q.value(6 + 2 * k);
+            const QVariant given = q.value(f + 1 + 2 * k);
             if (notGivenOnly && !given.isNull() && !given.toString().isEmpty())
                 continue;
             doses.append(DueDose{card, k, QDate::fromString(due, Qt::ISODate)});

@@ -75,6 +75,8 @@ struct ListedCard
     QString child;
     QString address;
     QString phone;
+    QString goldCard; ///< 金卡号, as plain digits
+    QString mother;
 };
 
 /// A dose due in a period: the card, the vaccine (its place in the list asked for) and the day.

@@ -355,11 +355,19 @@ private slots:
                 expected << QStringList{vaccines.at(k), QString::number(counts.due.at(k)),
                                         QString::number(counts.given.at(k))};
         } else {
-            const QStringList lines = stats::dueLines(
+            const stats::DueListing listing = stats::dueListing(
                 cards, vaccines, kFrom, kTo,
-                what == QStringLiteral("missed") ? stats::ListKind::Missed : stats::ListKind::Appointment);
-            for (const QString& line : lines)
-                expected << QStringList{line};
+                what == QStringLiteral("missed") ? stats::ListKind::Missed : stats::ListKind::Appointment,
+                QDate::currentDate());
+            QCOMPARE(listing.found.size(), listing.lines.size());
+            // One row a dose, its cells the card's, the vaccine and the due date whole.
+            for (const QVariantList& row : stats::listRows(listing)) {
+                QStringList cells;
+                for (const QVariant& v : row)
+                    cells << (v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate)
+                                                             : v.toString());
+                expected << cells;
+            }
         }
         QVERIFY(expected.size() > 3);
 
@@ -380,6 +388,8 @@ private slots:
         int merges = 0;
         const QList<QStringList> rows =
             format == QStringLiteral("csv") ? parseCsv(run.out) : readXlsx(out, &merges);
+        if (what != QStringLiteral("counts"))
+            QCOMPARE(rows.value(0), stats::listColumns());
         QCOMPARE(rows.mid(1), expected);
     }
 

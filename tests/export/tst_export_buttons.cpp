@@ -101,11 +101,21 @@ private slots:
         QFile g(list + QStringLiteral(".csv"));
         QVERIFY(g.open(QIODevice::ReadOnly));
         const QList<QStringList> lines = parseCsv(g.readAll());
-        QCOMPARE(lines.value(0), QStringList{QStringLiteral("漏种名单")});
-        QStringList texts;
-        for (const QStringList& row : lines.mid(1))
-            texts << row.value(0);
-        QCOMPARE(texts, w.list3Lines());
+        QCOMPARE(lines.value(0), stats::listColumns());
+        // One row a line of the list, the same card, vaccine and due date in columns of their own.
+        QCOMPARE(lines.size() - 1, w.list3Lines().size());
+        for (const QStringList& row : lines.mid(1)) {
+            const QDate due = QDate::fromString(row.value(7), Qt::ISODate);
+            QVERIFY2(due.isValid(), qPrintable(row.join(u'|')));
+            QVERIFY2(std::any_of(w.list3Lines().cbegin(), w.list3Lines().cend(),
+                                 [&row, &due](const QString& l) {
+                                     return l.contains(QStringLiteral(" 父名:") + row.value(2) +
+                                                       QStringLiteral(" 儿童:") + row.value(1)) &&
+                                            l.contains(QStringLiteral("--") + row.value(6) +
+                                                       QLatin1Char(':') + platform::Formats::shortDate(due));
+                                 }),
+                     qPrintable(row.join(u'|')));
+        }
 
         // An existing file is replaced only when the user says so.
         const QByteArray before = [&] {

@@ -49,6 +49,7 @@ DueListing dueListing(store::Database& cards, const QStringList& vaccines, const
     QSet<QString> children;
     for (const store::DueDose& dose : store::dueDoses(cards, vaccines, from, end, kind == ListKind::Missed)) {
         listing.lines.append(listLine(dose.card, vaccines.at(dose.vaccine), dose.due, kind));
+        listing.found.append(dose);
         const store::ListedCard& c = dose.card;
         children.insert(
             !c.number.isEmpty()
@@ -57,7 +58,39 @@ DueListing dueListing(store::Database& cards, const QStringList& vaccines, const
     }
     listing.children = int(children.size());
     sortAsText(listing.lines);
+    listing.vaccines = vaccines;
+    std::sort(listing.found.begin(), listing.found.end(),
+              [](const store::DueDose& a, const store::DueDose& b) {
+                  const qlonglong x = a.card.goldCard.toLongLong();
+                  const qlonglong y = b.card.goldCard.toLongLong();
+                  return x != y ? x < y : a.due != b.due ? a.due < b.due : a.vaccine < b.vaccine;
+              });
     return listing;
+}
+
+QStringList listColumns()
+{
+    return {QStringLiteral("金卡号"), QStringLiteral("姓名"),    QStringLiteral("父名"),
+            QStringLiteral("母名"),   QStringLiteral("住址"),    QStringLiteral("电话"),
+            QStringLiteral("疫苗"),   QStringLiteral("应种日期")};
+}
+
+QList<QVariantList> listRows(const DueListing& listing)
+{
+    QList<QVariantList> rows;
+    for (const store::DueDose& d : listing.found) {
+        bool number = false;
+        const qlonglong gold = d.card.goldCard.toLongLong(&number);
+        rows << QVariantList{number ? QVariant(gold) : QVariant(d.card.goldCard),
+                             d.card.child,
+                             d.card.father,
+                             d.card.mother,
+                             d.card.address,
+                             d.card.phone,
+                             listing.vaccines.value(d.vaccine),
+                             d.due};
+    }
+    return rows;
 }
 
 QString listTotal(const DueListing& listing)

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <QVariantList>
 
 namespace stats {
 
@@ -31,8 +32,16 @@ struct DueListing
 {
     QStringList lines;
     int children = 0;
+    QList<store::DueDose> found; ///< the doses of the lines, by 金卡号 and then due date
+    QStringList vaccines;        ///< the names the doses' vaccine numbers stand for
     int doses() const { return int(lines.size()); }
 };
+
+/// The header of a list as a table: one row a dose, so that it can be sorted and filtered.
+QStringList listColumns();
+/// The rows of a list as a table: 金卡号 (a number), 姓名, 父名, 母名, 住址, 电话, the vaccine
+/// and the due date (a date).
+QList<QVariantList> listRows(const DueListing& listing);
 
 /// As dueLines; a missed list ends the day before today, since a dose due today is not missed yet.
 DueListing dueListing(store::Database& cards, const QStringList& vaccines, const QDate& from, const QDate& to,

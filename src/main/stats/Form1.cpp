@@ -321,6 +321,7 @@ void Form1::Command2_Click()
     }
     m_lines->setStringList(listing.lines);
     Label4->setText(stats::listTotal(listing));
+    m_listing = listing;
     Label4->adjustSize();
 }
 
@@ -343,9 +344,10 @@ void Form1::CmdExportList_Click()
     exporting::Sheet sheet;
     sheet.name =
         listKind() == stats::ListKind::Missed ? QStringLiteral("漏种名单") : QStringLiteral("预约名单");
-    sheet.headers = {{sheet.name}};
-    for (const QString& line : m_lines->stringList())
-        sheet.rows << QVariantList{line};
+    sheet.headers = {stats::listColumns()};
+    // The list on show: one option's list is gone when the other is chosen.
+    if (!m_lines->stringList().isEmpty())
+        sheet.rows = stats::listRows(m_listing);
     exporting::exportWithDialogs(m_context.dialogs, sheet, sheet.name + QStringLiteral(".csv"));
 }
 

@@ -109,4 +109,5 @@ private:
     stats::PeriodCounts m_counts;
     QDate m_countFrom;
     QDate m_countTo;
+    stats::DueListing m_listing; // the list on show, for its export
 };
