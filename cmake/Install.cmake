@@ -47,3 +47,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils, libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-frontend-qt6")
 include(CPack)
+
+# A manual page for each program and tool.
+install(FILES ${PELV_INSTALL_RES}/man/Pelvarinostrum.1 ${PELV_INSTALL_RES}/man/Start.1
+              ${PELV_INSTALL_RES}/man/pelv-data.1 ${PELV_INSTALL_RES}/man/pelv-export.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

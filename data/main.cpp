@@ -11,6 +11,7 @@
 #include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Error.h"
+#include "store/Schema.h"
 #include "store/Server.h"
 
 #include <QCoreApplication>
@@ -106,12 +107,28 @@ int toServer(const QString& ini, const QString& dir, QTextStream& out, QTextStre
 
 } // namespace
 
+namespace {
+
+const char kUsage[] =
+    "用法：\n"
+    "  pelv-data [--folder] 文件夹          把缺少的数据库文件写进这个文件夹（从不覆盖已有的文件）\n"
+    "  pelv-data --folder-in-use           显示程序现在使用的数据文件夹\n"
+    "  pelv-data --to-server server.ini 文件夹\n"
+    "                                      把文件夹中诊所的四个文件复制到 server.ini 指定的服务器上\n"
+    "  -h, --help                          显示这段说明\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     QTextStream out(stdout);
     QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out << QString::fromUtf8(kUsage);
+        return 0;
+    }
     if (args.size() == 2 && args.at(1) == QStringLiteral("--folder-in-use")) {
         out << store::chooseDataFolder({args.at(0)}, QCoreApplication::applicationDirPath(), false).dir
             << "\n";
@@ -121,20 +138,40 @@ int main(int argc, char** argv)
         return toServer(args.at(2), args.at(3), out, err);
     if (args.size() == 3 && args.at(1) == QStringLiteral("--folder"))
         args.removeAt(1);
-    if (args.size() != 2 || args.at(1).startsWith(QStringLiteral("--"))) {
-        err << "usage: pelv-data [--folder] <data folder> | pelv-data --folder-in-use\n"
-               "       pelv-data --to-server <server.ini> <data folder>\n";
+    if (args.size() == 2 && args.at(1).startsWith(QStringLiteral("--folder=")))
+        args[1] = args.at(1).mid(9);
+    if (args.size() != 2 || args.at(1).isEmpty() || args.at(1).startsWith(QStringLiteral("--"))) {
+        err << QString::fromUtf8(kUsage);
         return 2;
     }
     const QString dir = args.at(1);
+    // A folder that holds some of the four files has lost the others: a lost card file is
+    // reported, never replaced by an empty one.
+    const store::AppFolder folder(dir);
+    int present = 0;
+    for (store::DbFile file : store::kDbFiles)
+        present += folder.exists(file) ? 1 : 0;
+    if (present > 0 && present < int(store::kDbFiles.size())) {
+        QStringList missing;
+        for (store::DbFile file : store::kDbFiles) {
+            if (!folder.exists(file))
+                missing << store::fileName(file);
+        }
+        err << QStringLiteral("数据文件夹 %1 中缺少 %2：不写入空的文件，以免丢失的数据被空文件代替。"
+                              "请把缺少的文件放回去，或从备份恢复。")
+                   .arg(QDir::toNativeSeparators(dir), missing.join(QStringLiteral("、")))
+            << "\n";
+        return 2;
+    }
     if (!QDir().mkpath(dir)) {
-        err << "cannot create " << dir << "\n";
+        err << QStringLiteral("无法建立文件夹 %1").arg(QDir::toNativeSeparators(dir)) << "\n";
         return 1;
     }
     try {
         const QStringList written = data::writeShippedFiles(dir);
         for (const QString& name : written)
-            out << "wrote " << QDir(dir).filePath(name) << "\n";
+            out << QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(QDir(dir).filePath(name)))
+                << "\n";
     } catch (const store::Error& e) {
         err << e.description() << "\n";
         return 1;

@@ -43,6 +43,24 @@ struct Usage
     QString message;
 };
 
+const char kUsage[] =
+    "用法：\n"
+    "  pelv-export [--folder 文件夹]... report bimonthly|annual|booster --from 日期 --to 日期\n"
+    "              [--cumulative-from 日期 --cumulative-to 日期] [--format csv|xlsx|pdf] [--out 文件]\n"
+    "  pelv-export [--folder 文件夹] counts|appointments|missed --from 日期 --to 日期\n"
+    "              [--format csv|xlsx] [--out 文件]\n"
+    "  pelv-export [--folder 文件夹] cards [--where 列名 比较符 值]... [--format csv|xlsx] [--out 文件]\n"
+    "\n"
+    "  report        双月报表（bimonthly）、年报表（annual）或加强免疫报表（booster，还要累计期间）；\n"
+    "                几个 --folder 是几个诊所，合在一张报表里\n"
+    "  counts        统计窗口的应种、实种人数\n"
+    "  appointments  预约名单；missed：漏种名单（到昨天为止）\n"
+    "  cards         数据库页的查询结果；比较符：= < <= > >= <>，几个 --where 同时成立\n"
+    "  日期写成 YYYY-MM-DD。选项也可以写成 --选项=值。没有 --out 时写到标准输出。\n"
+    "  成功时退出码 0；参数不对、找不到文件夹或文件、数据库出错时退出码 2，并在标准错误上说明一行。\n"
+    "  -h, --help     显示这段说明\n"
+    "  --version      显示版本\n";
+
 QDate dateArg(const QString& option, const QString& text)
 {
     const QDate date = QDate::fromString(text, Qt::ISODate);
@@ -208,7 +226,12 @@ int run(const QStringList& arguments)
         return args.takeFirst();
     };
     while (!args.isEmpty()) {
-        const QString option = args.takeFirst();
+        QString option = args.takeFirst();
+        // --format=xlsx as --folder=DIR: the value after the sign.
+        if (option.startsWith(QStringLiteral("--")) && option.contains(QLatin1Char('='))) {
+            args.prepend(option.mid(option.indexOf(QLatin1Char('=')) + 1));
+            option = option.left(option.indexOf(QLatin1Char('=')));
+        }
         if (option == QStringLiteral("--from") && what != QStringLiteral("cards"))
             from = dateArg(option, value(option));
         else if (option == QStringLiteral("--to") && what != QStringLiteral("cards"))
@@ -224,6 +247,11 @@ int run(const QStringList& arguments)
         else if (option == QStringLiteral("--where") && what == QStringLiteral("cards")) {
             if (args.size() < 3)
                 throw Usage{QStringLiteral("--where 后面应有列名、比较符和值三项")};
+            const QStringList operators{QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
+                                        QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
+            if (!operators.contains(args.at(1)))
+                throw Usage{QStringLiteral("不认识的比较符“%1”，只能用 %2")
+                                .arg(args.at(1), operators.join(QLatin1Char(' ')))};
             wheres.append({args.at(0), args.at(1), args.at(2)});
             args.remove(0, 3);
         } else
@@ -353,8 +381,17 @@ int main(int argc, char** argv)
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         return 2;
     };
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (arguments.contains(QStringLiteral("--version"))) {
+        std::puts("pelv-export " PELV_VERSION);
+        return 0;
+    }
     try {
-        return run(QCoreApplication::arguments());
+        return run(arguments);
     } catch (const Usage& u) {
         return fail(u.message);
     } catch (const store::Error& e) {

@@ -533,6 +533,63 @@ private slots:
         QCOMPARE(rows.at(1).value(int(rows.at(0).indexOf(QStringLiteral("父名")))), exported);
     }
 
+    void toolsExplainThemselvesInChinese_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("pelv-export --help")
+            << QStringLiteral(PELV_EXPORT) << QStringList{QStringLiteral("--help")} << "用法";
+        QTest::newRow("pelv-export -h")
+            << QStringLiteral(PELV_EXPORT) << QStringList{QStringLiteral("-h")} << "比较符";
+        QTest::newRow("pelv-export --version")
+            << QStringLiteral(PELV_EXPORT) << QStringList{QStringLiteral("--version")} << "pelv-export 1.";
+        QTest::newRow("pelv-data --help")
+            << QStringLiteral(PELV_DATA) << QStringList{QStringLiteral("--help")} << "用法";
+    }
+    void toolsExplainThemselvesInChinese()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, args);
+        QFETCH(QString, says);
+        const testsupport::ToolRun run = testsupport::runTool(tool, args);
+        QCOMPARE(run.exit, 0);
+        QVERIFY2(run.outText().contains(says), run.out.constData());
+        QVERIFY(run.err.isEmpty());
+    }
+
+    void optionsTakeTheirValueAfterAnEqualsSign()
+    {
+        QTemporaryDir dir;
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("counts.xlsx"));
+        const testsupport::ToolRun run =
+            pelvExport({QStringLiteral("--folder=") + m_app.dir(), QStringLiteral("counts"),
+                        QStringLiteral("--from=2025-03-01"), QStringLiteral("--to=2025-06-30"),
+                        QStringLiteral("--format=xlsx"), QStringLiteral("--out=") + out});
+        QVERIFY2(run.exit == 0, run.err.constData());
+        int merges = 0;
+        QVERIFY(readXlsx(out, &merges).size() > 3);
+    }
+
+    void pelvDataNeverFillsAFolderThatLostSomeFiles()
+    {
+        if (testsupport::AppFixture::onServer())
+            QSKIP("a folder of files");
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(m_app.path(QStringLiteral("Start.sjk")),
+                            QDir(dir.path()).filePath(QStringLiteral("Start.sjk"))));
+        const testsupport::ToolRun run = testsupport::runTool(QStringLiteral(PELV_DATA), {dir.path()});
+        QCOMPARE(run.exit, 2);
+        QVERIFY2(run.errText().contains(QStringLiteral("New.mdb")), run.err.constData());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Start.sjk")});
+        // An empty folder is filled.
+        QTemporaryDir empty;
+        QCOMPARE(
+            testsupport::runTool(QStringLiteral(PELV_DATA), {QStringLiteral("--folder"), empty.path()}).exit,
+            0);
+        QCOMPARE(QDir(empty.path()).entryList(QDir::Files).size(), 4);
+    }
+
     void badCallsExit2WithOneLine_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -560,6 +617,10 @@ private slots:
             << QStringList{QStringLiteral("cards"), QStringLiteral("--where"),
                            QStringLiteral("x\"; DROP TABLE"), QStringLiteral("="), QStringLiteral("1")}
             << false << "";
+        QTest::newRow("unknown operator")
+            << QStringList{QStringLiteral("cards"), QStringLiteral("--where"), QStringLiteral("住址"),
+                           QStringLiteral("LIKE"), QStringLiteral("x")}
+            << false << "只能用 = < <= > >= <>";
         QTest::newRow("missing files")
             << (QStringList{QStringLiteral("counts")} + period) << true << "找不到";
     }

@@ -69,4 +69,7 @@ run Start
 run Pelvarinostrum
 [ "$(sums)" = "$before" ] || fail "a later start changed the files"
 [ -z "$(ls "$prefix/bin" | grep -v -x -e Pelvarinostrum -e Start -e pelv-data -e pelv-export)" ] || fail "data written beside the programs"
+for page in Pelvarinostrum Start pelv-data pelv-export; do
+  [ -f "$prefix/share/man/man1/$page.1" ] || fail "no manual page for $page"
+done
 echo "installed and started from $prefix"
