@@ -122,6 +122,14 @@ Database::Database(const AppFolder& folder, DbFile file) : m_path(folder.path(fi
         openServer(file);
         return;
     }
+    // SQLite would open an empty file as an empty database, and the clinic's cards would seem
+    // gone without a word: such a file is no data file, and is said to be empty.
+    const QFileInfo info(m_path);
+    if (info.exists() && info.size() == 0 && !QFileInfo::exists(m_path + QStringLiteral("-wal")))
+        throw Error(Error::Corrupt,
+                    QStringLiteral("数据库文件 %1 是空的（0 字节），其中没有数据。请用备份恢复它"
+                                   "（初始设定 → 备份与恢复）。")
+                        .arg(info.fileName()));
     open();
 }
 

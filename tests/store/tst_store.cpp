@@ -378,20 +378,33 @@ private slots:
         QVERIFY(!QFile::exists(app.path(QStringLiteral("New.mdb"))));
     }
 
+    void corruptFileNamed_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("random bytes") << 4096 << QStringLiteral("已损坏");
+        // Not damaged while running: a file found empty at the start is empty.
+        QTest::newRow("0 bytes") << 0 << QStringLiteral("是空的（0 字节）");
+    }
     void corruptFileNamed()
     {
         PELV_SKIP_ON_SERVER();
+        QFETCH(int, bytes);
+        QFETCH(QString, says);
         testsupport::AppFixture app;
-        QFile f(app.path(QStringLiteral("Adjust.mdb")));
+        QFile f(app.path(QStringLiteral("New.mdb")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray(4096, '\x5a'));
+        f.write(QByteArray(bytes, '\x5a'));
         f.close();
         try {
-            Database db(app.folder(), DbFile::Adjust);
+            Database db(app.folder(), DbFile::New);
             QFAIL("opened");
         } catch (const Error& e) {
-            QVERIFY(e.description().contains(QStringLiteral("Adjust.mdb")));
+            QVERIFY(e.description().contains(QStringLiteral("New.mdb")));
+            QVERIFY2(e.description().contains(says), qPrintable(e.description()));
+            QVERIFY(!e.description().contains(QStringLiteral("程序运行时")));
         }
+        QCOMPARE(QFileInfo(f.fileName()).size(), bytes);
     }
 
     void conditions_data()
