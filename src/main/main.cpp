@@ -52,6 +52,9 @@ int main(int argc, char** argv)
     }
     if (!data.problem.isEmpty())
         dialogs.message(data.problem, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
+    // A restore cut short is completed first: the files are never left half old, half restored.
+    if (const QString told = store::finishInterruptedRestore(store::AppFolder(data.dir)); !told.isEmpty())
+        dialogs.message(told, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
     // Today's copy of the files, before anything is shown; a failure is said and the day goes on.
     if (const QString problem = store::backupAtStart(store::AppFolder(data.dir), clock.today());
         !problem.isEmpty())

@@ -111,9 +111,13 @@ void FrmBackup::CmdRestore_Click()
                        platform::Dialogs::Answer::No))
         return;
     try {
-        const QString aside = store::Backups(m_folder).restore(copy.name, m_clock.now());
+        QStringList damaged;
+        const QString aside = store::Backups(m_folder).restore(copy.name, m_clock.now(), &damaged);
         m_dialogs.message(
-            QStringLiteral("已恢复 %1 的备份。恢复前的文件保存在备份“%2”中。").arg(copy.name, aside),
+            QStringLiteral("已恢复 %1 的备份。恢复前的文件保存在备份“%2”中。").arg(copy.name, aside) +
+                (damaged.isEmpty() ? QString()
+                                   : QStringLiteral("\r\n原来的 %1 已损坏，照原样另存为“%2”中的 %1.损坏。")
+                                         .arg(damaged.join(QStringLiteral("、")), aside)),
             platform::Dialogs::Icon::Information, platform::Dialogs::Buttons::Ok, windowTitle());
     } catch (const store::Error& e) {
         m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok,

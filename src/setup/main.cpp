@@ -7,6 +7,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Translations.h"
+#include "store/Backup.h"
 #include "store/DataFolder.h"
 #include "ui/Look.h"
 #include "ui/QtDialogs.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
     if (!data.problem.isEmpty())
         dialogs.message(data.problem, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
     const store::AppFolder folder(data.dir);
+    // A restore cut short is completed first: the files are never left half old, half restored.
+    if (const QString told = store::finishInterruptedRestore(folder); !told.isEmpty())
+        dialogs.message(told, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
 
     auto* login = new frmLogin1(folder, dialogs, [&] {
         auto* settings = new FrmStart(folder, dialogs, clock);

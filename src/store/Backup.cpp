@@ -147,8 +147,11 @@ qlonglong copyDatabase(const QString& from, const QString& to, bool countCards)
         src.exec("COMMIT");
         if (rc != SQLITE_DONE) {
             const int code = sqlite3_extended_errcode(dst.db());
+            const int base = (code ? code : rc) & 0xff;
             throw Error(
-                (code & 0xff) == SQLITE_FULL || rc == SQLITE_FULL ? Error::Full : Error::Generic,
+                base == SQLITE_FULL                               ? Error::Full
+                : base == SQLITE_CORRUPT || base == SQLITE_NOTADB ? Error::Corrupt
+                                                                  : Error::Generic,
                 QStringLiteral("无法备份 %1：%2").arg(shown, reason(code ? code : rc, dst.message())));
         }
         // A copy is one file of its own, whatever journal its source keeps.
@@ -211,6 +214,44 @@ void restoreDatabase(const QString& from, const QString& to)
         throw Error(Error::Generic,
                     QStringLiteral("无法恢复 %1：%2").arg(shown, reason(code ? code : rc, dst.message())));
     }
+}
+
+QString restoreMarkerPath(const AppFolder& folder)
+{
+    return QDir(folder.dir()).filePath(QStringLiteral(".恢复中"));
+}
+
+void syncFolder(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void writeRestoreMarker(const AppFolder& folder, const QString& from, const QString& aside)
+{
+    const QString path = restoreMarkerPath(folder);
+    const QByteArray text = (from + QLatin1Char('\n') + aside + QLatin1Char('\n')).toUtf8();
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size() || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(QFile::encodeName(path).constData());
+        throw Error(Error::CantOpen,
+                    QStringLiteral("无法开始恢复：%1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    ::close(fd);
+    syncFolder(folder.dir());
+}
+
+void removeRestoreMarker(const AppFolder& folder)
+{
+    ::unlink(QFile::encodeName(restoreMarkerPath(folder)).constData());
+    syncFolder(folder.dir());
 }
 
 qint64 folderBytes(const QString& dir)
@@ -345,7 +386,7 @@ BackupCopy Backups::make(const QString& name)
     return makeLocked(name);
 }
 
-BackupCopy Backups::makeLocked(const QString& name)
+BackupCopy Backups::makeLocked(const QString& name, QStringList* damaged)
 {
     const QDir root(m_root);
     // Under the lock no other program is making a copy: a hidden folder left here is a killed one's.
@@ -364,10 +405,26 @@ BackupCopy Backups::makeLocked(const QString& name)
         for (DbFile file : kDbFiles) {
             if (!m_folder.exists(file))
                 throw Error(Error::MissingFile, QStringLiteral("找不到 %1，无法备份").arg(fileName(file)));
-            const qlonglong cards =
-                copyDatabase(m_folder.path(file), QDir(temp).filePath(fileName(file)), file == DbFile::New);
-            if (file == DbFile::New)
-                copy.cards = cards;
+            try {
+                const qlonglong cards = copyDatabase(m_folder.path(file), QDir(temp).filePath(fileName(file)),
+                                                     file == DbFile::New);
+                if (file == DbFile::New)
+                    copy.cards = cards;
+            } catch (const Error& e) {
+                if (!damaged || e.number() != Error::Corrupt)
+                    throw;
+                // A damaged file is kept as it is, bytes and journal, under a name that says so:
+                // what SQLite cannot read may still be rescued from it by hand.
+                QFile::remove(QDir(temp).filePath(fileName(file)));
+                for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
+                    const QString from = m_folder.path(file) + suffix;
+                    const QString to = QDir(temp).filePath(fileName(file) + QStringLiteral(".损坏") + suffix);
+                    if (QFileInfo::exists(from) && !QFile::copy(from, to))
+                        throw Error(Error::CantOpen,
+                                    QStringLiteral("无法把损坏的 %1 另存起来").arg(fileName(file)));
+                }
+                damaged->append(fileName(file));
+            }
         }
         if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(final).constData()) != 0)
             throw Error(Error::CantOpen, QStringLiteral("无法完成备份 %1：%2")
@@ -495,7 +552,7 @@ QStringList Backups::prune(const QDate& today)
     return removed;
 }
 
-QString Backups::restore(const QString& name, const QDateTime& now)
+QString Backups::restore(const QString& name, const QDateTime& now, QStringList* damagedFiles)
 {
     refuseOnServer(m_folder);
     const QString from = QDir(m_root).filePath(name);
@@ -513,14 +570,73 @@ QString Backups::restore(const QString& name, const QDateTime& now)
     const std::unique_ptr<CardLock> lock = CardLock::tryAcquire(m_folder, CardLock::Mode::Exclusive, &why);
     if (!lock)
         throw Error(Error::Busy, why.isEmpty() ? busyMessage() : why);
+    // The lock file may have been deleted under an open main window: SQLite's own locks still tell.
+    if (otherConnections(m_folder.path(DbFile::New)))
+        throw Error(Error::Busy, busyMessage());
 
     QString aside = now.toString(QStringLiteral("yyyy-MM-dd 恢复前 HHmmss"));
     for (int n = 2; QFileInfo::exists(QDir(m_root).filePath(aside)); ++n)
         aside = now.toString(QStringLiteral("yyyy-MM-dd 恢复前 HHmmss")) + QStringLiteral(" (%1)").arg(n);
-    make(aside);
+    QStringList damaged;
+    {
+        makeRoot();
+        const CopyLock copying(m_root);
+        makeLocked(aside, &damaged);
+    }
+    if (damagedFiles)
+        *damagedFiles = damaged;
+    // All four files or none: the marker names the copy being restored, so that a restore cut
+    // short (the program killed, the power gone) is completed by the next start of either program.
+    writeRestoreMarker(m_folder, from, QDir(m_root).filePath(aside));
+    // A damaged live file is not written into: it is set aside above and made again from the copy.
+    for (const QString& name : std::as_const(damaged)) {
+        for (const QString& suffix :
+             {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+            QFile::remove(QDir(m_folder.dir()).filePath(name + suffix));
+    }
     for (DbFile file : kDbFiles)
         restoreDatabase(chosen.path(file), m_folder.path(file));
+    removeRestoreMarker(m_folder);
     return aside;
+}
+
+QString finishInterruptedRestore(const AppFolder& folder)
+{
+    if (folder.onServer())
+        return {};
+    const QString marker = restoreMarkerPath(folder);
+    QFile file(marker);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringLiteral("上次恢复备份没有做完，标记文件 %1 "
+                              "无法读取，数据文件可能新旧混杂。请在初始设定的“备份与恢复”中再恢复一次。")
+            .arg(QDir::toNativeSeparators(marker));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    const QString from = lines.value(0).trimmed();
+    const QString aside = lines.value(1).trimmed();
+    const AppFolder chosen(from);
+    try {
+        QString why;
+        const std::unique_ptr<CardLock> lock = CardLock::tryAcquire(folder, CardLock::Mode::Exclusive, &why);
+        if (!lock)
+            throw Error(Error::Busy, why.isEmpty() ? Backups::busyMessage() : why);
+        for (DbFile f : kDbFiles) {
+            if (!chosen.exists(f))
+                throw Error(Error::MissingFile, QStringLiteral("备份 %1 中缺少 %2").arg(from, fileName(f)));
+        }
+        for (DbFile f : kDbFiles)
+            restoreDatabase(chosen.path(f), folder.path(f));
+        removeRestoreMarker(folder);
+    } catch (const Error& e) {
+        return QStringLiteral("上次恢复备份没有做完，这次也没能做完：%1。数据文件可能新旧混杂，请在初始设定的"
+                              "“备份与恢复”中再恢复一次；恢复前的文件在 %2。")
+            .arg(e.description(), QDir::toNativeSeparators(aside));
+    }
+    return QStringLiteral(
+               "上次恢复备份时程序被中断了，现在已经做完：四个数据文件都是备份 %1 的。恢复前的文件在 %2。")
+        .arg(QFileInfo(from).fileName(), QDir::toNativeSeparators(aside));
 }
 
 QString backupAtStart(const AppFolder& folder, const QDate& today)

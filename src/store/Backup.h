@@ -66,19 +66,27 @@ public:
     /// a copy of their own, whose name is returned. Refused (Error::Busy) while the main program
     /// holds the card lock. Throws store::Error; the current files are unchanged when the aside
     /// copy or the check of the chosen one fails.
-    QString restore(const QString& name, const QDateTime& now);
+    /// A current file that is damaged is set aside as it is (named "… .损坏" in that copy) and
+    /// made again from the chosen copy; `damagedFiles` names them.
+    QString restore(const QString& name, const QDateTime& now, QStringList* damagedFiles = nullptr);
 
     static QString busyMessage();
 
 private:
     /// Makes the "备份" folder, owner-only, unless the folder that should hold it is missing.
     void makeRoot() const;
-    /// make() for a caller that holds the folder's copy lock.
-    BackupCopy makeLocked(const QString& name);
+    /// make() for a caller that holds the folder's copy lock. With `damaged`, a file SQLite finds
+    /// damaged is copied as it is, under a name that says so, and named there.
+    BackupCopy makeLocked(const QString& name, QStringList* damaged = nullptr);
 
     AppFolder m_folder;
     QString m_root;
 };
+
+/// A restore cut short (the program killed, the power gone) left some files restored and some
+/// not: the start of either program completes it from the same copy, before anything else reads
+/// the files. Returns what to tell the user (empty when there was nothing to do). Never throws.
+QString finishInterruptedRestore(const AppFolder& folder);
 
 /// The start of a program: today's copy when there is none yet. Returns what to tell the user
 /// when it could not be made (one line with the reason), else an empty text. Never throws.

@@ -12,15 +12,20 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <csignal>
 #include <sys/mount.h>
 #include <unistd.h>
 
 using namespace store;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -160,6 +165,99 @@ private slots:
             daily += QDate::fromString(name, Qt::ISODate) > clock.today().addDays(-30) &&
                      QDate::fromString(name, Qt::ISODate) <= clock.today();
         QCOMPARE(daily, 30);
+    }
+
+    void aRestoreCutShortEndsAsTheOldSetOrTheRestoredOne()
+    {
+        // Each file tells which set it belongs to: the backup's (A) or the later one (B).
+        const auto setOf = [](const AppFolder& folder) {
+            QStringList marks;
+            Database cards(folder, DbFile::New);
+            marks << (cards.count(kCardTable) == 3000 ? u"A"_s : u"B"_s);
+            Database start(folder, DbFile::Start);
+            marks << start.first(QStringLiteral("添加文本表")).value(0).toString();
+            Database baobiao(folder, DbFile::Baobiao);
+            marks << (baobiao.count(QStringLiteral("baobiao2danwei")) == 0 ? u"A"_s : u"B"_s);
+            return marks.join(QString());
+        };
+        const auto clinic = [](testsupport::AppFixture& app) {
+            {
+                Database cards(app.folder(), DbFile::New);
+                Database::Transaction tx(cards);
+                for (int i = 1; i <= 3000; ++i)
+                    cards.append(kCardTable, card(i));
+                tx.commit();
+                Database(app.folder(), DbFile::Start)
+                    .updateFirst(QStringLiteral("添加文本表"), {{QStringLiteral("文本前加"), u"A"_s}});
+            }
+            QCOMPARE(Backups(app.folder()).make(QStringLiteral("2026-03-09")).cards, 3000);
+            Database(app.folder(), DbFile::New).append(kCardTable, card(9999));
+            Database(app.folder(), DbFile::Start)
+                .updateFirst(QStringLiteral("添加文本表"), {{QStringLiteral("文本前加"), u"B"_s}});
+            Database(app.folder(), DbFile::Baobiao)
+                .append(QStringLiteral("baobiao2danwei"), {{QStringLiteral("DanWei"), u"东村"_s}});
+        };
+        int completed = 0;
+        for (int run = 0; run < 6; ++run) {
+            testsupport::AppFixture app;
+            clinic(app);
+            QCOMPARE(setOf(app.folder()), u"BBB"_s);
+            const QString marker = QDir(app.dir()).filePath(QStringLiteral(".恢复中"));
+            QProcess restore;
+            restore.start(QStringLiteral(RESTORE_WORKER), {app.dir(), QStringLiteral("2026-03-09")});
+            QVERIFY(restore.waitForStarted());
+            // Killed as the files begin to be written, or a little later, while they are.
+            QElapsedTimer waited;
+            waited.start();
+            while (!QFileInfo::exists(marker) && restore.state() == QProcess::Running &&
+                   waited.elapsed() < 30000)
+                QThread::usleep(100);
+            QThread::msleep(quint64(run) * 3);
+            ::kill(pid_t(restore.processId()), SIGKILL);
+            restore.waitForFinished();
+
+            // The next start of either program finishes what was begun.
+            const QString told = finishInterruptedRestore(app.folder());
+            const QString set = setOf(app.folder());
+            QVERIFY2(set == u"AAA" || set == u"BBB",
+                     qPrintable(QStringLiteral("run %1: %2 (%3)").arg(run).arg(set, told)));
+            QVERIFY(!QFileInfo::exists(marker));
+            if (!told.isEmpty()) {
+                QCOMPARE(set, u"AAA"_s);
+                QVERIFY2(told.contains(QStringLiteral("现在已经做完")), qPrintable(told));
+                ++completed;
+            }
+        }
+        QVERIFY2(completed > 0, "no kill fell while the files were being restored");
+    }
+
+    void aDamagedCardFileIsSetAsideAndRestored()
+    {
+        testsupport::AppFixture app;
+        {
+            Database cards(app.folder(), DbFile::New);
+            for (int i = 1; i <= 5; ++i)
+                cards.append(kCardTable, card(i));
+        }
+        QCOMPARE(Backups(app.folder()).make(QStringLiteral("2026-03-09")).cards, 5);
+        // The card file ruined where it matters: its first pages.
+        const QString live = app.path(QStringLiteral("New.mdb"));
+        QFile f(live);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray damage(8192, '\x5a');
+        QVERIFY(f.write(damage) == damage.size());
+        f.close();
+        const QByteArray ruined = digest(live);
+
+        QStringList damaged;
+        const QString aside =
+            Backups(app.folder())
+                .restore(QStringLiteral("2026-03-09"), QDateTime(QDate(2026, 3, 10), QTime(9, 0)), &damaged);
+        QCOMPARE(damaged, QStringList{QStringLiteral("New.mdb")});
+        QCOMPARE(cardsIn(live).size(), 5);
+        const QDir kept(QDir(Backups(app.folder()).root()).filePath(aside));
+        QCOMPARE(digest(kept.filePath(QStringLiteral("New.mdb.损坏"))), ruined);
+        QVERIFY(kept.exists(QStringLiteral("Start.sjk")));
     }
 
     void aFailedBackupIsSaidAndChangesNothing_data()
