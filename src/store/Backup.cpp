@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
+#include <QStorageInfo>
 
 #include <sqlite3.h>
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
@@ -445,6 +448,43 @@ BackupCopy Backups::makeLocked(const QString& name, QStringList* damaged)
     return copy;
 }
 
+void Backups::requireRoom() const
+{
+    qint64 needed = 0;
+    for (DbFile file : kDbFiles) {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")})
+            needed += QFileInfo(m_folder.path(file) + suffix).size();
+    }
+    // On the clinic's own disk the copy must leave room for the day's cards: a card file as large
+    // again, and a margin for its journal.
+    qint64 reserve = 0;
+    struct stat data
+    {
+    };
+    struct stat copies
+    {
+    };
+    if (::stat(QFile::encodeName(m_folder.dir()).constData(), &data) == 0 &&
+        ::stat(QFile::encodeName(m_root).constData(), &copies) == 0 && data.st_dev == copies.st_dev)
+        reserve = QFileInfo(m_folder.path(DbFile::New)).size() + 16 * 1024 * 1024;
+    const QStorageInfo disk(m_root);
+    if (!disk.isValid() || disk.bytesAvailable() < 0)
+        return;
+    if (disk.bytesAvailable() < needed + reserve) {
+        const QLocale locale(QLocale::Chinese, QLocale::China);
+        const auto size = [&locale](qint64 bytes) {
+            return locale.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+        };
+        throw Error(Error::Full,
+                    reserve > 0 ? QStringLiteral(
+                                      "磁盘空间不够（还剩 %1，备份要 %2，另要为新卡片留出 %3），今天不备份。"
+                                      "请腾出磁盘空间，或在设置项的“备份位置”选一个U盘")
+                                      .arg(size(disk.bytesAvailable()), size(needed), size(reserve))
+                                : QStringLiteral("备份位置的磁盘空间不够（还剩 %1，备份要 %2），今天不备份")
+                                      .arg(size(disk.bytesAvailable()), size(needed)));
+    }
+}
+
 bool Backups::makeDaily(const QDate& today)
 {
     if (m_folder.onServer())
@@ -461,9 +501,24 @@ bool Backups::makeDaily(const QDate& today)
         if (!QDir(day).removeRecursively())
             throw Error(Error::CantOpen, QStringLiteral("无法清除不完整的备份 %1").arg(name));
     }
+    requireRoom();
     makeLocked(name);
     prune(today);
     return true;
+}
+
+QPair<int, qint64> Backups::room() const
+{
+    const QDir root(m_root);
+    int copies = 0;
+    qint64 bytes = 0;
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!QDate::fromString(name.left(10), Qt::ISODate).isValid())
+            continue;
+        ++copies;
+        bytes += folderBytes(root.filePath(name));
+    }
+    return {copies, bytes};
 }
 
 QList<BackupCopy> Backups::list() const

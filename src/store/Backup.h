@@ -55,6 +55,9 @@ public:
     /// The copies, newest first.
     QList<BackupCopy> list() const;
 
+    /// How many copies there are and the room they take, without opening any of them.
+    QPair<int, qint64> room() const;
+
     /// Removes the dated daily copies outside the kept set; returns the names removed. Copies
     /// with a note in their name (those set aside by a restore) are kept.
     QStringList prune(const QDate& today);
@@ -75,6 +78,9 @@ public:
 private:
     /// Makes the "备份" folder, owner-only, unless the folder that should hold it is missing.
     void makeRoot() const;
+    /// Refuses a copy (Error::Full) that would not fit, or on the clinic's own disk would leave no
+    /// room for the day's cards.
+    void requireRoom() const;
     /// make() for a caller that holds the folder's copy lock. With `damaged`, a file SQLite finds
     /// damaged is copied as it is, under a name that says so, and named there.
     BackupCopy makeLocked(const QString& name, QStringList* damaged = nullptr);

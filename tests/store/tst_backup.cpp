@@ -298,8 +298,10 @@ private slots:
 
         const QString said = backupAtStart(AppFolder(dir), QDate(2026, 3, 9));
         QVERIFY(said.startsWith(QStringLiteral("今天的备份未能完成：")));
-        QVERIFY2(said.contains(fullDisk ? QStringLiteral("磁盘已满") : QStringLiteral("无法创建备份文件夹")),
-                 qPrintable(said));
+        // A copy that would take the room the day's cards need is not begun.
+        QVERIFY2(
+            said.contains(fullDisk ? QStringLiteral("磁盘空间不够") : QStringLiteral("无法创建备份文件夹")),
+            qPrintable(said));
         QVERIFY(!said.contains(QLatin1Char('\n')));
         for (const QString& name : kNames)
             QCOMPARE(digest(QDir(dir).filePath(name)), before[name]);

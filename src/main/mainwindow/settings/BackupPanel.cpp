@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 #include <optional>
@@ -44,6 +45,13 @@ void BackupPanel::showFolder()
     const QString root = QDir::toNativeSeparators(store::backupRoot(m_context.folder));
     TxtBackup->setText(root);
     TxtBackup->setToolTip(root);
+    // The room the copies take, so that a clinic sees the disk fill before it is full.
+    const auto [copies, bytes] = store::Backups(m_context.folder).room();
+    LabBackup->setText(QStringLiteral("备份位置（%1 份，共 %2）：")
+                           .arg(copies)
+                           .arg(QLocale(QLocale::Chinese, QLocale::China)
+                                    .formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat)));
+    LabBackup->adjustSize();
     TxtBackup->setCursorPosition(0);
     CmdBackupDefault->setEnabled(!store::chosenBackupFolder(m_context.folder).isEmpty());
 }

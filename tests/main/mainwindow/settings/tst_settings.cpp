@@ -813,6 +813,7 @@ private slots:
         QCOMPARE(s->TxtBackup->text(), ownRoot);
         QVERIFY(s->TxtBackup->isReadOnly());
         QVERIFY(!s->CmdBackupDefault->isEnabled());
+        QCOMPARE(s->findChild<QLabel*>(u"LabBackup"_s)->text(), u"备份位置（0 份，共 0 字节）："_s);
 
         // A folder that is not there is refused, and nothing changes.
         m.t.dialogs.typeNext(QDir(stick.path()).filePath(u"没有"_s));
@@ -832,6 +833,11 @@ private slots:
         QCOMPARE(store::backupAtStart(m.t.app.folder(), m.t.clock.today()), QString());
         QCOMPARE(store::Backups(m.t.app.folder()).list().size(), 1);
         QVERIFY(QFileInfo(stickRoot).isDir());
+        // The page says how much room the copies take.
+        m.t.dialogs.typeNext(stick.path());
+        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QVERIFY2(s->findChild<QLabel*>(u"LabBackup"_s)->text().startsWith(u"备份位置（1 份，共 "_s),
+                 qPrintable(s->findChild<QLabel*>(u"LabBackup"_s)->text()));
 
         // The box opens at the chosen folder; the data folder itself counts as the default.
         m.t.dialogs.typeNext(m.t.app.dir());
