@@ -366,6 +366,25 @@ QString Database::headerDamage()
     return {};
 }
 
+QString Database::rescueAtClose()
+{
+    if (onServer() || !m_db || !m_db->isOpen())
+        return {};
+    const std::optional<FileId> now = fileIdOf(m_path);
+    if (now && *now == FileId{m_device, m_inode})
+        return {};
+    const QString rescued = rescueCopy();
+    const QString file = displayName();
+    if (rescued.isEmpty())
+        return QStringLiteral("数据库文件 %1 在程序运行时被移走或删除了。请把它放回数据文件夹 %2，"
+                              "或用“移走前”的副本、备份替换它，再重新打开程序。")
+            .arg(file, QDir::toNativeSeparators(QFileInfo(m_path).absolutePath()));
+    return QStringLiteral(
+               "数据库文件 %1 在程序运行时被移走或删除了。程序关闭前把它最后的数据（包括最后存入的卡片）"
+               "另存为 %2。请把这个文件改名为 %1，放回数据文件夹 %3，再重新打开程序。")
+        .arg(file, rescued, QDir::toNativeSeparators(QFileInfo(m_path).absolutePath()));
+}
+
 QString Database::rescueCopy()
 {
     const QFileInfo info(m_path);

@@ -136,6 +136,12 @@ public:
     /// it first, so nothing is written into a file that is gone and nothing is confirmed after it.
     void verifyFile();
 
+    /// For a window that closes: when the open file is no longer at its path (moved or deleted
+    /// while the program ran), what this connection still reads, the last confirmed cards among
+    /// it, is written into a copy beside the path before the connection closes. Returns what to
+    /// tell the clerk, empty when the file is where it was. Never throws.
+    QString rescueAtClose();
+
 private:
     friend class Statements;
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -55,6 +56,7 @@ public:
         m_process.write(QByteArray::number(number) + '\n');
         return readLine();
     }
+    void closeInput() { m_process.closeWriteChannel(); }
     bool quit()
     {
         m_process.closeWriteChannel();
@@ -170,6 +172,38 @@ private slots:
         QCOMPARE(again.save(2001), QStringLiteral("saved 2001"));
         QVERIFY(again.quit());
         QCOMPARE(filesHolding(app.dir(), 2001), QStringList{QStringLiteral("New.mdb")});
+    }
+
+    void cardFileGoneAndTheWindowClosed_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("deleted") << true;
+        QTest::newRow("moved away") << false;
+    }
+    void cardFileGoneAndTheWindowClosed()
+    {
+        QFETCH(bool, deleted);
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        QTemporaryDir elsewhere;
+        MainProgram main(app.dir());
+        QCOMPARE(main.readLine(), QStringLiteral("open"));
+        QCOMPARE(main.save(1001), QStringLiteral("saved 1001"));
+        if (deleted)
+            QVERIFY(QFile::remove(card));
+        else
+            QVERIFY(std::rename(QFile::encodeName(card).constData(),
+                                QFile::encodeName(QDir(elsewhere.path()).filePath(QStringLiteral("x.mdb")))
+                                    .constData()) == 0);
+        // Nothing more is saved: the window is simply closed.
+        main.closeInput();
+        const QString told = main.readLine();
+        QVERIFY2(told.startsWith(u"closed ") && told.contains(QStringLiteral("另存为")), qPrintable(told));
+        QVERIFY(main.quit());
+        // The confirmed card is in the data folder, in the copy the message names.
+        const QStringList holding = filesHolding(app.dir(), 1001);
+        QCOMPARE(holding.size(), 1);
+        QVERIFY2(told.contains(holding.first()), qPrintable(told + u" / "_s + holding.first()));
     }
 
     void cardFileDamagedInPlace_data()

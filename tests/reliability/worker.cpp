@@ -221,6 +221,12 @@ int saveOnLine(const QString& dir)
             std::printf("refused %s\n", qPrintable(m.c.dialogs.lastMessage().replace(u"\r\n"_s, u" "_s)));
         std::fflush(stdout);
     }
+    // The window closed as the clerk closes it: what it says then is printed too.
+    m.c.dialogs.clear();
+    m.w.close();
+    for (const QString& told : m.c.dialogs.messages())
+        std::printf("closed %s\n", qPrintable(QString(told).replace(u"\r\n"_s, u" "_s)));
+    std::fflush(stdout);
     return 0;
 }
 

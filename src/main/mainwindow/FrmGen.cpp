@@ -351,5 +351,11 @@ void FrmGen::closeEvent(QCloseEvent* event)
 {
     m_browser->finishNewRow();
     storeBoundSettings();
+    // A card file moved or deleted under the window keeps its last cards only in this
+    // connection: they are written out before it closes, and the clerk is told where.
+    if (m_cards) {
+        if (const QString rescued = m_cards->rescueAtClose(); !rescued.isEmpty())
+            m_context.dialogs.message(rescued, platform::Dialogs::Icon::Warning);
+    }
     event->accept();
 }
