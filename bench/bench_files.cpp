@@ -12,6 +12,7 @@
 #include "setup/CardRebuild.h"
 
 #include "store/AppFolder.h"
+#include "store/Backup.h"
 #include "store/Password.h"
 
 #include <QDir>
@@ -51,6 +52,25 @@ void rebuild(benchmark::State& state, Clinics& clinics, int cards)
         }
     }
     removeCopies(dir);
+}
+
+// The day's copy of the four files that a start of the main program makes before its login.
+void dailyCopy(benchmark::State& state, Clinics& clinics, int cards)
+{
+    const QString source = clinics.clinic(cards);
+    const QString dir = clinics.scratch(QStringLiteral("daily-copy-%1").arg(cards));
+    QDate day = benchToday();
+    copyFolder(source, dir);
+    for (auto _ : state) {
+        const QString problem = store::backupAtStart(store::AppFolder(dir), day);
+        if (!problem.isEmpty()) {
+            state.SkipWithError(problem.toStdString().c_str());
+            break;
+        }
+        state.PauseTiming();
+        QDir(QDir(dir).filePath(QStringLiteral("备份"))).removeRecursively();
+        state.ResumeTiming();
+    }
 }
 
 void writeShipped(benchmark::State& state, Clinics& clinics)
@@ -134,6 +154,11 @@ void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QSt
     for (int cards : sizes) {
         benchmark::RegisterBenchmark(QStringLiteral("rebuild/%1").arg(cards).toStdString().c_str(),
                                      [c, cards](benchmark::State& s) { rebuild(s, *c, cards); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(cards >= 1000000 ? 1 : 3);
+        benchmark::RegisterBenchmark(QStringLiteral("daily_copy/%1").arg(cards).toStdString().c_str(),
+                                     [c, cards](benchmark::State& s) { dailyCopy(s, *c, cards); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(cards >= 1000000 ? 1 : 3);

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QScreen>
 
 int main(int argc, char** argv)
@@ -55,9 +56,21 @@ int main(int argc, char** argv)
     // A restore cut short is completed first: the files are never left half old, half restored.
     if (const QString told = store::finishInterruptedRestore(store::AppFolder(data.dir)); !told.isEmpty())
         dialogs.message(told, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
-    // Today's copy of the files, before anything is shown; a failure is said and the day goes on.
-    if (const QString problem = store::backupAtStart(store::AppFolder(data.dir), clock.today());
-        !problem.isEmpty())
+    // Today's copy of the files, before the login; a large clinic's copy takes a while, and a
+    // clerk who sees nothing starts the program again: the copy shows its progress.
+    QProgressDialog copying(QStringLiteral("正在备份今天的数据……"), QString(), 0, 100);
+    copying.setWindowTitle(QStringLiteral("Pelvarinostrum"));
+    copying.setCancelButton(nullptr);
+    copying.setMinimumDuration(300);
+    copying.setAutoClose(false);
+    const auto onCopy = [&copying](const QString& file, int percent) {
+        copying.setLabelText(QStringLiteral("正在备份今天的数据：%1（%2%）").arg(file).arg(percent));
+        copying.setValue(percent);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const QString problem = store::backupAtStart(store::AppFolder(data.dir), clock.today(), onCopy);
+    copying.close();
+    if (!problem.isEmpty())
         dialogs.message(problem, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
     // The user guide sits beside a copied program, else with the installed shipped files.
     const QString helpDir = QFileInfo::exists(QDir(exeDir).filePath(QStringLiteral("help.html")))

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -112,7 +113,8 @@ QString reason(int rc, const QString& detail)
 
 // Copies one database through SQLite's online backup into `to`, which must not exist yet; the
 // new file is owner-only. Returns the card count of the copy when `countCards`.
-qlonglong copyDatabase(const QString& from, const QString& to, bool countCards)
+qlonglong copyDatabase(const QString& from, const QString& to, bool countCards,
+                       const std::function<void(int percent)>& progress = {})
 {
     const QString shown = QFileInfo(from).fileName();
     Connection src(from, SQLITE_OPEN_READONLY);
@@ -145,7 +147,14 @@ qlonglong copyDatabase(const QString& from, const QString& to, bool countCards)
         sqlite3_backup* backup = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
         if (!backup)
             throw Error(Error::Generic, QStringLiteral("无法备份 %1：%2").arg(shown, dst.message()));
-        const int rc = sqlite3_backup_step(backup, -1);
+        // Step by step, so that a large card file shows how far it has come.
+        int rc = SQLITE_OK;
+        do {
+            rc = sqlite3_backup_step(backup, 4096);
+            const int total = sqlite3_backup_pagecount(backup);
+            if (progress && total > 0)
+                progress(int(100 * qint64(total - sqlite3_backup_remaining(backup)) / total));
+        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
         sqlite3_backup_finish(backup);
         src.exec("COMMIT");
         if (rc != SQLITE_DONE) {
@@ -391,6 +400,7 @@ BackupCopy Backups::make(const QString& name)
 
 BackupCopy Backups::makeLocked(const QString& name, QStringList* damaged)
 {
+    const CopyProgress& progress = m_progress;
     const QDir root(m_root);
     // Under the lock no other program is making a copy: a hidden folder left here is a killed one's.
     for (const QString& left : root.entryList({QStringLiteral(".*.part")}, QDir::Dirs | QDir::Hidden))
@@ -409,8 +419,12 @@ BackupCopy Backups::makeLocked(const QString& name, QStringList* damaged)
             if (!m_folder.exists(file))
                 throw Error(Error::MissingFile, QStringLiteral("找不到 %1，无法备份").arg(fileName(file)));
             try {
-                const qlonglong cards = copyDatabase(m_folder.path(file), QDir(temp).filePath(fileName(file)),
-                                                     file == DbFile::New);
+                const qlonglong cards = copyDatabase(
+                    m_folder.path(file), QDir(temp).filePath(fileName(file)), file == DbFile::New,
+                    [&progress, file](int percent) {
+                        if (progress)
+                            progress(fileName(file), percent);
+                    });
                 if (file == DbFile::New)
                     copy.cards = cards;
             } catch (const Error& e) {
@@ -694,10 +708,12 @@ QString finishInterruptedRestore(const AppFolder& folder)
         .arg(QFileInfo(from).fileName(), QDir::toNativeSeparators(aside));
 }
 
-QString backupAtStart(const AppFolder& folder, const QDate& today)
+QString backupAtStart(const AppFolder& folder, const QDate& today, const CopyProgress& progress)
 {
     try {
-        Backups(folder).makeDaily(today);
+        Backups backups(folder);
+        backups.setProgress(progress);
+        backups.makeDaily(today);
     } catch (const Error& e) {
         return QStringLiteral("今天的备份未能完成：%1。程序照常运行。").arg(e.description());
     } catch (const std::exception& e) {

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace store {
 
 class Database;
@@ -36,6 +38,9 @@ struct BackupCopy
     qint64 bytes = 0;
 };
 
+/// Told as a copy goes on: the file being copied and how far (0 to 100).
+using CopyProgress = std::function<void(const QString& file, int percent)>;
+
 class Backups
 {
 public:
@@ -43,6 +48,7 @@ public:
     explicit Backups(AppFolder folder, QString root = {});
 
     const QString& root() const { return m_root; }
+    void setProgress(CopyProgress progress) { m_progress = std::move(progress); }
 
     /// Today's copy unless there is a complete one; then prunes. Returns whether a copy was made.
     /// One program at a time makes a copy into a folder; another waits for it. Throws
@@ -87,6 +93,7 @@ private:
 
     AppFolder m_folder;
     QString m_root;
+    CopyProgress m_progress;
 };
 
 /// A restore cut short (the program killed, the power gone) left some files restored and some
@@ -96,6 +103,6 @@ QString finishInterruptedRestore(const AppFolder& folder);
 
 /// The start of a program: today's copy when there is none yet. Returns what to tell the user
 /// when it could not be made (one line with the reason), else an empty text. Never throws.
-QString backupAtStart(const AppFolder& folder, const QDate& today);
+QString backupAtStart(const AppFolder& folder, const QDate& today, const CopyProgress& progress = {});
 
 } // namespace store

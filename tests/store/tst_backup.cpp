@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -81,7 +82,14 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             cards.append(kCardTable, card(i, QStringLiteral("O'N,\"甲\"")));
 
-        QCOMPARE(backupAtStart(app.folder(), clock.today()), QString());
+        // The copy tells how far it has come, file by file, each to its end.
+        QMap<QString, QList<int>> told;
+        QCOMPARE(backupAtStart(app.folder(), clock.today(),
+                               [&told](const QString& file, int percent) { told[file].append(percent); }),
+                 QString());
+        QCOMPARE(told.keys().size(), 4);
+        for (const QList<int>& steps : std::as_const(told))
+            QCOMPARE(steps.last(), 100);
         const Backups backups(app.folder());
         const QString day = QDir(backups.root()).filePath(QStringLiteral("2026-03-09"));
         for (const QString& name : kNames) {
