@@ -854,6 +854,47 @@ Rows Database::selectColumns(const QString& table, const QStringList& wanted, co
     return result;
 }
 
+void Database::scanColumns(const QString& table, const QStringList& wanted, int block,
+                           const std::function<void(const Rows&)>& take)
+{
+    QList<Column> cols;
+    QStringList quoted;
+    for (const QString& name : wanted) {
+        cols.append(column(table, name));
+        quoted.append(quoteIdent(name));
+    }
+    const QString sql = QStringLiteral("SELECT rowid%1%2 FROM %3 WHERE rowid > ? ORDER BY rowid LIMIT %4")
+                            .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "),
+                                 quoted.join(QStringLiteral(", ")), quoteIdent(table))
+                            .arg(block);
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        Rows rows;
+        rows.columns = wanted;
+        runKept(
+            sql, {after},
+            [&](QSqlQuery& q) {
+                while (q.next()) {
+                    Row row;
+                    row.rowid = q.value(0).toLongLong();
+                    row.values.reserve(cols.size());
+                    for (int i = 0; i < cols.size(); ++i)
+                        row.values.append(fromStored(cols.at(i), q.value(i + 1)));
+                    rows.rows.append(std::move(row));
+                }
+                if (q.lastError().isValid())
+                    throw errorFrom(q.lastError(), table);
+            },
+            table);
+        if (rows.rows.isEmpty())
+            return;
+        after = rows.rows.last().rowid;
+        take(rows);
+        if (rows.rows.size() < block)
+            return;
+    }
+}
+
 qint64 Database::count(const QString& table, const Filter& filter)
 {
     QVariantList binds;

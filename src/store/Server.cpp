@@ -256,15 +256,16 @@ qint64 copyTable(Database& source, const TableDef& table, QSqlDatabase& target, 
     QStringList names;
     for (const Column& c : table.columns)
         names.append(c.name);
-    const Rows rows = source.selectColumns(table.name, names);
     QStringList quoted;
     for (const QString& n : std::as_const(names))
         quoted.append(quoteIdent(n));
-    constexpr qsizetype kBatch = 400;
-    for (qsizetype first = 0; first < rows.rows.size(); first += kBatch) {
-        const qsizetype n = std::min(kBatch, rows.rows.size() - first);
+    const int goldCard = table.name == kCardTable ? int(names.indexOf(cardColumn::kGoldCard)) : -1;
+    constexpr int kBatch = 400;
+    qint64 copiedRows = 0;
+    // Read and written a block at a time: a million cards never sit in memory at once.
+    source.scanColumns(table.name, names, kBatch, [&](const Rows& rows) {
         QStringList values;
-        for (qsizetype i = 0; i < n; ++i)
+        for (qsizetype i = 0; i < rows.rows.size(); ++i)
             values.append(marks(names.size()));
         QSqlQuery q(target);
         if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
@@ -272,14 +273,29 @@ qint64 copyTable(Database& source, const TableDef& table, QSqlDatabase& target, 
                                 values.join(QStringLiteral(", ")))))
             throw serverError(q.lastError(), what);
         int b = 0;
-        for (qsizetype i = first; i < first + n; ++i) {
-            for (int c = 0; c < table.columns.size(); ++c)
-                q.bindValue(b++, source.toStored(table.columns.at(c), rows.rows.at(i).value(c)));
+        for (const Row& row : rows.rows) {
+            for (int c = 0; c < table.columns.size(); ++c) {
+                const QVariant value = row.value(c);
+                // The server takes no NUL in a text: the card and its column are named, and the
+                // move, one transaction, leaves the server as it was.
+                if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+                    throw Error(
+                        Error::Generic,
+                        goldCard >= 0
+                            ? QStringLiteral("金卡号 %1 的卡片，%2 中有一个看不见的控制字符（NUL），"
+                                             "数据库服务器不收。请在数据库页上改正这一项，再搬一次。")
+                                  .arg(row.value(goldCard).toString(), names.at(c))
+                            : QStringLiteral("%1 表的 %2 中有一个看不见的控制字符（NUL），数据库服务器不收。"
+                                             "请改正后再搬一次。")
+                                  .arg(table.name, names.at(c)));
+                q.bindValue(b++, source.toStored(table.columns.at(c), value));
+            }
         }
         if (!q.exec())
             throw serverError(q.lastError(), what);
-    }
-    return rows.rows.size();
+        copiedRows += rows.rows.size();
+    });
+    return copiedRows;
 }
 
 } // namespace

@@ -740,7 +740,8 @@ private slots:
         QVERIFY(!CardLock::tryAcquire(app.folder(), CardLock::Mode::Exclusive));
         shared.reset();
         second.reset();
-        QVERIFY(CardLock::tryAcquire(app.folder(), CardLock::Mode::Exclusive));
+        // On a server the lock goes when the server has ended the closed connections' sessions.
+        QTRY_VERIFY(CardLock::tryAcquire(app.folder(), CardLock::Mode::Exclusive));
     }
 };
 

@@ -102,6 +102,35 @@ private slots:
         QCOMPARE(onServer.count(store::kCardTable), 30);
     }
 
+    void aNulInACardNamesTheCardAndMovesNothing()
+    {
+        testsupport::AppFixture clinic(testsupport::AppFixture::Engine::Files);
+        {
+            // More cards than one block of the move, the bad one in the last block.
+            store::Database cards(clinic.folder(), store::DbFile::New);
+            store::Database::Transaction tx(cards);
+            for (int n = 1; n <= 850; ++n)
+                cards.append(
+                    store::kCardTable,
+                    {{u"金卡号"_s, n}, {u"编号"_s, n}, {u"姓名"_s, n == 845 ? u"小\u0000明"_s : u"小明"_s}});
+            tx.commit();
+        }
+        const store::ServerConfig server = testsupport::AppFixture::emptyServerDatabase();
+        QTemporaryDir desk;
+        testsupport::writeServerIni(desk.path(), server);
+        const testsupport::ToolRun moved =
+            pelvData({u"--to-server"_s, QDir(desk.path()).filePath(store::kServerIni), clinic.dir()});
+        QCOMPARE(moved.exit, 1);
+        QVERIFY2(moved.errText().contains(u"金卡号 845 的卡片，姓名 中有"_s), qPrintable(moved.errText()));
+        QVERIFY(!moved.errText().contains(u"42601"_s));
+        // One transaction: the server holds nothing of the clinic.
+        store::ServerConnection connection(server);
+        QSqlQuery q(connection.db());
+        QVERIFY(q.exec(u"SELECT count(*) FROM information_schema.schemata WHERE schema_name = 'newcards'"_s));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
     void badConnectionFileRefused_data()
     {
         QTest::addColumn<QString>("key");
