@@ -15,10 +15,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -384,6 +384,11 @@ void Backups::makeRoot() const
                 Error::CantOpen,
                 QStringLiteral("备份位置 %1 没有写入权限").arg(QDir::toNativeSeparators(place.filePath())));
     }
+    if (QFileInfo(m_root).isDir() && ::access(QFile::encodeName(m_root).constData(), W_OK) != 0)
+        throw Error(Error::CantOpen, QStringLiteral("备份文件夹 %1 是只读的（%2），不能写入备份")
+                                         .arg(QDir::toNativeSeparators(m_root),
+                                              errno == EROFS ? QStringLiteral("所在的磁盘只能读")
+                                                             : QStringLiteral("没有写入权限")));
     // The folder is owner-only whatever the umask: the copies are the clinic's records.
     if (!QFileInfo(m_root).isDir() &&
         !QDir().mkdir(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
@@ -419,12 +424,11 @@ BackupCopy Backups::makeLocked(const QString& name, QStringList* damaged)
             if (!m_folder.exists(file))
                 throw Error(Error::MissingFile, QStringLiteral("找不到 %1，无法备份").arg(fileName(file)));
             try {
-                const qlonglong cards = copyDatabase(
-                    m_folder.path(file), QDir(temp).filePath(fileName(file)), file == DbFile::New,
-                    [&progress, file](int percent) {
-                        if (progress)
-                            progress(fileName(file), percent);
-                    });
+                const qlonglong cards = copyDatabase(m_folder.path(file), QDir(temp).filePath(fileName(file)),
+                                                     file == DbFile::New, [&progress, file](int percent) {
+                                                         if (progress)
+                                                             progress(fileName(file), percent);
+                                                     });
                 if (file == DbFile::New)
                     copy.cards = cards;
             } catch (const Error& e) {

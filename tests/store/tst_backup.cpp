@@ -268,6 +268,31 @@ private slots:
         QVERIFY(kept.exists(QStringLiteral("Start.sjk")));
     }
 
+    void aReadOnlyBackupFolderIsSaidToBeReadOnly()
+    {
+        if (geteuid() != 0)
+            QSKIP("a read-only disk of its own needs root to mount: skipped");
+        testsupport::AppFixture app;
+        QTemporaryDir stick;
+        const QByteArray where = QFile::encodeName(stick.path());
+        if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m,mode=0700") != 0)
+            QSKIP("the disk could not be mounted: skipped");
+        QVERIFY(QDir(stick.path()).mkdir(QStringLiteral("备份")));
+        QVERIFY(::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+        const QString onStick = [&] {
+            try {
+                Backups(app.folder(), QDir(stick.path()).filePath(QStringLiteral("备份")))
+                    .make(QStringLiteral("2026-03-10"));
+            } catch (const Error& e) {
+                return e.description();
+            }
+            return QString();
+        }();
+        ::umount2(where.constData(), MNT_DETACH);
+        QVERIFY2(onStick.contains(QStringLiteral("只读")), qPrintable(onStick));
+        QVERIFY(!onStick.contains(QStringLiteral("U盘没有插上")));
+    }
+
     void aFailedBackupIsSaidAndChangesNothing_data()
     {
         QTest::addColumn<bool>("fullDisk");
