@@ -6,6 +6,8 @@
 #include "Error.h"
 #include "Vocabulary.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -15,11 +17,25 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace store {
+
+namespace {
+
+/// A value of server.ini as a message shows it: a very long one is cut, so the message stays readable.
+QString shown(const QString& value)
+{
+    constexpr int kLongest = 40;
+    return value.size() > kLongest ? value.left(kLongest) + QStringLiteral("…") : value;
+}
+
+} // namespace
 
 QString ServerConfig::displayName() const
 {
-    return QStringLiteral("%1（服务器 %2）").arg(database, host.isEmpty() ? QStringLiteral("本机") : host);
+    return QStringLiteral("%1（服务器 %2）")
+        .arg(shown(database), host.isEmpty() ? QStringLiteral("本机") : shown(host));
 }
 
 std::optional<ServerConfig> readServerIni(const QString& path, QString* problem)
@@ -49,14 +65,14 @@ std::optional<ServerConfig> readServerIni(const QString& path, QString* problem)
     bool ok = false;
     server.port = port.toInt(&ok);
     if (!ok || server.port <= 0 || server.port > 65535)
-        return fail(QStringLiteral("中的端口 port“%1”不对。").arg(port));
+        return fail(QStringLiteral("中的端口 port“%1”不对。").arg(shown(port)));
     if (server.database.isEmpty())
         return fail(QStringLiteral("的 [postgresql] 一节缺少数据库名 database。"));
     static const QStringList modes{QStringLiteral("disable"),   QStringLiteral("allow"),
                                    QStringLiteral("prefer"),    QStringLiteral("require"),
                                    QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
     if (!modes.contains(server.sslmode))
-        return fail(QStringLiteral("中的 sslmode“%1”不对。").arg(server.sslmode));
+        return fail(QStringLiteral("中的 sslmode“%1”不对。").arg(shown(server.sslmode)));
     return server;
 }
 
@@ -122,6 +138,21 @@ QSqlDatabase connectServer(const ServerConfig& server, const QString& connection
                                                                               : db.lastError().databaseText();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
+        // libpq passes over a password file that others may read, and then only says that no
+        // password was given: the clerk is told what to change.
+        const QString passFile = qEnvironmentVariableIsSet("PGPASSFILE")
+                                     ? qEnvironmentVariable("PGPASSFILE")
+                                     : QDir::home().filePath(QStringLiteral(".pgpass"));
+        struct stat info
+        {
+        };
+        if (why.contains(QStringLiteral("password")) && !qEnvironmentVariableIsSet("PGPASSWORD") &&
+            ::stat(QFile::encodeName(passFile).constData(), &info) == 0 && (info.st_mode & 077) != 0)
+            throw Error(Error::CantOpen,
+                        QStringLiteral("无法连接数据库服务器 %1：密码文件 %2 的权限必须是 600（现在是 %3），"
+                                       "否则不会读它。请执行 chmod 600 %2。")
+                            .arg(server.displayName(), QDir::toNativeSeparators(passFile),
+                                 QString::number(info.st_mode & 0777, 8)));
         throw Error(
             Error::CantOpen,
             QStringLiteral("无法连接数据库服务器 %1（%2）。请检查网络、server.ini 和 ~/.pgpass 中的密码。")
