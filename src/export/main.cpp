@@ -22,11 +22,13 @@
 #include "store/Database.h"
 #include "store/Error.h"
 #include "store/Schema.h"
+#include "store/Server.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
@@ -125,6 +127,21 @@ QList<store::AppFolder> dataFolders(const QStringList& arguments, QStringList* r
 void checkFolders(const QList<store::AppFolder>& folders)
 {
     QStringList seen;
+    // Folders whose clinic is on a server: the same database reached through two connection
+    // files would be counted twice.
+    QHash<QString, QString> servers;
+    for (const store::AppFolder& folder : folders) {
+        if (!folder.onServer())
+            continue;
+        if (!folder.server())
+            throw store::Error(store::Error::CantOpen, folder.serverProblem());
+        const QString identity = store::serverIdentity(*folder.server());
+        if (const auto other = servers.constFind(identity); other != servers.constEnd())
+            throw Usage{
+                QStringLiteral("数据文件夹 %1 和 %2 指向服务器上同一个诊所的数据库，它的卡片会被算两次")
+                    .arg(*other, folder.dir())};
+        servers.insert(identity, folder.dir());
+    }
     for (const store::AppFolder& folder : folders) {
         const QFileInfo info(folder.dir());
         if (!info.isDir())

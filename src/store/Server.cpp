@@ -464,4 +464,16 @@ ServerConnection::~ServerConnection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
+QString serverIdentity(const ServerConfig& server)
+{
+    ServerConnection connection(server);
+    QSqlQuery q(connection.db());
+    if (!q.exec(
+            QStringLiteral("SELECT pg_postmaster_start_time()::text || '/' || d.oid::text FROM pg_database d "
+                           "WHERE d.datname = current_database()")) ||
+        !q.next())
+        throw serverError(q.lastError(), server.displayName());
+    return q.value(0).toString();
+}
+
 } // namespace store

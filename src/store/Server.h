@@ -86,6 +86,11 @@ Error serverError(const QSqlError& error, const QString& what);
 QString serverCreateTableSql(const TableDef& table);
 Column columnFromServer(const QString& name, const QString& type);
 
+/// What tells one clinic's database on a server from every other: the server's start and the
+/// database's own number. Two connection files that reach it by different ways (a socket, an
+/// address) give the same. Throws Error.
+QString serverIdentity(const ServerConfig& server);
+
 /// The keys of the card table's advisory lock: every program with the card table open holds it
 /// shared, the rebuild takes it exclusively.
 inline constexpr int kLockClass = 0x50454c56; // "PELV"

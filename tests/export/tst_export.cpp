@@ -269,6 +269,24 @@ private slots:
         QCOMPARE(QStringList(combined.address.begin(), combined.address.end()), heading);
     }
 
+    void oneServerDatabaseTwiceIsRefused()
+    {
+        if (!testsupport::AppFixture::onServer())
+            QSKIP("a clinic on a server");
+        // Two desks' folders, as a county office might be given them: the same clinic twice.
+        QTemporaryDir first;
+        QTemporaryDir second;
+        testsupport::writeServerIni(first.path(), *m_app.folder().server());
+        testsupport::writeServerIni(second.path(), *m_app.folder().server());
+        const testsupport::ToolRun run = pelvExport(
+            QStringList{QStringLiteral("--folder"), first.path(), QStringLiteral("--folder"), second.path()} +
+            reportArgs(QStringLiteral("bimonthly"), QStringLiteral("csv")));
+        QCOMPARE(run.exit, 2);
+        QVERIFY2(run.errText().contains(first.path()) && run.errText().contains(second.path()) &&
+                     run.errText().contains(QStringLiteral("同一个诊所的数据库")),
+                 run.err.constData());
+    }
+
     void severalFoldersRefusedWithOneLine_data()
     {
         QTest::addColumn<QStringList>("args");
