@@ -53,7 +53,8 @@ QStringList clinicCounts(const store::AppFolder& folder)
     return lines;
 }
 
-int toServer(const QString& ini, const QString& dir, QTextStream& out, QTextStream& err)
+int toServer(const QString& ini, const QString& dir, const QString& deskRole, QTextStream& out,
+             QTextStream& err)
 {
     QString problem;
     const auto server = store::readServerIni(ini, &problem);
@@ -75,7 +76,7 @@ int toServer(const QString& ini, const QString& dir, QTextStream& out, QTextStre
     }
     try {
         const QStringList before = clinicCounts(from);
-        const QList<store::CopiedRows> copied = store::copyFolderToServer(from, *server);
+        const QList<store::CopiedRows> copied = store::copyFolderToServer(from, *server, deskRole);
         // The copy is read back through a folder that names the server, as the desks will.
         QTemporaryDir desk;
         if (!desk.isValid() || !QFile::copy(ini, QDir(desk.path()).filePath(store::kServerIni)))
@@ -113,8 +114,9 @@ const char kUsage[] =
     "用法：\n"
     "  pelv-data [--folder] 文件夹          把缺少的数据库文件写进这个文件夹（从不覆盖已有的文件）\n"
     "  pelv-data --folder-in-use           显示程序现在使用的数据文件夹\n"
-    "  pelv-data --to-server server.ini 文件夹\n"
-    "                                      把文件夹中诊所的四个文件复制到 server.ini 指定的服务器上\n"
+    "  pelv-data --to-server server.ini 文件夹 [--desk-role 角色]\n"
+    "                                      把文件夹中诊所的四个文件复制到 server.ini 指定的服务器上；\n"
+    "                                      --desk-role 给各台电脑用的角色只读写数据行的权限\n"
     "  -h, --help                          显示这段说明\n";
 
 } // namespace
@@ -135,7 +137,10 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.size() == 4 && args.at(1) == QStringLiteral("--to-server"))
-        return toServer(args.at(2), args.at(3), out, err);
+        return toServer(args.at(2), args.at(3), {}, out, err);
+    if (args.size() == 6 && args.at(1) == QStringLiteral("--to-server") &&
+        args.at(4) == QStringLiteral("--desk-role"))
+        return toServer(args.at(2), args.at(3), args.at(5), out, err);
     if (args.size() == 3 && args.at(1) == QStringLiteral("--folder"))
         args.removeAt(1);
     if (args.size() == 2 && args.at(1).startsWith(QStringLiteral("--folder=")))

@@ -331,7 +331,7 @@ qint64 copyTable(Database& source, const TableDef& table, QSqlDatabase& target, 
 
 } // namespace
 
-QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to)
+QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to, const QString& deskRole)
 {
     ServerConnection connection(to);
     QSqlDatabase& db = connection.db();
@@ -376,6 +376,23 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
                 const QStringList vaccines = dueColumnNames(source.columnNames(kCardTable));
                 for (const QString& sql : cardIndexSql() + cardDateIndexSql(vaccines))
                     exec(q, sql, what);
+            }
+        }
+        if (!deskRole.isEmpty()) {
+            const QString role = quoteIdent(deskRole);
+            exec(q, QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(quoteIdent(to.database), role),
+                 what);
+            for (DbFile file : kDbFiles) {
+                const QString schema = schemaOf(file);
+                exec(q, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, role), what);
+                exec(q,
+                     QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2")
+                         .arg(schema, role),
+                     what);
+                exec(q,
+                     QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2")
+                         .arg(schema, role),
+                     what);
             }
         }
         if (!db.commit())

@@ -9,6 +9,7 @@
 #include "store/Database.h"
 #include "store/Server.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QSettings>
 #include <QSqlQuery>
@@ -100,6 +101,44 @@ private slots:
         QCOMPARE(again.exit, 1);
         QVERIFY2(again.errText().contains(u"上已经有儿童卡片"_s), qPrintable(again.errText()));
         QCOMPARE(onServer.count(store::kCardTable), 30);
+    }
+
+    void desksWithOnlyRowRights()
+    {
+        testsupport::AppFixture clinic(testsupport::AppFixture::Engine::Files);
+        addCards(clinic.folder());
+        const store::ServerConfig server = testsupport::AppFixture::emptyServerDatabase();
+        const QString role = u"desk_%1"_s.arg(QDateTime::currentMSecsSinceEpoch());
+        {
+            store::ServerConnection owner(server);
+            QSqlQuery q(owner.db());
+            QVERIFY(q.exec(u"CREATE ROLE %1 LOGIN"_s.arg(role)));
+        }
+        QTemporaryDir ownerFolder;
+        testsupport::writeServerIni(ownerFolder.path(), server);
+        const testsupport::ToolRun moved =
+            pelvData({u"--to-server"_s, QDir(ownerFolder.path()).filePath(store::kServerIni), clinic.dir(),
+                      u"--desk-role"_s, role});
+        QVERIFY2(moved.exit == 0, qPrintable(moved.errText()));
+
+        // A desk connecting as that role reads and writes cards and settings...
+        store::ServerConfig asDesk = server;
+        asDesk.user = role;
+        QTemporaryDir desk;
+        testsupport::writeServerIni(desk.path(), asDesk);
+        const store::AppFolder deskFolder(desk.path());
+        store::Database cards(deskFolder, store::DbFile::New);
+        QCOMPARE(cards.count(store::kCardTable), 30);
+        cards.append(store::kCardTable, {{u"金卡号"_s, 31}, {u"编号"_s, 31}, {u"父名"_s, u"王五"_s}});
+        QCOMPARE(cards.count(store::kCardTable), 31);
+        store::Database start(deskFolder, store::DbFile::Start);
+        start.append(u"DiZi"_s, {{u"DiZi"_s, u"西村"_s}});
+        // ... and can drop nothing.
+        store::ServerConnection connection(asDesk);
+        QSqlQuery q(connection.db());
+        QVERIFY(!q.exec(u"DROP SCHEMA start CASCADE"_s));
+        QVERIFY(!q.exec(u"DROP TABLE newcards.\"儿童建卡数据库\""_s));
+        QCOMPARE(cards.count(store::kCardTable), 31);
     }
 
     void aNulInACardNamesTheCardAndMovesNothing()
