@@ -6,12 +6,14 @@
 #include "store/Error.h"
 #include "ui/Look.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -111,8 +113,25 @@ void FrmBackup::CmdRestore_Click()
                        platform::Dialogs::Answer::No))
         return;
     try {
+        // A county's card file takes minutes: each file shows how far it has come.
+        QProgressDialog progress(QStringLiteral("正在恢复……"), QString(), 0, 100, this);
+        progress.setWindowTitle(windowTitle());
+        progress.setCancelButton(nullptr);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        progress.setAutoClose(false);
+        store::Backups backups(m_folder);
+        backups.setProgress([&progress](const QString& file, int percent) {
+            progress.setLabelText(
+                QStringLiteral("正在恢复：先另存现在的文件，再写入备份中的文件。\r\n%1（%2%）")
+                    .arg(file)
+                    .arg(percent));
+            progress.setValue(percent);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
         QStringList damaged;
-        const QString aside = store::Backups(m_folder).restore(copy.name, m_clock.now(), &damaged);
+        const QString aside = backups.restore(copy.name, m_clock.now(), &damaged);
+        progress.close();
         m_dialogs.message(
             QStringLiteral("已恢复 %1 的备份。恢复前的文件保存在备份“%2”中。").arg(copy.name, aside) +
                 (damaged.isEmpty() ? QString()

@@ -199,7 +199,8 @@ qlonglong copyDatabase(const QString& from, const QString& to, bool countCards,
 
 // Puts the copy `from` into the live file `to` through the online backup, so that a program
 // with the file open sees the change and the file's own journal keeps it whole on failure.
-void restoreDatabase(const QString& from, const QString& to)
+void restoreDatabase(const QString& from, const QString& to,
+                     const std::function<void(int percent)>& progress = {})
 {
     const QString shown = QFileInfo(to).fileName();
     Connection src(from, SQLITE_OPEN_READONLY);
@@ -219,7 +220,14 @@ void restoreDatabase(const QString& from, const QString& to)
     sqlite3_backup* backup = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
     if (!backup)
         throw Error(Error::Generic, QStringLiteral("无法恢复 %1：%2").arg(shown, dst.message()));
-    const int rc = sqlite3_backup_step(backup, -1);
+    // Step by step for the progress; the file's own transaction still commits only at the end.
+    int rc = SQLITE_OK;
+    do {
+        rc = sqlite3_backup_step(backup, 4096);
+        const int total = sqlite3_backup_pagecount(backup);
+        if (progress && total > 0)
+            progress(int(100 * qint64(total - sqlite3_backup_remaining(backup)) / total));
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_extended_errcode(dst.db());
@@ -668,7 +676,10 @@ QString Backups::restore(const QString& name, const QDateTime& now, QStringList*
             QFile::remove(QDir(m_folder.dir()).filePath(name + suffix));
     }
     for (DbFile file : kDbFiles)
-        restoreDatabase(chosen.path(file), m_folder.path(file));
+        restoreDatabase(chosen.path(file), m_folder.path(file), [this, file](int percent) {
+            if (m_progress)
+                m_progress(fileName(file), percent);
+        });
     removeRestoreMarker(m_folder);
     return aside;
 }

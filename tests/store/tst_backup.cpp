@@ -258,9 +258,18 @@ private slots:
         const QByteArray ruined = digest(live);
 
         QStringList damaged;
-        const QString aside =
-            Backups(app.folder())
-                .restore(QStringLiteral("2026-03-09"), QDateTime(QDate(2026, 3, 10), QTime(9, 0)), &damaged);
+        Backups backups(app.folder());
+        // A restore tells how far it has come, file by file: the copy of the current ones, then the restore.
+        QMap<QString, int> finished;
+        backups.setProgress([&finished](const QString& file, int percent) {
+            if (percent == 100)
+                ++finished[file];
+        });
+        const QString aside = backups.restore(QStringLiteral("2026-03-09"),
+                                              QDateTime(QDate(2026, 3, 10), QTime(9, 0)), &damaged);
+        QCOMPARE(finished.value(QStringLiteral("Start.sjk")), 2);
+        QCOMPARE(finished.value(QStringLiteral("New.mdb")),
+                 1); // the damaged one is kept as it is, then restored
         QCOMPARE(damaged, QStringList{QStringLiteral("New.mdb")});
         QCOMPARE(cardsIn(live).size(), 5);
         const QDir kept(QDir(Backups(app.folder()).root()).filePath(aside));
