@@ -130,7 +130,7 @@ private slots:
             store::ServerConnection server(*app.folder().server());
             QSqlQuery q(server.db());
             q.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                     "WHERE application_name = ?"));
+                                     "WHERE application_name = ? AND datname = current_database()"));
             q.addBindValue(store::kDeskLockApplication);
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
