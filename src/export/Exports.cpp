@@ -155,4 +155,27 @@ Sheet cardsSheet(const store::AppFolder& folder, const store::Filter& filter)
     return sheet;
 }
 
+void writeCards(const store::AppFolder& folder, const store::Filter& filter, const QString& path,
+                SheetStream::Format format)
+{
+    const QStringList columns = displayedColumns(folder);
+    store::Database cards(folder, store::DbFile::New);
+    SheetStream out(path, format, QStringLiteral("儿童建卡数据库"), columns);
+    cards.scanColumns(
+        store::kCardTable, columns, 2000,
+        [&out, &columns](const store::Rows& rows) {
+            QList<QVariantList> block;
+            block.reserve(rows.rows.size());
+            for (const store::Row& r : rows.rows) {
+                QVariantList row;
+                for (int c = 0; c < columns.size(); ++c)
+                    row << cell(r.value(c));
+                block << row;
+            }
+            out.add(block);
+        },
+        filter);
+    out.finish();
+}
+
 } // namespace exporting

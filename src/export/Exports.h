@@ -49,6 +49,11 @@ Sheet listSheet(const store::AppFolder& folder, const QDate& from, const QDate& 
 
 /// The cards the filter finds, in stored order, in the columns the database page shows.
 Sheet cardsSheet(const store::AppFolder& folder, const store::Filter& filter);
+
+/// The same cards written a block at a time into `path`, so that a million cards never sit in
+/// memory at once. Throws store::Error.
+void writeCards(const store::AppFolder& folder, const store::Filter& filter, const QString& path,
+                SheetStream::Format format);
 /// The card columns the database page shows (DBview in Adjust.mdb; every column without it).
 QStringList displayedColumns(const store::AppFolder& folder);
 

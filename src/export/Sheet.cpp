@@ -202,6 +202,105 @@ void writeReplacing(const QString& path, const std::function<void(const QString&
     }
 }
 
+struct SheetStream::Xlsx
+{
+    lxw_workbook* book = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    lxw_format* head = nullptr;
+    lxw_format* date = nullptr;
+};
+
+SheetStream::SheetStream(const QString& path, Format format, const QString& name, const QStringList& header)
+    : m_path(path), m_format(format)
+{
+    if (format == Format::Csv) {
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw store::Error(store::Error::CantOpen, QStringLiteral("无法写入 %1").arg(path));
+        m_csv = std::move(file);
+        QByteArray start("\xEF\xBB\xBF");
+        appendRow(start, asRow(header));
+        if (m_csv->write(start) != start.size())
+            throw store::Error(store::Error::Full,
+                               QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(path));
+        return;
+    }
+    m_xlsx = std::make_unique<Xlsx>();
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // each row goes to disk once the next begins
+    m_xlsx->book = workbook_new_opt(file.constData(), &options);
+    if (!m_xlsx->book)
+        throw store::Error(store::Error::CantOpen, QStringLiteral("无法写入 %1").arg(path));
+    const QByteArray sheetName = name.left(31).toUtf8();
+    m_xlsx->sheet =
+        workbook_add_worksheet(m_xlsx->book, sheetName.isEmpty() ? nullptr : sheetName.constData());
+    m_xlsx->head = workbook_add_format(m_xlsx->book);
+    format_set_bold(m_xlsx->head);
+    m_xlsx->date = workbook_add_format(m_xlsx->book);
+    format_set_num_format(m_xlsx->date, "yyyy-mm-dd");
+    for (int c = 0; c < header.size(); ++c) {
+        const QByteArray text = header.at(c).toUtf8();
+        worksheet_write_string(m_xlsx->sheet, 0, lxw_col_t(c), text.constData(), m_xlsx->head);
+    }
+    m_row = 1;
+}
+
+SheetStream::~SheetStream()
+{
+    if (m_xlsx && m_xlsx->book)
+        workbook_close(m_xlsx->book); // a file that failed is removed by its caller
+}
+
+void SheetStream::add(const QList<QVariantList>& rows)
+{
+    if (m_csv) {
+        QByteArray bytes;
+        for (const QVariantList& row : rows)
+            appendRow(bytes, row);
+        if (m_csv->write(bytes) != bytes.size())
+            throw store::Error(store::Error::Full,
+                               QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(m_path));
+        return;
+    }
+    for (const QVariantList& row : rows) {
+        for (int c = 0; c < row.size(); ++c) {
+            const QVariant& v = row.at(c);
+            if (v.typeId() == QMetaType::QDate) {
+                const QDate d = v.toDate();
+                lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
+                worksheet_write_datetime(m_xlsx->sheet, lxw_row_t(m_row), lxw_col_t(c), &when, m_xlsx->date);
+            } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
+                       v.typeId() == QMetaType::Double) {
+                worksheet_write_number(m_xlsx->sheet, lxw_row_t(m_row), lxw_col_t(c), v.toDouble(), nullptr);
+            } else {
+                const QByteArray text = v.toString().toUtf8();
+                worksheet_write_string(m_xlsx->sheet, lxw_row_t(m_row), lxw_col_t(c), text.constData(),
+                                       nullptr);
+            }
+        }
+        ++m_row;
+    }
+}
+
+void SheetStream::finish()
+{
+    if (m_csv) {
+        const bool ok = static_cast<QFile*>(m_csv.get())->flush();
+        m_csv->close();
+        if (!ok)
+            throw store::Error(store::Error::Full,
+                               QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(m_path));
+        return;
+    }
+    worksheet_freeze_panes(m_xlsx->sheet, 1, 0);
+    const lxw_error error = workbook_close(m_xlsx->book);
+    m_xlsx->book = nullptr;
+    if (error != LXW_NO_ERROR)
+        throw store::Error(store::Error::CantOpen,
+                           QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(m_path));
+}
+
 void save(const Sheet& sheet, const QString& path)
 {
     if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 class Dialogs;
@@ -55,6 +56,30 @@ void writeXlsx(const Sheet& sheet, const QString& path);
 /// leaves no file, or the file that was there. Whatever stood at `path` (a file of another mode,
 /// a second name of another file) is replaced, never written into. Throws store::Error.
 void writeReplacing(const QString& path, const std::function<void(const QString& temp)>& write);
+
+/// A sheet written a block of rows at a time, for exports too large to hold: CSV straight to the
+/// file, XLSX in libxlsxwriter's constant-memory mode. Header rows first, then the rows in order.
+class SheetStream
+{
+public:
+    enum class Format { Csv, Xlsx };
+    /// Opens `path` (a temporary file of writeReplacing) for the sheet. Throws store::Error.
+    SheetStream(const QString& path, Format format, const QString& name, const QStringList& header);
+    ~SheetStream();
+    SheetStream(const SheetStream&) = delete;
+    SheetStream& operator=(const SheetStream&) = delete;
+    void add(const QList<QVariantList>& rows);
+    /// Completes the file. Throws store::Error.
+    void finish();
+
+private:
+    struct Xlsx;
+    QString m_path;
+    Format m_format;
+    std::unique_ptr<QIODevice> m_csv;
+    std::unique_ptr<Xlsx> m_xlsx;
+    int m_row = 0;
+};
 
 /// Writes the sheet as XLSX when the path ends in ".xlsx", else as CSV. Throws store::Error.
 void save(const Sheet& sheet, const QString& path);

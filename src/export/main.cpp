@@ -87,6 +87,21 @@ void writeOut(const QByteArray& bytes, const QString& out)
     });
 }
 
+// A file written to stdout a piece at a time, so that a large export is never held whole.
+void copyToStdout(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw store::Error(store::Error::CantOpen, QStringLiteral("无法读取 %1").arg(path));
+    while (!f.atEnd()) {
+        const QByteArray piece = f.read(1 << 20);
+        if (piece.isEmpty() ||
+            std::fwrite(piece.constData(), 1, size_t(piece.size()), stdout) != size_t(piece.size()))
+            throw store::Error(store::Error::CantOpen, QStringLiteral("无法写到标准输出"));
+    }
+    std::fflush(stdout);
+}
+
 // The data folders of the call: each --folder in the order given, else the one the programs would
 // use. The store's chooser keeps only the last --folder, so each is handed to it on its own and
 // the folder rule stays the store's.
@@ -355,7 +370,21 @@ int run(const QStringList& arguments)
             for (const store::Condition& c : one.terms())
                 filter.add(store::Conj::And, c);
         }
-        sheet = exporting::cardsSheet(folder, filter);
+        // A county's card file can hold a million cards: written a block at a time, never held.
+        const exporting::SheetStream::Format streamed = format == QStringLiteral("csv")
+                                                            ? exporting::SheetStream::Format::Csv
+                                                            : exporting::SheetStream::Format::Xlsx;
+        if (!out.isEmpty()) {
+            exporting::writeReplacing(
+                out, [&](const QString& temp) { exporting::writeCards(folder, filter, temp, streamed); });
+        } else {
+            QTemporaryDir temp;
+            const QString path = temp.filePath(QStringLiteral("export.") + format);
+            exporting::makeOwnerOnlyFile(path);
+            exporting::writeCards(folder, filter, path, streamed);
+            copyToStdout(path);
+        }
+        return 0;
     }
 
     if (format == QStringLiteral("csv")) {

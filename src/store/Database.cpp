@@ -855,7 +855,7 @@ Rows Database::selectColumns(const QString& table, const QStringList& wanted, co
 }
 
 void Database::scanColumns(const QString& table, const QStringList& wanted, int block,
-                           const std::function<void(const Rows&)>& take)
+                           const std::function<void(const Rows&)>& take, const Filter& filter)
 {
     QList<Column> cols;
     QStringList quoted;
@@ -863,16 +863,20 @@ void Database::scanColumns(const QString& table, const QStringList& wanted, int 
         cols.append(column(table, name));
         quoted.append(quoteIdent(name));
     }
-    const QString sql = QStringLiteral("SELECT rowid%1%2 FROM %3 WHERE rowid > ? ORDER BY rowid LIMIT %4")
-                            .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "),
-                                 quoted.join(QStringLiteral(", ")), quoteIdent(table))
-                            .arg(block);
+    QVariantList filterBinds;
+    const QString where = whereSql(table, filter, filterBinds);
+    const QString sql =
+        QStringLiteral("SELECT rowid%1%2 FROM %3 WHERE %4rowid > ? ORDER BY rowid LIMIT %5")
+            .arg(quoted.isEmpty() ? QString() : QStringLiteral(", "), quoted.join(QStringLiteral(", ")),
+                 quoteIdent(table),
+                 where.isEmpty() ? QString() : QStringLiteral("(") + where + QStringLiteral(") AND "))
+            .arg(block);
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
         Rows rows;
         rows.columns = wanted;
         runKept(
-            sql, {after},
+            sql, filterBinds + QVariantList{after},
             [&](QSqlQuery& q) {
                 while (q.next()) {
                     Row row;

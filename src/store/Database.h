@@ -80,7 +80,7 @@ public:
     /// The same rows, a block of at most `block` at a time handed to `take`, so that a million
     /// cards never sit in memory at once. Throws Error, and whatever `take` throws.
     void scanColumns(const QString& table, const QStringList& columns, int block,
-                     const std::function<void(const Rows&)>& take);
+                     const std::function<void(const Rows&)>& take, const Filter& filter = {});
     qint64 count(const QString& table, const Filter& filter = {});
     /// The settings row: the first row in stored order (a null Row when the table is empty).
     Row first(const QString& table);

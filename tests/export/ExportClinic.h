@@ -114,7 +114,8 @@ inline QList<QStringList> readXlsx(const QString& path, int* merges, int* dateCe
             ref = x.attributes().value(QStringLiteral("r")).toString();
             type = x.attributes().value(QStringLiteral("t")).toString();
             style = x.attributes().value(QStringLiteral("s")).toInt();
-        } else if (x.name() == u"v") {
+        } else if (x.name() == u"v" || (x.name() == u"t" && type == u"inlineStr")) {
+            // A workbook written row by row holds its texts in the cells (inline), not shared.
             const QString v = x.readElementText();
             const auto m = cellRef.match(ref);
             int column = 0;
@@ -127,7 +128,8 @@ inline QList<QStringList> readXlsx(const QString& path, int* merges, int* dateCe
                 rows[row] << QString();
             if (dateCells && type != u"s" && dateStyles.value(style, false))
                 ++*dateCells;
-            rows[row][column - 1] = type == u"s" ? shared.value(v.toInt())
+            rows[row][column - 1] = type == u"inlineStr" ? v
+                                    : type == u"s"       ? shared.value(v.toInt())
                                     : dateStyles.value(style, false)
                                         ? QDate(1899, 12, 30).addDays(v.toInt()).toString(Qt::ISODate)
                                         : v;

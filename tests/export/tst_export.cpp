@@ -608,6 +608,59 @@ private slots:
         QCOMPARE(QDir(empty.path()).entryList(QDir::Files).size(), 4);
     }
 
+    void cardsAreWrittenABlockAtATime_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("xlsx") << QStringLiteral("xlsx");
+    }
+    void cardsAreWrittenABlockAtATime()
+    {
+        QFETCH(QString, format);
+        testsupport::AppFixture clinic;
+        {
+            // More cards than one block, each with a date, in the order they were stored.
+            Database cards(clinic.folder(), DbFile::New);
+            Database::Transaction tx(cards);
+            for (int n = 4500; n >= 1; --n)
+                cards.append(kCardTable, {{QStringLiteral("金卡号"), n},
+                                          {QStringLiteral("编号"), n},
+                                          {QStringLiteral("父名"), QStringLiteral("父%1").arg(n)},
+                                          {QStringLiteral("出生日期"), QDate(2024, 1, 1).addDays(n % 365)}});
+            tx.commit();
+        }
+        QTemporaryDir dir;
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("cards.") + format);
+        const testsupport::ToolRun run = pelvExport(
+            {QStringLiteral("--folder"), clinic.dir(), QStringLiteral("cards"), QStringLiteral("--where"),
+             QStringLiteral("金卡号"), QStringLiteral(">"), QStringLiteral("10"), QStringLiteral("--format"),
+             format, QStringLiteral("--out"), out});
+        QVERIFY2(run.exit == 0, run.err.constData());
+        int merges = 0;
+        QList<QStringList> rows;
+        if (format == u"csv") {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            rows = parseCsv(f.readAll());
+        } else {
+            rows = readXlsx(out, &merges);
+        }
+        // The same as the sheet the window's export makes of the same cards.
+        const exporting::Sheet sheet = exporting::cardsSheet(
+            clinic.folder(), Filter::where(QStringLiteral("金卡号"), Op::Gt, qlonglong(10)));
+        QCOMPARE(rows.size(), sheet.rows.size() + 1);
+        QCOMPARE(rows.at(0), sheet.headers.last());
+        for (qsizetype i = 0; i < sheet.rows.size(); i += 997) {
+            QStringList expected;
+            for (const QVariant& v : sheet.rows.at(i))
+                expected << (v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate)
+                                                            : v.toString());
+            while (!rows.at(i + 1).isEmpty() && rows.at(i + 1).size() < expected.size())
+                rows[i + 1] << QString();
+            QCOMPARE(rows.at(i + 1), expected);
+        }
+    }
+
     void badCallsExit2WithOneLine_data()
     {
         QTest::addColumn<QStringList>("args");
