@@ -111,6 +111,22 @@ QString reason(int rc, const QString& detail)
     }
 }
 
+// Runs an online backup to its end, step by step so that a large file shows how far it has come,
+// and finishes it; the destination's transaction still commits only with the last page. Returns
+// the last step's result (SQLITE_DONE when whole).
+int stepThrough(sqlite3_backup* backup, const std::function<void(int percent)>& progress)
+{
+    int rc = SQLITE_OK;
+    do {
+        rc = sqlite3_backup_step(backup, 4096);
+        const int total = sqlite3_backup_pagecount(backup);
+        if (progress && total > 0)
+            progress(int(100 * qint64(total - sqlite3_backup_remaining(backup)) / total));
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(backup);
+    return rc;
+}
+
 // Copies one database through SQLite's online backup into `to`, which must not exist yet; the
 // new file is owner-only. Returns the card count of the copy when `countCards`.
 qlonglong copyDatabase(const QString& from, const QString& to, bool countCards,
@@ -147,15 +163,7 @@ qlonglong copyDatabase(const QString& from, const QString& to, bool countCards,
         sqlite3_backup* backup = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
         if (!backup)
             throw Error(Error::Generic, QStringLiteral("无法备份 %1：%2").arg(shown, dst.message()));
-        // Step by step, so that a large card file shows how far it has come.
-        int rc = SQLITE_OK;
-        do {
-            rc = sqlite3_backup_step(backup, 4096);
-            const int total = sqlite3_backup_pagecount(backup);
-            if (progress && total > 0)
-                progress(int(100 * qint64(total - sqlite3_backup_remaining(backup)) / total));
-        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-        sqlite3_backup_finish(backup);
+        const int rc = stepThrough(backup, progress);
         src.exec("COMMIT");
         if (rc != SQLITE_DONE) {
             const int code = sqlite3_extended_errcode(dst.db());
@@ -220,15 +228,7 @@ void restoreDatabase(const QString& from, const QString& to,
     sqlite3_backup* backup = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
     if (!backup)
         throw Error(Error::Generic, QStringLiteral("无法恢复 %1：%2").arg(shown, dst.message()));
-    // Step by step for the progress; the file's own transaction still commits only at the end.
-    int rc = SQLITE_OK;
-    do {
-        rc = sqlite3_backup_step(backup, 4096);
-        const int total = sqlite3_backup_pagecount(backup);
-        if (progress && total > 0)
-            progress(int(100 * qint64(total - sqlite3_backup_remaining(backup)) / total));
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(backup);
+    const int rc = stepThrough(backup, progress);
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_extended_errcode(dst.db());
         throw Error(Error::Generic,

@@ -837,21 +837,22 @@ Rows Database::selectColumns(const QString& table, const QStringList& wanted, co
     Rows result;
     result.columns = wanted;
     runKept(
-        sql, binds,
-        [&](QSqlQuery& q) {
-            while (q.next()) {
-                Row row;
-                row.rowid = q.value(0).toLongLong();
-                row.values.reserve(cols.size());
-                for (int i = 0; i < cols.size(); ++i)
-                    row.values.append(fromStored(cols.at(i), q.value(i + 1)));
-                result.rows.append(std::move(row));
-            }
-            if (q.lastError().isValid())
-                throw errorFrom(q.lastError(), table);
-        },
-        table);
+        sql, binds, [&](QSqlQuery& q) { readRows(q, cols, table, result); }, table);
     return result;
+}
+
+void Database::readRows(QSqlQuery& q, const QList<Column>& cols, const QString& table, Rows& into) const
+{
+    while (q.next()) {
+        Row row;
+        row.rowid = q.value(0).toLongLong();
+        row.values.reserve(cols.size());
+        for (int i = 0; i < cols.size(); ++i)
+            row.values.append(fromStored(cols.at(i), q.value(i + 1)));
+        into.rows.append(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw errorFrom(q.lastError(), table);
 }
 
 void Database::scanColumns(const QString& table, const QStringList& wanted, int block,
@@ -876,19 +877,7 @@ void Database::scanColumns(const QString& table, const QStringList& wanted, int 
         Rows rows;
         rows.columns = wanted;
         runKept(
-            sql, filterBinds + QVariantList{after},
-            [&](QSqlQuery& q) {
-                while (q.next()) {
-                    Row row;
-                    row.rowid = q.value(0).toLongLong();
-                    row.values.reserve(cols.size());
-                    for (int i = 0; i < cols.size(); ++i)
-                        row.values.append(fromStored(cols.at(i), q.value(i + 1)));
-                    rows.rows.append(std::move(row));
-                }
-                if (q.lastError().isValid())
-                    throw errorFrom(q.lastError(), table);
-            },
+            sql, filterBinds + QVariantList{after}, [&](QSqlQuery& q) { readRows(q, cols, table, rows); },
             table);
         if (rows.rows.isEmpty())
             return;

@@ -175,6 +175,8 @@ private:
     /// write lock as every write to a SQLite file does; as it is elsewhere.
     template <class F> auto writing(Transaction::Scope scope, F f);
     Column columnNamed(const QString& name, const QString& table) const;
+    /// Appends the rows of a query that selects the rowid and then these columns.
+    void readRows(QSqlQuery& q, const QList<Column>& cols, const QString& table, Rows& into) const;
     /// Why the open file's own first bytes are no database any more; empty while they are.
     QString headerDamage();
     /// Writes what this connection still reads into a copy beside the file; its name, or empty.
