@@ -3,9 +3,9 @@
 // statistics window's counts and its two lists, and the database page's query result. Each is
 // computed by the windows' own count and list code, so an export shows the window's numbers.
 
-#include "Sheet.h"
+#include "sheet/Sheet.h"
 
-#include "reports/ReportColumns.h"
+#include "clinic/ReportColumns.h"
 #include "store/AppFolder.h"
 #include "store/Filter.h"
 

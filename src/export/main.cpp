@@ -10,14 +10,14 @@
 
 #include "Exports.h"
 
-#include "browser/Query.h"
+#include "clinic/Query.h"
 #include "platform/Clock.h"
 #include "platform/Formats.h"
 #include "print/Painter.h"
 #include "print/PreviewHost.h"
 #include "print/PrintFaces.h"
 #include "print/PrintSurface.h"
-#include "reports/ReportPages.h"
+#include "pages/ReportPages.h"
 #include "store/DataFolder.h"
 #include "store/Database.h"
 #include "store/Error.h"

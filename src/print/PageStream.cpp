@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSaveFile>
 
 namespace print {
@@ -191,8 +190,6 @@ bool PaintSink::start()
 {
     if (m_painter)
         return !m_failed;
-    if (auto* printer = dynamic_cast<QPrinter*>(&m_device))
-        printer->setFullPage(true);
     m_device.setPageLayout(pageLayout(m_setup.paper, m_setup.orientation));
     m_painter = std::make_unique<QPainter>();
     m_failed = !m_painter->begin(&m_device);
@@ -228,8 +225,6 @@ Outcome saveRenderingAsPdf(PrintSurface& surface, int reason, const QString& pat
     });
 }
 
-namespace {
-
 Outcome copyPages(PageSpool& pages, PageSink& sink, Progress& progress, const QString& action)
 {
     progress.begin(action);
@@ -244,24 +239,10 @@ Outcome copyPages(PageSpool& pages, PageSink& sink, Progress& progress, const QS
     return outcome;
 }
 
-} // namespace
-
 Outcome savePagesAsPdf(PageSpool& pages, const QString& path, Progress& progress)
 {
     return writePdf(path, pages.setup,
                     [&](PageSink& sink) { return copyPages(pages, sink, progress, QStringLiteral("保存")); });
-}
-
-Outcome printPages(PageSpool& pages, QPrinter& printer, Progress& progress)
-{
-    PaintSink sink(printer, pages.setup);
-    Outcome outcome = copyPages(pages, sink, progress, QStringLiteral("打印"));
-    if (outcome != Outcome::Done) {
-        // Nothing of a cancelled or broken job reaches the paper.
-        printer.abort();
-        return outcome;
-    }
-    return sink.finish() ? Outcome::Done : Outcome::Failed;
 }
 
 } // namespace print

@@ -14,7 +14,6 @@
 
 class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
 
 namespace print {
 
@@ -81,7 +80,11 @@ enum class Outcome { Done, Cancelled, Failed };
 Outcome renderInto(PrintSurface& surface, int reason, PageSink& sink, Progress& progress,
                    const QString& action = QStringLiteral("生成"));
 
-/// Paints pages one after another on a paged device (a printer or a PDF writer).
+/// The spooled pages put into `sink` one after another, telling the progress under `action`.
+Outcome copyPages(PageSpool& pages, PageSink& sink, Progress& progress, const QString& action);
+
+/// Paints pages one after another on a paged device (a printer or a PDF writer). A printer is set
+/// to full page by its owner first: the pages carry their own margins.
 class PaintSink : public PageSink
 {
 public:
@@ -110,8 +113,5 @@ private:
 Outcome saveRenderingAsPdf(PrintSurface& surface, int reason, const QString& path, Progress& progress);
 /// The spooled pages written as a PDF at `path` in the same way.
 Outcome savePagesAsPdf(PageSpool& pages, const QString& path, Progress& progress);
-/// The spooled pages sent to a printer page by page; a cancelled job is aborted, so nothing of it
-/// prints.
-Outcome printPages(PageSpool& pages, QPrinter& printer, Progress& progress);
 
 } // namespace print

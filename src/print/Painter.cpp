@@ -8,7 +8,6 @@
 #include <QList>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 
 #include <cmath>
 
@@ -173,8 +172,6 @@ void paintPage(QPainter& painter, const Page& page)
 
 bool paintDocument(const Document& document, QPagedPaintDevice& device)
 {
-    if (auto* printer = dynamic_cast<QPrinter*>(&device))
-        printer->setFullPage(true);
     device.setPageLayout(pageLayout(document.setup.paper, document.setup.orientation));
     QPainter painter;
     if (!painter.begin(&device))

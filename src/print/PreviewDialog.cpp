@@ -4,6 +4,7 @@
 #include "Painter.h"
 #include "Paper.h"
 #include "PrintSurface.h"
+#include "Printer.h"
 
 #include "platform/Dialogs.h"
 

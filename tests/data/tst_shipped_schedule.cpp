@@ -5,7 +5,7 @@
 #include "AppFixture.h"
 #include "Shipped.h"
 
-#include "schedule/DueDates.h"
+#include "clinic/DueDates.h"
 
 #include "store/Database.h"
 #include "store/Schema.h"

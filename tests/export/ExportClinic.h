@@ -3,8 +3,8 @@
 // report table, and readers of CSV and XLSX.
 
 #include "export/Exports.h"
-#include "reports/ReportColumns.h"
-#include "reports/UnitCounts.h"
+#include "clinic/ReportColumns.h"
+#include "clinic/UnitCounts.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 

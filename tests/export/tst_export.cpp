@@ -7,10 +7,10 @@
 #include "ToolRun.h"
 
 #include "export/Exports.h"
-#include "reports/ReportColumns.h"
-#include "reports/UnitCounts.h"
-#include "stats/DueList.h"
-#include "stats/PeriodCounts.h"
+#include "clinic/ReportColumns.h"
+#include "clinic/UnitCounts.h"
+#include "clinic/DueList.h"
+#include "clinic/PeriodCounts.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 

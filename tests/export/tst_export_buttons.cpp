@@ -12,7 +12,7 @@
 #include "reports/Form2.h"
 #include "settings/SettingsPage.h"
 #include "stats/Form1.h"
-#include "stats/PeriodCounts.h"
+#include "clinic/PeriodCounts.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -418,9 +418,9 @@ private slots:
         for (const QString& file :
              {QStringLiteral("/data/defaults/schedule.txt"), QStringLiteral("/data/defaults/header.txt"),
               QStringLiteral("/data/defaults/footer.txt"),
-              QStringLiteral("/src/main/reports/ReportPages.cpp"),
-              QStringLiteral("/src/main/reports/ReportColumns.cpp"),
-              QStringLiteral("/src/main/stats/NoticeLayout.cpp"),
+              QStringLiteral("/src/pages/ReportPages.cpp"),
+              QStringLiteral("/src/clinic/ReportColumns.cpp"),
+              QStringLiteral("/src/pages/NoticeLayout.cpp"),
               QStringLiteral("/src/main/mainwindow/browser/GridTable.cpp")}) {
             QFile f(root + file);
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));

@@ -14,7 +14,7 @@
 #include "browser/BrowserPage.h"
 #include "browser/CardGrid.h"
 #include "browser/CardTableModel.h"
-#include "browser/Query.h"
+#include "clinic/Query.h"
 #include "login/frmLogin.h"
 #include "mainwindow/FrmGen.h"
 #include "reports/Form2.h"

@@ -2,7 +2,7 @@
 // editor offers moves a date as the word says, and the engine moves nothing for a word the editor
 // does not offer.
 
-#include "schedule/DueDates.h"
+#include "clinic/DueDates.h"
 #include "setup/FrmStart.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "FrmGen.h"
 
 #include "browser/BrowserPage.h"
-#include "schedule/CardRules.h"
+#include "clinic/CardRules.h"
 #include "schedule/SchedulePage.h"
 #include "settings/SettingsPage.h"
 #include "store/CardSource.h"

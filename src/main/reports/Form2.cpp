@@ -1,8 +1,8 @@
 #include "Form2.h"
 
-#include "ReportPages.h"
-#include "ReportSheet.h"
-#include "UnitCounts.h"
+#include "pages/ReportPages.h"
+#include "export/ReportSheet.h"
+#include "clinic/UnitCounts.h"
 
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"

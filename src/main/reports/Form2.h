@@ -7,7 +7,7 @@
 // holds the card lock, so the setup program cannot rebuild the card file under it.
 
 #include "AppContext.h"
-#include "ReportColumns.h"
+#include "clinic/ReportColumns.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 // doses still owed show at a glance. The layout is computed apart from the painting, so it can be
 // checked without a screen; the dialog only shows it.
 
-#include "PeriodCounts.h"
+#include "clinic/PeriodCounts.h"
 
 #include <QDate>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "Form1.h"
 
 #include "CountsChart.h"
-#include "NoticeLayout.h"
-#include "export/Sheet.h"
+#include "pages/NoticeLayout.h"
+#include "sheet/Sheet.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Formats.h"

@@ -5,8 +5,8 @@
 // window is open, so the setup program cannot rebuild the card file under it.
 
 #include "AppContext.h"
-#include "DueList.h"
-#include "PeriodCounts.h"
+#include "clinic/DueList.h"
+#include "clinic/PeriodCounts.h"
 
 #include <QWidget>
 

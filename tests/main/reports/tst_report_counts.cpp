@@ -6,8 +6,8 @@
 #include "CardIndexes.h"
 #include "CardRows.h"
 
-#include "reports/ReportColumns.h"
-#include "reports/UnitCounts.h"
+#include "clinic/ReportColumns.h"
+#include "clinic/UnitCounts.h"
 
 #include "store/Database.h"
 #include "store/Filter.h"

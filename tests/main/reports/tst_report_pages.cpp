@@ -2,7 +2,7 @@
 // frame's captions and rules at their places, the signature line, the face, and the pagination
 // with its rows and the totals once on the last page.
 
-#include "reports/ReportPages.h"
+#include "pages/ReportPages.h"
 
 #include "print/Fit.h"
 #include "print/PreviewHost.h"

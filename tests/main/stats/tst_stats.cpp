@@ -5,9 +5,9 @@
 #include "FakeProgress.h"
 #include "StatsFixture.h"
 
-#include "stats/DueList.h"
-#include "stats/NoticeLayout.h"
-#include "stats/PeriodCounts.h"
+#include "clinic/DueList.h"
+#include "pages/NoticeLayout.h"
+#include "clinic/PeriodCounts.h"
 #include "print/Fit.h"
 #include "print/PageStream.h"
 

@@ -2,11 +2,11 @@
 
 #include "CardGrid.h"
 #include "CardTableModel.h"
-#include "NewCard.h"
-#include "Query.h"
+#include "clinic/NewCard.h"
+#include "clinic/Query.h"
 #include "RecordPreview.h"
 
-#include "export/Sheet.h"
+#include "sheet/Sheet.h"
 #include "print/PrintSurface.h"
 #include "store/Database.h"
 #include "store/Vocabulary.h"

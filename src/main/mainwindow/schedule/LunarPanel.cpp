@@ -1,6 +1,6 @@
 #include "LunarPanel.h"
 
-#include "LunarTable.h"
+#include "clinic/LunarTable.h"
 
 #include "platform/KeyboardLayouts.h"
 #include "store/Error.h"

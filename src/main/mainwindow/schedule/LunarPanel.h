@@ -5,8 +5,8 @@
 // another field; an input box or another window coming up does not close it. It keeps nothing:
 // every opening reads the table afresh.
 
-#include "LunarTable.h"
-#include "LunarText.h"
+#include "clinic/LunarTable.h"
+#include "clinic/LunarText.h"
 
 #include "AppContext.h"
 

@@ -1,9 +1,9 @@
 #include "SchedulePage.h"
 
-#include "CardRecord.h"
-#include "CardRules.h"
+#include "clinic/CardRecord.h"
+#include "clinic/CardRules.h"
 #include "LunarPanel.h"
-#include "ScheduleText.h"
+#include "clinic/ScheduleText.h"
 
 #include "print/PrintFaces.h"
 #include "store/CardSource.h"

@@ -5,7 +5,7 @@
 // card number. The due dates are those of the last successful preview; a card can be saved only
 // after one. The page reaches the other pages only through the links the window gives it.
 
-#include "CardRecord.h"
+#include "clinic/CardRecord.h"
 
 #include "AppContext.h"
 

@@ -4,7 +4,7 @@
 
 #include "Panel.h"
 
-#include "schedule/DueDates.h"
+#include "clinic/DueDates.h"
 
 class QLabel;
 class QListWidget;

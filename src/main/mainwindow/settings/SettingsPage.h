@@ -7,7 +7,7 @@
 
 #include "AppContext.h"
 #include "browser/GridTable.h"
-#include "schedule/DueDates.h"
+#include "clinic/DueDates.h"
 #include "store/Database.h"
 
 #include <QWidget>

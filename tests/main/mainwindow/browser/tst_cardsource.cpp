@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 #include "FakeClock.h"
-#include "browser/NewCard.h"
+#include "clinic/NewCard.h"
 
 #include "platform/Formats.h"
 #include "store/CardSource.h"
