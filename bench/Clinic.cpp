@@ -1,7 +1,7 @@
 #include "Clinic.h"
 
 #include "Shipped.h"
-#include "schedule/DueDates.h"
+#include "clinic/DueDates.h"
 
 #include "store/AppFolder.h"
 #include "store/Database.h"

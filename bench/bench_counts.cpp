@@ -13,11 +13,11 @@
 
 #include "Shipped.h"
 
-#include "reports/ReportColumns.h"
-#include "reports/UnitCounts.h"
-#include "stats/DueList.h"
+#include "clinic/ReportColumns.h"
+#include "clinic/UnitCounts.h"
+#include "clinic/DueList.h"
 #include "stats/Form1.h"
-#include "stats/PeriodCounts.h"
+#include "clinic/PeriodCounts.h"
 
 #include "store/Database.h"
 
