@@ -3,7 +3,9 @@
 #include "Lunar.h"
 
 #include "store/AppFolder.h"
+#include "store/CardFile.h"
 #include "store/Database.h"
+#include "store/NewFile.h"
 #include "store/Password.h"
 #include "store/Schema.h"
 #include "store/Tables.h"

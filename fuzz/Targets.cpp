@@ -5,6 +5,7 @@
 #include "platform/Formats.h"
 #include "print/Fit.h"
 #include "print/PrintSurface.h"
+#include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Statements.h"
 

@@ -3,6 +3,7 @@
 #include "Schedule.h"
 
 #include "platform/Formats.h"
+#include "store/CardFile.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
 #include "store/Vocabulary.h"

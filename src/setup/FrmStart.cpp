@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "store/Tables.h"
+#include "store/Trouble.h"
 #include "store/Vocabulary.h"
 #include "ui/Controls.h"
 #include "ui/Look.h"

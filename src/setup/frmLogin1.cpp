@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "store/Database.h"
 #include "store/Password.h"
+#include "store/Trouble.h"
 #include "ui/Controls.h"
 #include "ui/LoginCaptions.h"
 #include "ui/Look.h"

@@ -1,5 +1,6 @@
 #include "Cards.h"
 
+#include "CardFile.h"
 #include "Statements.h"
 #include "Vocabulary.h"
 

@@ -4,6 +4,19 @@
 // width first, so a too-long text or a non-date is refused with a message that names the column.
 // Each object owns its own SQLite connection with a busy timeout, so the two programs and
 // several windows may have the same file open at once.
+//
+// What a caller must do:
+// - use an object from one thread only: its connection belongs to the thread that opened it;
+// - never open a Transaction inside another on the same object: transactions do not nest, and a
+//   write outside one is a transaction of its own;
+// - name tables and columns from the vocabulary (Vocabulary.h), never from what someone typed;
+//   values are always bound, so any text is safe as a value;
+// - expect every call to throw Error: its description is meant for the clerk (Trouble.h adds the
+//   advice for the folder).
+//
+// The parts: the connection and the layout here (Database.cpp), the statements that read
+// (DatabaseReads.cpp) and write (DatabaseWrites.cpp), the value mapping (ValueMapping.cpp), the
+// guard of the open file (FileGuard.cpp) and the errors in words (DatabaseErrors.cpp).
 
 #include "AppFolder.h"
 #include "Error.h"
@@ -47,7 +60,15 @@ struct Rows
     QList<Row> rows;
 
     int indexOf(const QString& column) const { return columns.indexOf(column); }
-    QVariant value(int row, const QString& column) const { return rows.at(row).value(indexOf(column)); }
+    /// Throws Error(NoSuchColumn) for a column the rows were not read with: a misspelled name
+    /// must not read as an empty value.
+    QVariant value(int row, const QString& column) const
+    {
+        const int i = indexOf(column);
+        if (i < 0)
+            throw Error(Error::NoSuchColumn, QStringLiteral("读取的数据中没有“%1”这一项。").arg(column));
+        return rows.at(row).value(i);
+    }
 };
 
 class Database
@@ -211,36 +232,5 @@ private:
     // Set by errorFrom when the server connection was lost, so that the next statement reconnects.
     mutable bool m_lost = false;
 };
-
-/// A store error as the user is told it, with the advice that fits its cause: a missing file is
-/// to be put back into the program folder (named); a damaged, busy, full or read-only file carries
-/// its own advice in its description, and any other failure is told to check the disk and rights.
-QString troubleText(const Error& error, const AppFolder& folder);
-
-/// Why a file of the folder that a window could not open is still of no use, as a message for the
-/// user: the reason a new attempt to open it gives, with the advice for a missing file, or, when it
-/// opens now, that the window has to be opened again.
-QString whyUnavailable(const AppFolder& folder, DbFile file);
-
-/// Creates a new database file with these tables; refuses (Error) when the file exists. The file
-/// is readable and writable by its owner only: it holds children's personal data.
-void createDatabaseFile(const QString& path, const QList<TableDef>& tables);
-
-/// Creates a card file: the card table for this schedule and its two unique indexes.
-void createCardFile(const QString& path, const QStringList& vaccineNames);
-
-/// The SQL of the two unique indexes of the card table and of the index that finds a child by name and birth
-/// date.
-QStringList cardIndexSql();
-
-/// The SQL of the card table's date indexes: one per due-date and given-date column, on 住址 and
-/// that date, so the counts and lists of a period, per unit or over all units, read only the
-/// dates in the period instead of every card. A due date's index also holds the dose's given
-/// date, a given date's index the birth date, so that most counts never read a card itself.
-QStringList cardDateIndexSql(const QStringList& vaccineNames);
-
-/// The date columns of the card file's card table that have their date index, as cardDateIndexSql
-/// names them. A file made before the indexes existed has none; its counts read every card instead.
-QSet<QString> addressDateIndexed(Database& cards);
 
 } // namespace store

@@ -1,6 +1,7 @@
 #include "Server.h"
 
 #include "AppFolder.h"
+#include "CardFile.h"
 #include "Database.h"
 #include "Dialect.h"
 #include "Error.h"

@@ -107,7 +107,8 @@ struct CopiedRows
 };
 /// With `deskRole`, that role (the desks' own, which owns nothing) gets what the programs need and
 /// no more: connecting, the schemas' use, and reading and writing rows of every table.
-QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to, const QString& deskRole = {});
+QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to,
+                                     const QString& deskRole = {});
 
 /// Replaces the server's card table with an empty one for these vaccines in one transaction: the
 /// old table is renamed 儿童建卡数据库_old_YYYYMMDDHHMM with every card in it, and the new one is

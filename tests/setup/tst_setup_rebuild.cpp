@@ -9,6 +9,7 @@
 #include "store/CardLock.h"
 #include "store/Cards.h"
 
+#include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Statements.h"
 

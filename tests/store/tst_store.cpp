@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "Shipped.h"
 
+#include "store/CardFile.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
 #include "store/Password.h"
@@ -10,6 +11,7 @@
 #include "store/Server.h"
 #include "store/Statements.h"
 #include "store/Tables.h"
+#include "store/Trouble.h"
 
 #include <QDir>
 #include <QFile>

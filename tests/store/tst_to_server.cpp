@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 #include "ToolRun.h"
 
+#include "store/CardFile.h"
 #include "store/Cards.h"
 #include "store/Database.h"
 #include "store/Server.h"

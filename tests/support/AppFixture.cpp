@@ -2,7 +2,9 @@
 
 #include "Shipped.h"
 
+#include "store/CardFile.h"
 #include "store/Database.h"
+#include "store/NewFile.h"
 #include "store/Server.h"
 #include "store/Statements.h"
 

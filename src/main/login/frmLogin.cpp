@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "store/Database.h"
 #include "store/Password.h"
+#include "store/Trouble.h"
 #include "store/Vocabulary.h"
 #include "ui/Controls.h"
 #include "ui/LoginCaptions.h"

@@ -8,6 +8,7 @@
 
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Trouble.h"
 #include "ui/Controls.h"
 #include "ui/Look.h"
 

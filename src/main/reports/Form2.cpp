@@ -1,12 +1,13 @@
 #include "Form2.h"
 
-#include "pages/ReportPages.h"
-#include "export/ReportSheet.h"
 #include "clinic/UnitCounts.h"
+#include "export/ReportSheet.h"
+#include "pages/ReportPages.h"
 
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Trouble.h"
 #include "store/Vocabulary.h"
 #include "ui/Controls.h"
 #include "ui/Look.h"

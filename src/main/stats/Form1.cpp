@@ -9,6 +9,7 @@
 #include "print/PrintSurface.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Trouble.h"
 #include "store/Vocabulary.h"
 #include "ui/Controls.h"
 #include "ui/Look.h"

@@ -9,6 +9,7 @@
 #include "clinic/ReportColumns.h"
 #include "clinic/UnitCounts.h"
 
+#include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Filter.h"
 #include "store/Statements.h"

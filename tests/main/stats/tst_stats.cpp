@@ -6,13 +6,14 @@
 #include "StatsFixture.h"
 
 #include "clinic/DueList.h"
-#include "pages/NoticeLayout.h"
 #include "clinic/PeriodCounts.h"
+#include "pages/NoticeLayout.h"
 #include "print/Fit.h"
 #include "print/PageStream.h"
 
 #include "print/PreviewHost.h"
 #include "print/PrintSurface.h"
+#include "store/CardFile.h"
 #include "store/Filter.h"
 
 #include <QRandomGenerator>

@@ -1,6 +1,7 @@
 #include "Panel.h"
 
 #include "store/Tables.h"
+#include "store/Trouble.h"
 #include "ui/Controls.h"
 #include "ui/Look.h"
 
