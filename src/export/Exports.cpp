@@ -143,7 +143,7 @@ Sheet cardsSheet(const store::AppFolder& folder, const store::Filter& filter)
     const QStringList columns = displayedColumns(folder);
     store::Database cards(folder, store::DbFile::New);
     Sheet sheet;
-    sheet.name = QStringLiteral("儿童建卡数据库");
+    sheet.name = store::kCardTable;
     sheet.headers = {columns};
     const store::Rows rows = cards.selectColumns(store::kCardTable, columns, filter);
     for (const store::Row& r : rows.rows) {
@@ -160,7 +160,7 @@ void writeCards(const store::AppFolder& folder, const store::Filter& filter, con
 {
     const QStringList columns = displayedColumns(folder);
     store::Database cards(folder, store::DbFile::New);
-    SheetStream out(path, format, QStringLiteral("儿童建卡数据库"), columns);
+    SheetStream out(path, format, store::kCardTable, columns);
     cards.scanColumns(
         store::kCardTable, columns, 2000,
         [&out, &columns](const store::Rows& rows) {

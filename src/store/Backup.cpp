@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "Error.h"
 #include "Schema.h"
+#include "Vocabulary.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ namespace store {
 
 namespace {
 
-const QString kSettingTable = QStringLiteral("backupdo");
+const QString kSettingTable = table::kBackupFolder;
 const QString kSettingColumn = QStringLiteral("TheFolder");
 const QString kBackupFolder = QStringLiteral("备份");
 constexpr int kDailyKept = 30;

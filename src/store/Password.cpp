@@ -1,6 +1,7 @@
 #include "Password.h"
 
 #include "Database.h"
+#include "Vocabulary.h"
 
 #include <sodium.h>
 
@@ -56,7 +57,7 @@ bool verifyPassword(const QString& plain, const QString& storedHash)
 
 bool checkPassword(Database& start, const QString& typed)
 {
-    const Row row = start.first(QStringLiteral("password"));
+    const Row row = start.first(table::kPassword);
     const QString stored = row.value(0).toString();
     if (!verifyPassword(typed, stored))
         return false;
@@ -73,7 +74,7 @@ bool checkPassword(Database& start, const QString& typed)
 
 void setPassword(Database& start, const QString& plain)
 {
-    start.updateFirst(QStringLiteral("password"), {{QStringLiteral("password"), hashPassword(plain)}});
+    start.updateFirst(table::kPassword, {{QStringLiteral("password"), hashPassword(plain)}});
 }
 
 } // namespace store

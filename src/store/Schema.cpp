@@ -1,28 +1,37 @@
 #include "Schema.h"
 
+#include "Vocabulary.h"
+
 #include <QRegularExpression>
 
 namespace store {
 
 namespace {
 
+Column col(const QString& name, ColumnType type, int width = 0)
+{
+    return Column{name, type, width};
+}
 Column col(const char16_t* name, ColumnType type, int width = 0)
 {
-    return Column{QString::fromUtf16(name), type, width};
+    return col(QString::fromUtf16(name), type, width);
 }
-
-Column text(const char16_t* name, int width = 0)
+Column text(const QString& name, int width = 0)
 {
     return col(name, ColumnType::Text, width);
+}
+Column text(const char16_t* name, int width = 0)
+{
+    return text(QString::fromUtf16(name), width);
 }
 Column yesno(const char16_t* name)
 {
     return col(name, ColumnType::YesNo);
 }
 
-TableDef def(const char16_t* name, TableKind kind, QList<Column> columns)
+TableDef def(const QString& name, TableKind kind, QList<Column> columns)
 {
-    return TableDef{QString::fromUtf16(name), kind, std::move(columns)};
+    return TableDef{name, kind, std::move(columns)};
 }
 
 } // namespace
@@ -46,37 +55,39 @@ const QList<TableDef>& tablesOf(DbFile file)
 {
     using K = TableKind;
     static const QList<TableDef> start{
-        def(u"password", K::Settings, {text(u"password")}),
-        def(u"疫苗名称表", K::List,
-            {text(u"疫苗名称", 15), text(u"参照时间", 15), text(u"间隔时间", 4), text(u"特定时间", 3)}),
-        def(u"添加文本表", K::Settings, {text(u"文本前加"), text(u"文本后加")}),
-        def(u"DiZi", K::List, {text(u"DiZi")}),
-        def(u"PrintSize", K::Settings, {text(u"Wsize")}),
-        def(u"CtoE", K::Lookup, {col(u"阳历", ColumnType::Date), text(u"阴历", 9)}),
-        def(u"web", K::Settings, {text(u"web")}),
+        def(table::kPassword, K::Settings, {text(u"password")}),
+        def(table::kSchedule, K::List,
+            {text(scheduleColumn::kName, 15), text(scheduleColumn::kReference, 15),
+             text(scheduleColumn::kInterval, 4), text(scheduleColumn::kDayRule, 3)}),
+        def(table::kScheduleText, K::Settings, {text(u"文本前加"), text(u"文本后加")}),
+        def(table::kAddresses, K::List, {text(u"DiZi")}),
+        def(table::kPrintSize, K::Settings, {text(u"Wsize")}),
+        def(table::kLunar, K::Lookup, {col(u"阳历", ColumnType::Date), text(u"阴历", 9)}),
+        def(table::kWeb, K::Settings, {text(u"web")}),
     };
     static const QList<TableDef> adjust{
-        def(u"TellMeThings", K::List,
+        def(table::kReminders, K::List,
             {text(u"事件"), text(u"年", 5), text(u"月", 3), text(u"日", 3), text(u"几天前")}),
-        def(u"OnlyDate", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
-        def(u"TwoDate", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
-        def(u"DBview", K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
-        def(u"printdo", K::Settings,
+        def(table::kClinicWeekdays, K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
+        def(table::kClinicDays, K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
+        def(table::kColumnMarks, K::FixedRows, {text(u"TheItem"), yesno(u"TheCheck")}),
+        def(table::kPrintSetup, K::Settings,
             {text(u"ThePaper", 27), text(u"TheFacan", 4), text(u"TheTop"), text(u"TheDown"), text(u"TheLeft"),
              text(u"TheRight")}),
         // The folder chosen for the daily copies; empty for "备份" of the data folder.
-        def(u"backupdo", K::Settings, {text(u"TheFolder")}),
+        def(table::kBackupFolder, K::Settings, {text(u"TheFolder")}),
         // 界面大小: the size of the windows in percent; a file made before it gets it when first set.
-        def(u"JieMian", K::Settings, {text(u"TheSize", 4)}),
+        def(table::kInterfaceSize, K::Settings, {text(u"TheSize", 4)}),
     };
     static const QList<TableDef> baobiao{
-        def(u"baobiao2dizhi", K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),
-        def(u"baobiao2yimiao", K::Settings,
+        def(table::kReportPlace, K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),
+        def(table::kReportVaccines, K::Settings,
             {text(u"BCG", 15), text(u"OPV1", 15), text(u"OPV2", 15), text(u"OPV3", 15), text(u"DPT1", 15),
              text(u"DPT2", 15), text(u"DPT3", 15), text(u"MV", 15), text(u"HepB1", 15), text(u"HepB2", 15),
              text(u"HepB3", 15)}),
-        def(u"baobiao2danwei", K::List, {text(u"DanWei", 20)}),
-        def(u"baobiao3", K::Settings, {text(u"OPV", 15), text(u"DPT", 15), text(u"MV", 15), text(u"DT", 15)}),
+        def(table::kReportUnits, K::List, {text(u"DanWei", 20)}),
+        def(table::kBoosterVaccines, K::Settings,
+            {text(u"OPV", 15), text(u"DPT", 15), text(u"MV", 15), text(u"DT", 15)}),
     };
     static const QList<TableDef> none;
     switch (file) {
@@ -105,9 +116,11 @@ TableDef cardTable(const QStringList& vaccineNames)
 {
     TableDef t{kCardTable,
                TableKind::List,
-               {col(u"金卡号", ColumnType::Integer), col(u"编号", ColumnType::Integer), text(u"父名", 8),
-                text(u"母名", 8), text(u"姓名", 8), text(u"住址", 20), text(u"性别", 4),
-                col(u"出生日期", ColumnType::Date), text(u"电话", 20)}};
+               {col(cardColumn::kGoldCard, ColumnType::Integer),
+                col(cardColumn::kNumber, ColumnType::Integer), text(cardColumn::kFather, 8),
+                text(cardColumn::kMother, 8), text(cardColumn::kName, 8), text(cardColumn::kAddress, 20),
+                text(cardColumn::kSex, 4), col(cardColumn::kBirthDate, ColumnType::Date),
+                text(cardColumn::kPhone, 20)}};
     for (int k = 1; k <= vaccineNames.size(); ++k) {
         t.columns.append(Column{vaccineNames.at(k - 1), ColumnType::Date, 0});
         t.columns.append(Column{givenColumnName(k), ColumnType::Date, 0});

@@ -2,13 +2,14 @@
 
 #include "Error.h"
 #include "Schema.h"
+#include "Vocabulary.h"
 
 namespace store {
 
 QStringList scheduleNames(Database& start)
 {
     QStringList names;
-    const Rows rows = start.selectColumns(QStringLiteral("疫苗名称表"), {QStringLiteral("疫苗名称")});
+    const Rows rows = start.selectColumns(table::kSchedule, {scheduleColumn::kName});
     for (const Row& r : rows.rows)
         names.append(r.value(0).toString());
     return names;
@@ -16,7 +17,7 @@ QStringList scheduleNames(Database& start)
 
 void ensureDbviewRows(Database& adjust, const QStringList& cardColumns)
 {
-    const QString table = QStringLiteral("DBview");
+    const QString table = store::table::kColumnMarks;
     const qint64 have = adjust.count(table);
     if (have >= cardColumns.size())
         return;
@@ -29,7 +30,7 @@ void ensureDbviewRows(Database& adjust, const QStringList& cardColumns)
 
 namespace {
 
-const QString kSizeTable = QStringLiteral("JieMian");
+const QString kSizeTable = table::kInterfaceSize;
 const QString kSizeColumn = QStringLiteral("TheSize");
 
 } // namespace

@@ -2,6 +2,13 @@
 
 namespace store {
 
+QStringList table::names()
+{
+    return {kPassword,    kSchedule,       kScheduleText,   kAddresses,       kPrintSize,    kLunar,
+            kWeb,         kReminders,      kClinicWeekdays, kClinicDays,      kColumnMarks,  kPrintSetup,
+            kReportPlace, kReportVaccines, kReportUnits,    kBoosterVaccines, kBackupFolder, kInterfaceSize};
+}
+
 QString givenColumnName(int k)
 {
     return QStringLiteral("接种(%1)").arg(k);

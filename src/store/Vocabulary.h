@@ -29,6 +29,11 @@ inline const QString kReportPlace = QStringLiteral("baobiao2dizhi");
 inline const QString kReportVaccines = QStringLiteral("baobiao2yimiao");
 inline const QString kReportUnits = QStringLiteral("baobiao2danwei");
 inline const QString kBoosterVaccines = QStringLiteral("baobiao3");
+inline const QString kBackupFolder = QStringLiteral("backupdo");
+inline const QString kInterfaceSize = QStringLiteral("JieMian");
+
+/// Every table name above but the card table's, for the check that the files' layouts use no other.
+QStringList names();
 } // namespace table
 
 // The schedule table's columns.

@@ -35,6 +35,37 @@ private:
     }
 
 private slots:
+    // The files' layouts are written in the vocabulary's words: each table name is one of its
+    // tables, kept in exactly one file, and the card and schedule tables have its columns.
+    void layoutsSpeakTheVocabulary()
+    {
+        QStringList seen;
+        for (DbFile file : {DbFile::Start, DbFile::Adjust, DbFile::Baobiao, DbFile::New}) {
+            for (const TableDef& t : tablesOf(file)) {
+                QVERIFY2(table::names().contains(t.name), qPrintable(t.name));
+                QVERIFY2(!seen.contains(t.name), qPrintable(t.name));
+                seen.append(t.name);
+            }
+        }
+        QStringList vocabulary = table::names();
+        vocabulary.sort();
+        seen.sort();
+        QCOMPARE(seen, vocabulary);
+
+        QStringList fixed;
+        for (const Column& c : cardTable({}).columns)
+            fixed.append(c.name);
+        QCOMPARE(fixed, (QStringList{cardColumn::kGoldCard, cardColumn::kNumber, cardColumn::kFather,
+                                     cardColumn::kMother, cardColumn::kName, cardColumn::kAddress,
+                                     cardColumn::kSex, cardColumn::kBirthDate, cardColumn::kPhone}));
+        QCOMPARE(fixed.size(), cardColumn::kFixedColumns);
+        QStringList schedule;
+        for (const Column& c : tableDef(DbFile::Start, table::kSchedule).columns)
+            schedule.append(c.name);
+        QCOMPARE(schedule, (QStringList{scheduleColumn::kName, scheduleColumn::kReference,
+                                        scheduleColumn::kInterval, scheduleColumn::kDayRule}));
+    }
+
     void shippedFilesHoldEveryTable()
     {
         testsupport::AppFixture app;

@@ -354,7 +354,7 @@ void BrowserPage::CmdExport_Click()
     if (!storeNewRow())
         return;
     exporting::Sheet sheet;
-    sheet.name = QStringLiteral("儿童建卡数据库");
+    sheet.name = store::kCardTable;
     QList<int> shown;
     QStringList header;
     for (int i = 0; i < m_model->columnCount(); ++i) {

@@ -776,7 +776,7 @@ void SchedulePage::Image3_Click()
     if (!m_start)
         return;
     try {
-        m_context.shell.open(m_start->first(QStringLiteral("web")).value(0).toString());
+        m_context.shell.open(m_start->first(store::table::kWeb).value(0).toString());
     } catch (const store::Error&) {
         // The link is a courtesy: nothing to say when it cannot be read.
     }
