@@ -107,16 +107,16 @@ void Database::openServer(DbFile file)
     m_db = std::make_unique<QSqlDatabase>(connectServer(*m_server, m_connectionName));
     QSqlQuery q(*m_db);
     if (!q.prepare(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = ?")))
-        throw serverError(q.lastError(), m_server->displayName());
+        throw serverError(q.lastError(), m_server->displayName(), serverRole(*m_server));
     q.bindValue(0, schema);
     if (!q.exec())
-        throw serverError(q.lastError(), m_server->displayName());
+        throw serverError(q.lastError(), m_server->displayName(), serverRole(*m_server));
     if (!q.next())
         throw Error(Error::MissingFile, QStringLiteral("数据库服务器 %1 上找不到 %2（%3 的数据）")
                                             .arg(m_server->displayName(), schema, m_fileName));
     // The schema names are the store's own words, never typed by anyone.
     if (!q.exec(QStringLiteral("SET search_path TO %1").arg(schema)))
-        throw serverError(q.lastError(), m_server->displayName());
+        throw serverError(q.lastError(), m_server->displayName(), serverRole(*m_server));
 }
 
 QSqlDatabase& Database::live()

@@ -57,7 +57,7 @@ Error openFailure(const QSqlError& error, const QFileInfo& info)
 Error Database::errorFrom(const QSqlError& error, const QString& table) const
 {
     if (onServer()) {
-        Error e = serverError(error, displayName());
+        Error e = serverError(error, displayName(), serverRole(*m_server));
         if (e.number() == Error::CantOpen)
             m_lost = true;
         return e;

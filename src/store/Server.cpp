@@ -174,7 +174,35 @@ QString quotedName(const QString& text)
 
 } // namespace
 
-Error serverError(const QSqlError& error, const QString& what)
+QString serverRole(const ServerConfig& server)
+{
+    if (!server.user.isEmpty())
+        return server.user;
+    if (qEnvironmentVariableIsSet("PGUSER"))
+        return qEnvironmentVariable("PGUSER");
+    return qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+}
+
+namespace {
+
+/// What a permission failure names, in the clerk's words: "数据表 X", "模式 X"; empty when the
+/// server's text names nothing the store knows.
+QString deniedObject(const QString& text)
+{
+    static const QRegularExpression denied(QStringLiteral(
+        R"((?:permission denied for|must be owner of) (table|schema|sequence|relation) (\S+))"));
+    const auto m = denied.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QString kind = m.captured(1) == u"schema"     ? QStringLiteral("模式")
+                         : m.captured(1) == u"sequence" ? QStringLiteral("序列")
+                                                        : QStringLiteral("数据表");
+    return kind + QLatin1Char(' ') + m.captured(2);
+}
+
+} // namespace
+
+Error serverError(const QSqlError& error, const QString& what, const QString& role)
 {
     const QString state = error.nativeErrorCode();
     const QString text =
@@ -200,6 +228,15 @@ Error serverError(const QSqlError& error, const QString& what)
         return Error(
             Error::Full,
             QStringLiteral("数据库服务器的磁盘已满，不能写入：%1。请让管理员腾出空间后再试。").arg(what));
+    if (state == u"42501" && !role.isEmpty()) {
+        const QString object = deniedObject(text);
+        return Error(
+            Error::ReadOnly,
+            QStringLiteral(
+                "服务器上的角色 %1 没有 %2 的权限。请让管理员授予它这个权限"
+                "（pelv-data --to-server … --desk-role %1），或在 server.ini 中填写有这个权限的角色。")
+                .arg(role, object.isEmpty() ? QStringLiteral("读写 %1").arg(what) : object));
+    }
     if (state == u"25006" || state == u"42501")
         return Error(
             Error::ReadOnly,
@@ -419,6 +456,19 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
         throw serverError(db.lastError(), what);
     try {
         exec(q, QStringLiteral("SET LOCAL search_path TO newcards"), what);
+        // Only the owner of the clinic's tables may set the card table aside and make another: a
+        // desk's role, with row rights alone, is refused before anything is touched.
+        exec(q,
+             QStringLiteral("SELECT pg_has_role(current_user, nspowner, 'USAGE') FROM pg_namespace "
+                            "WHERE nspname = 'newcards'"),
+             what);
+        if (q.next() && !q.value(0).toBool())
+            throw Error(Error::ReadOnly,
+                        QStringLiteral("服务器上的角色 %1 不是诊所数据的所有者，没有重建数据库的权限。"
+                                       "请在 server.ini 中填写诊所数据所有者的角色（pelv-data --to-server "
+                                       "所用的角色），再重建。")
+                            .arg(serverRole(server)));
+        q.finish();
         // The catalogue statements of the store's own dialect, in the schema set just above.
         const auto ask = [&](const QString& sql, const QString& table) {
             if (!q.prepare(sql))

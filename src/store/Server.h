@@ -77,8 +77,13 @@ private:
 };
 
 /// A server error in the words of the store's messages: a duplicate, a value that does not fit,
-/// a lost connection, a full disk; `what` names the file or schema for the message.
-Error serverError(const QSqlError& error, const QString& what);
+/// a lost connection, a full disk; `what` names the file or schema for the message. A missing
+/// right names the server role that lacks it (`role`, when the caller knows it) and what it lacks.
+Error serverError(const QSqlError& error, const QString& what, const QString& role = {});
+
+/// The role a connection with this configuration logs in as: its user, else what libpq takes
+/// (PGUSER, else the name of the system user).
+QString serverRole(const ServerConfig& server);
 
 /// The column types as the server declares them: integer, date, smallint (yes/no, 0 or 1),
 /// varchar(n) and text, read back by columnFromServer from the type as format_type writes it

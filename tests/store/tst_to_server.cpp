@@ -140,6 +140,33 @@ private slots:
         QVERIFY(!q.exec(u"DROP SCHEMA start CASCADE"_s));
         QVERIFY(!q.exec(u"DROP TABLE newcards.\"儿童建卡数据库\""_s));
         QCOMPARE(cards.count(store::kCardTable), 31);
+
+        // A rebuild with that role is refused by name before anything changes.
+        try {
+            store::rebuildCardTableOnServer(asDesk, {u"卡介苗"_s}, QDateTime::currentDateTime());
+            QFAIL("the desks' role rebuilt the card table");
+        } catch (const store::Error& e) {
+            QVERIFY2(e.description().contains(u"服务器上的角色 %1 不是诊所数据的所有者"_s.arg(role)),
+                     qPrintable(e.description()));
+        }
+        QCOMPARE(cards.columnCount(store::kCardTable), 9 + 2 * 22);
+        QCOMPARE(cards.count(store::kCardTable), 31);
+
+        // A table it was given no right to is named, with the role, not reported missing.
+        {
+            store::ServerConnection owner(server);
+            QSqlQuery made(owner.db());
+            QVERIFY(made.exec(u"CREATE TABLE start.\"Extra\" (rowid bigserial PRIMARY KEY, \"x\" text)"_s));
+        }
+        try {
+            start.count(u"Extra"_s);
+            QFAIL("the desks' role read a table it has no right to");
+        } catch (const store::Error& e) {
+            QVERIFY2(e.description().contains(u"服务器上的角色 %1 没有 数据表 "_s.arg(role)) &&
+                         e.description().contains(u"Extra"_s),
+                     qPrintable(e.description()));
+            QVERIFY(!e.description().contains(u"permission denied"_s));
+        }
     }
 
     void aNulInACardNamesTheCardAndMovesNothing()
