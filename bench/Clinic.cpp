@@ -112,12 +112,12 @@ void addCards(const QString& path, const ClinicShape& shape)
             QStringLiteral("SELECT m.name, m.sql FROM sqlite_master AS m, pragma_index_list(?) AS l "
                            "WHERE m.type = 'index' AND m.name = l.name AND l.\"unique\" = 0"),
             {store::kCardTable});
-        QStringList names;
+        QStringList indexNames;
         while (q.next()) {
-            names.append(q.value(0).toString());
+            indexNames.append(q.value(0).toString());
             indexes.append(q.value(1).toString());
         }
-        for (const QString& name : std::as_const(names))
+        for (const QString& name : std::as_const(indexNames))
             store::Statements::run(db, QStringLiteral("DROP INDEX %1").arg(store::quoteIdent(name)));
     }
     QSqlQuery insert(store::Statements::connection(db));

@@ -43,7 +43,7 @@ struct Figure
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
-    explicit SummaryReporter(const char* floorKind) : floorKind(floorKind) {}
+    explicit SummaryReporter(const char* kind) : floorKind(kind) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {

@@ -289,12 +289,12 @@ int run(const QStringList& arguments)
         } else
             throw Usage{QStringLiteral("不认识的参数“%1”").arg(option)};
     }
-    const QStringList formats =
+    const QStringList fileFormats =
         kind ? QStringList{QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}
              : QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")};
-    if (!formats.contains(format))
+    if (!fileFormats.contains(format))
         throw Usage{
-            QStringLiteral("不支持的格式“%1”，可用：%2").arg(format, formats.join(QStringLiteral("、")))};
+            QStringLiteral("不支持的格式“%1”，可用：%2").arg(format, fileFormats.join(QStringLiteral("、")))};
     if (what != QStringLiteral("cards") && (!from || !to))
         throw Usage{QStringLiteral("缺少 --from 或 --to")};
     if (from && to && *from > *to)

@@ -671,10 +671,10 @@ QString Backups::restore(const QString& name, const QDateTime& now, QStringList*
     // short (the program killed, the power gone) is completed by the next start of either program.
     writeRestoreMarker(m_folder, from, QDir(m_root).filePath(aside));
     // A damaged live file is not written into: it is set aside above and made again from the copy.
-    for (const QString& name : std::as_const(damaged)) {
+    for (const QString& damagedName : std::as_const(damaged)) {
         for (const QString& suffix :
              {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-            QFile::remove(QDir(m_folder.dir()).filePath(name + suffix));
+            QFile::remove(QDir(m_folder.dir()).filePath(damagedName + suffix));
     }
     for (DbFile file : kDbFiles)
         restoreDatabase(chosen.path(file), m_folder.path(file), [this, file](int percent) {

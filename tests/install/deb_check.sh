@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks a built Debian package without installing it: it holds the programs, the shipped files
-# readable by every user, the menu entries, icons and AppStream file, and its Depends name the
-# package of every shared library the programs load (as this machine provides them), Qt's SQLite
-# driver, which is a plugin no library check sees, and the CJK fonts the windows and the print use.
+# Checks a built Debian package without installing it: it holds the programs, hardened, the
+# shipped files readable by every user, the menu entries, icons and AppStream file, and its Depends
+# name the package of every shared library the programs load (as this machine provides them), Qt's
+# SQLite driver, which is a plugin no library check sees, and the CJK fonts the windows and the
+# print use.
 #   deb_check.sh <pelvarinostrum_*.deb>
 set -euo pipefail
 deb=$1
@@ -19,6 +20,13 @@ root=$work/root
 
 for f in usr/bin/Pelvarinostrum usr/bin/Start usr/bin/pelv-data usr/bin/pelv-export; do
   [ -x "$root/$f" ] || fail "$f missing or not executable"
+  # Hardened as the top-level CMakeLists.txt builds Release: position-independent, relocations
+  # resolved at start and then read-only, stack canaries. (grep reads all of readelf's output: an
+  # early exit of grep -q would fail the pipe.)
+  readelf -h "$root/$f" | grep 'Type:[[:space:]]*DYN' >/dev/null || fail "$f is not a position-independent program"
+  readelf -d "$root/$f" | grep 'BIND_NOW' >/dev/null || fail "$f is not linked with -z now"
+  readelf -lW "$root/$f" | grep 'GNU_RELRO' >/dev/null || fail "$f is not linked with -z relro"
+  readelf --dyn-syms -W "$root/$f" | grep '__stack_chk_fail' >/dev/null || fail "$f has no stack protector"
 done
 for f in Start.sjk Adjust.mdb New.mdb baobiao.mdb help.html main-page.png; do
   [ -f "$root/usr/share/pelvarinostrum/$f" ] || fail "shipped $f missing"

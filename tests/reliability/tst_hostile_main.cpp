@@ -678,9 +678,9 @@ private slots:
             baobiao.append(u"baobiao2danwei"_s, {{u"DanWei"_s, u"城关镇"_s}});
         }
         for (QPushButton* report : {w.Command1, w.Command4, w.Command5}) {
-            const int before = t.preview.previewCount();
+            const int previewsBefore = t.preview.previewCount();
             QTest::mouseClick(report, Qt::LeftButton);
-            QCOMPARE(t.preview.previewCount(), before + (w.List1->count() > 0 ? 1 : 0));
+            QCOMPARE(t.preview.previewCount(), previewsBefore + (w.List1->count() > 0 ? 1 : 0));
         }
     }
 

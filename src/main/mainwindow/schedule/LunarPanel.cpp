@@ -157,7 +157,7 @@ void LunarPanel::LabCtoE_Click()
 }
 
 void LunarPanel::lookUp(const QString& prompt,
-                        std::optional<schedule::CalendarDay> (schedule::LunarTable::*find)(const QString&))
+                        std::optional<schedule::CalendarDay> (schedule::LunarTable::*byText)(const QString&))
 {
     const std::optional<QString> typed = m_context.dialogs.input(prompt);
     if (!typed) {
@@ -166,7 +166,7 @@ void LunarPanel::lookUp(const QString& prompt,
     }
     try {
         schedule::LunarTable table(m_start);
-        const std::optional<schedule::CalendarDay> day = (table.*find)(*typed);
+        const std::optional<schedule::CalendarDay> day = (table.*byText)(*typed);
         if (day)
             OutDate(*day);
         else

@@ -60,7 +60,7 @@ private:
     void OutDate(const schedule::CalendarDay& day);
     /// Asks for a date and prints the day the table finds for it, or why it finds none.
     void lookUp(const QString& prompt,
-                std::optional<schedule::CalendarDay> (schedule::LunarTable::*find)(const QString&));
+                std::optional<schedule::CalendarDay> (schedule::LunarTable::*byText)(const QString&));
     void setHovered(QLabel* label, bool hovered);
 
     AppContext m_context;
