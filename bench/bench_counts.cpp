@@ -13,11 +13,11 @@
 
 #include "Shipped.h"
 
+#include "clinic/DueList.h"
+#include "clinic/PeriodCounts.h"
 #include "clinic/ReportColumns.h"
 #include "clinic/UnitCounts.h"
-#include "clinic/DueList.h"
 #include "stats/Form1.h"
-#include "clinic/PeriodCounts.h"
 
 #include "store/Database.h"
 

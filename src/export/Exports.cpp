@@ -1,9 +1,9 @@
 #include "Exports.h"
 
-#include "export/ReportSheet.h"
-#include "clinic/UnitCounts.h"
 #include "clinic/DueList.h"
 #include "clinic/PeriodCounts.h"
+#include "clinic/UnitCounts.h"
+#include "export/ReportSheet.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 #include "store/Vocabulary.h"

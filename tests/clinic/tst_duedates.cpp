@@ -332,21 +332,21 @@ private slots:
         const QStringList columns = cardColumns({u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s});
         QVariantList card(columns.size());
         card[7] = QDate(2004, 3, 1);
-        card[9] = QDate(2004, 5, 1);   // A due
-        card[11] = QDate(2004, 6, 1);  // B due
-        card[13] = QDate(2004, 7, 1);  // C due
-        card[15] = QDate(2008, 3, 1);  // D due
+        card[9] = QDate(2004, 5, 1);  // A due
+        card[11] = QDate(2004, 6, 1); // B due
+        card[13] = QDate(2004, 7, 1); // C due
+        card[15] = QDate(2008, 3, 1); // D due
         const QList<QDate> recorded{QDate(2004, 5, 22), {}, {}, {}, {}, {}};
         const store::Values moved =
             schedule::givenDateUpdate(rows, columns, card, recorded, {}, QDate(2004, 6, 15));
-        const store::Values expected{{u"接种(1)"_s, QDate(2004, 5, 22)},
-                                     {u"B"_s, QDate(2004, 6, 22)},
-                                     {u"C"_s, QDate(2004, 7, 22)}};
+        const store::Values expected{
+            {u"接种(1)"_s, QDate(2004, 5, 22)}, {u"B"_s, QDate(2004, 6, 22)}, {u"C"_s, QDate(2004, 7, 22)}};
         QCOMPARE(moved, expected);
 
         // B given already: it keeps its dates, and C counts from B's given date.
         card[12] = QDate(2004, 6, 5);
-        const store::Values keep = schedule::givenDateUpdate(rows, columns, card, recorded, {}, QDate(2004, 6, 15));
+        const store::Values keep =
+            schedule::givenDateUpdate(rows, columns, card, recorded, {}, QDate(2004, 6, 15));
         QCOMPARE(keep, (store::Values{{u"接种(1)"_s, QDate(2004, 5, 22)}, {u"C"_s, QDate(2004, 7, 5)}}));
 
         // Recording the date already stored moves nothing; the clinic's days move what does.
@@ -394,8 +394,10 @@ private slots:
         const QStringList columns = cardColumns({u"A"_s, u"B"_s, u"C"_s});
         const QDate today(2004, 4, 1);
         // Card date today: C (due at birth) is due today; A given, B counts from it; a typed due date stays.
-        const store::Values typed{{u"金卡号"_s, 1}, {u"出生日期"_s, QDate(2004, 3, 1)},
-                                  {u"接种(1)"_s, QDate(2004, 3, 20)}, {u"C"_s, QDate(2004, 3, 5)}};
+        const store::Values typed{{u"金卡号"_s, 1},
+                                  {u"出生日期"_s, QDate(2004, 3, 1)},
+                                  {u"接种(1)"_s, QDate(2004, 3, 20)},
+                                  {u"C"_s, QDate(2004, 3, 5)}};
         const store::Values done = schedule::completedCard(rows, columns, typed, {}, today);
         QCOMPARE(done, (typed + store::Values{{u"A"_s, QDate(2004, 3, 20)}, {u"B"_s, QDate(2004, 4, 20)}}));
         // Without a birth date nothing is added.

@@ -2,9 +2,9 @@
 // What the export tests share: a clinic with awkward unit texts, the windows' own expected
 // report table, and readers of CSV and XLSX.
 
-#include "export/Exports.h"
 #include "clinic/ReportColumns.h"
 #include "clinic/UnitCounts.h"
+#include "export/Exports.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 

@@ -6,11 +6,11 @@
 #include "PdfText.h"
 #include "ToolRun.h"
 
-#include "export/Exports.h"
-#include "clinic/ReportColumns.h"
-#include "clinic/UnitCounts.h"
 #include "clinic/DueList.h"
 #include "clinic/PeriodCounts.h"
+#include "clinic/ReportColumns.h"
+#include "clinic/UnitCounts.h"
+#include "export/Exports.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 

@@ -8,11 +8,11 @@
 #include "browser/BrowserPage.h"
 #include "browser/CardGrid.h"
 #include "browser/CardTableModel.h"
+#include "clinic/PeriodCounts.h"
 #include "platform/Formats.h"
 #include "reports/Form2.h"
 #include "settings/SettingsPage.h"
 #include "stats/Form1.h"
-#include "clinic/PeriodCounts.h"
 
 #include <QComboBox>
 #include <QDateEdit>

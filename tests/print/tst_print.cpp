@@ -417,10 +417,8 @@ private slots:
         const QString root = QStringLiteral(PELV_SOURCE_DIR);
         for (const QString& file :
              {QStringLiteral("/data/defaults/schedule.txt"), QStringLiteral("/data/defaults/header.txt"),
-              QStringLiteral("/data/defaults/footer.txt"),
-              QStringLiteral("/src/pages/ReportPages.cpp"),
-              QStringLiteral("/src/clinic/ReportColumns.cpp"),
-              QStringLiteral("/src/pages/NoticeLayout.cpp"),
+              QStringLiteral("/data/defaults/footer.txt"), QStringLiteral("/src/pages/ReportPages.cpp"),
+              QStringLiteral("/src/clinic/ReportColumns.cpp"), QStringLiteral("/src/pages/NoticeLayout.cpp"),
               QStringLiteral("/src/main/mainwindow/browser/GridTable.cpp")}) {
             QFile f(root + file);
             QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));

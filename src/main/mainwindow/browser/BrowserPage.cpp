@@ -2,12 +2,12 @@
 
 #include "CardGrid.h"
 #include "CardTableModel.h"
+#include "RecordPreview.h"
 #include "clinic/NewCard.h"
 #include "clinic/Query.h"
-#include "RecordPreview.h"
 
-#include "sheet/Sheet.h"
 #include "print/PrintSurface.h"
+#include "sheet/Sheet.h"
 #include "store/Database.h"
 #include "store/Vocabulary.h"
 #include "ui/Controls.h"

@@ -1,8 +1,8 @@
 #include "SchedulePage.h"
 
+#include "LunarPanel.h"
 #include "clinic/CardRecord.h"
 #include "clinic/CardRules.h"
-#include "LunarPanel.h"
 #include "clinic/ScheduleText.h"
 
 #include "print/PrintFaces.h"

@@ -8,9 +8,9 @@
 #include "browser/BrowserPage.h"
 #include "browser/CardGrid.h"
 #include "browser/CardTableModel.h"
+#include "clinic/DueDates.h"
 #include "clinic/Query.h"
 #include "mainwindow/FrmGen.h"
-#include "clinic/DueDates.h"
 #include "schedule/SchedulePage.h"
 #include "settings/SettingsPage.h"
 
