@@ -182,7 +182,7 @@ void refuseTooLow(platform::Dialogs& dialogs)
 
 } // namespace
 
-QString marginProblem(const GridPrintSettings& settings)
+QString marginProblem(const GridPrintSettings& settings, const QString& advice)
 {
     const QString boxes[4] = {QStringLiteral("上边距(mm)"), QStringLiteral("下边距(mm)"),
                               QStringLiteral("左边距(mm)"), QStringLiteral("右边距(mm)")};
@@ -194,19 +194,17 @@ QString marginProblem(const GridPrintSettings& settings)
             continue;
         const std::optional<double> n = platform::Formats::number(text);
         if (!n || !std::isfinite(*n))
-            return boxes[i] + QStringLiteral("“") + text + QStringLiteral("”不是数字，请在设置项中改正！");
+            return boxes[i] + QStringLiteral("“") + text + QStringLiteral("”不是数字，") + advice;
         if (*n < 0)
-            return boxes[i] + QStringLiteral("不能小于0，请在设置项中改正！");
+            return boxes[i] + QStringLiteral("不能小于0，") + advice;
         mm[i] = *n;
     }
     const print::PageSetup setup = storedPageSetup(settings);
     const QSize sheet = print::paperSizeTwips(setup.paper, setup.orientation);
     if ((mm[0] + mm[1]) * print::kTwipsPerMm >= sheet.height())
-        return boxes[0] + QStringLiteral("与") + boxes[1] +
-               QStringLiteral("之和超出了纸张的高度，请在设置项中改正！");
+        return boxes[0] + QStringLiteral("与") + boxes[1] + QStringLiteral("之和超出了纸张的高度，") + advice;
     if ((mm[2] + mm[3]) * print::kTwipsPerMm >= sheet.width())
-        return boxes[2] + QStringLiteral("与") + boxes[3] +
-               QStringLiteral("之和超出了纸张的宽度，请在设置项中改正！");
+        return boxes[2] + QStringLiteral("与") + boxes[3] + QStringLiteral("之和超出了纸张的宽度，") + advice;
     return {};
 }
 

@@ -102,7 +102,8 @@ QList<QList<int>> columnBands(const QList<GridColumn>& columns, int width);
 /// Why the typed margins cannot be printed with, naming the box, or empty when they can: a margin
 /// that is not a number, a negative one, or two opposite margins that leave nothing of the sheet.
 /// An empty box counts as 0.
-QString marginProblem(const GridPrintSettings& settings);
+QString marginProblem(const GridPrintSettings& settings,
+                      const QString& advice = QStringLiteral("请在设置项中改正！"));
 
 /// What one rendering of the table needs.
 struct GridTableJob

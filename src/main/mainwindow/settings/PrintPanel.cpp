@@ -21,6 +21,9 @@ struct PrintPanel::Bound
     QString table;
     QString column;
     std::function<std::optional<QString>()> text;
+    /// What is wrong with the text, said when it is typed rather than when the page is printed;
+    /// empty when it may be stored.
+    std::function<QString()> problem;
     QString stored;
     /// The text last refused: an editable box says Return twice (edited, then chosen), and a
     /// refusal is said once.
@@ -128,6 +131,12 @@ void PrintPanel::loadBound(store::Database* start, store::Database* adjust)
             box->setText(printdo.value(2 + i).toString());
             Bound* bound = bind(adjust, printdoTable, QString::fromLatin1(marginColumns[i]),
                                 [box] { return std::optional<QString>(box->text()); });
+            bound->problem = [this] {
+                return browser::marginProblem({Combpsize->currentText(), Combpfanx->currentText(),
+                                               TxtTop->text(), TxtDown->text(), TxtLeft->text(),
+                                               TxtRight->text()},
+                                              QStringLiteral("请改正。"));
+            };
             writeOn(box, &QLineEdit::editingFinished, bound);
         }
     }
@@ -154,6 +163,10 @@ void PrintPanel::Bound::write()
     const std::optional<QString> now = text();
     if (!now || *now == stored)
         return;
+    if (problem) {
+        if (const QString why = problem(); !why.isEmpty())
+            throw store::Error(store::Error::CheckFailed, why);
+    }
     db->updateFirst(table, {{column, *now}});
     stored = *now;
 }

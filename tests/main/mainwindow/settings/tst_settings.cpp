@@ -616,7 +616,7 @@ private slots:
         // The others at the latest when the program ends.
         Main::choose(s->Combpsize, u"8 A3 297 x 420 毫米"_s);
         Main::choose(s->Combpfanx, u"2-横向"_s);
-        s->TxtDown->setText(u"abc"_s);
+        s->TxtDown->setText(u"40"_s);
         s->TxtLeft->setText(QString());
         s->TxtRight->setText(u"30"_s);
         s->ComboSize->setEditText(u"11"_s);
@@ -627,7 +627,7 @@ private slots:
         QVERIFY(!m.w->isVisible());
         QVERIFY(m.t.dialogs.shown().isEmpty());
         const store::Row row = m.printdo();
-        QCOMPARE(row.values, (QVariantList{u"8 A3 297 x 420 毫米"_s, u"2-横向"_s, u"12.5"_s, u"abc"_s,
+        QCOMPARE(row.values, (QVariantList{u"8 A3 297 x 420 毫米"_s, u"2-横向"_s, u"12.5"_s, u"40"_s,
                                            QString(), u"30"_s}));
         QCOMPARE(m.printSize(), u"11"_s);
     }
@@ -650,6 +650,41 @@ private slots:
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"设置没有保存：ThePaper太长：最多 27 个字。"_s});
         QCOMPARE(m.printdo().value(0).toString(), paper);
         QCOMPARE(m.printSize(), u"12"_s);
+    }
+
+    // A margin that no page could use is refused as it is typed, naming the box, and is not
+    // stored; the print would otherwise find it only when the clerk prints.
+    void marginRefusedWhenTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a number") << u"abc"_s << u"上边距(mm)“abc”不是数字，请改正。"_s;
+        QTest::newRow("below zero") << u"-3"_s << u"上边距(mm)不能小于0，请改正。"_s;
+        QTest::newRow("taller than the sheet")
+            << u"300"_s << u"上边距(mm)与下边距(mm)之和超出了纸张的高度，请改正。"_s;
+    }
+
+    void marginRefusedWhenTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Main m;
+        QVERIFY(m.open());
+        m.showSettings();
+        SettingsPage* s = m.s;
+        const QString before = m.printdo().value(2).toString();
+        s->TxtTop->setFocus();
+        s->TxtTop->selectAll();
+        QTest::keyClicks(s->TxtTop, typed);
+        s->TxtDown->setFocus();
+        QCOMPARE(m.t.dialogs.messages(), QStringList{message});
+        QCOMPARE(m.printdo().value(2).toString(), before);
+        // Corrected, it is stored.
+        s->TxtTop->setFocus();
+        s->TxtTop->selectAll();
+        QTest::keyClicks(s->TxtTop, u"15"_s);
+        s->TxtDown->setFocus();
+        QCOMPARE(m.printdo().value(2).toString(), u"15"_s);
     }
 
     void inputMethodList()
