@@ -45,12 +45,12 @@ QComboBox* choiceList(QWidget* parent, const QString& name, int x, int y, int wi
     return box;
 }
 
-QLineEdit* textBox(QWidget* parent, const QString& name, int x, int y)
+QLineEdit* textBox(QWidget* parent, const QString& name, int x, int y, int width)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setFont(ui::look::song(9));
-    box->setGeometry(twips(x, y, 1455, 315));
+    box->setGeometry(twips(x, y, width, 315));
     ui::look::styleInput(box);
     return box;
 }
@@ -83,13 +83,14 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
                                 QStringLiteral(">"),   QStringLiteral(">="), QStringLiteral("<>"),
                                 QStringLiteral("包含")};
     CobFind = choiceList(this, QStringLiteral("CobFind"), 120, 360, 1455);
-    CobBj = choiceList(this, QStringLiteral("CobBj"), 1560, 360, 615);
+    // 比较符 wide enough for 包含 beside its arrow; the value box gives it the room.
+    CobBj = choiceList(this, QStringLiteral("CobBj"), 1560, 360, 840);
     CobBj->addItems(operators);
-    TxtFind = textBox(this, QStringLiteral("TxtFind"), 2160, 360);
+    TxtFind = textBox(this, QStringLiteral("TxtFind"), 2400, 360, 1215);
     CobFind2 = choiceList(this, QStringLiteral("CobFind2"), 120, 720, 1455);
-    CobBj2 = choiceList(this, QStringLiteral("CobBj2"), 1560, 720, 615);
+    CobBj2 = choiceList(this, QStringLiteral("CobBj2"), 1560, 720, 840);
     CobBj2->addItems(operators);
-    TxtFind2 = textBox(this, QStringLiteral("TxtFind2"), 2160, 720);
+    TxtFind2 = textBox(this, QStringLiteral("TxtFind2"), 2400, 720, 1215);
     for (QWidget* second :
          {static_cast<QWidget*>(CobFind2), static_cast<QWidget*>(CobBj2), static_cast<QWidget*>(TxtFind2)})
         second->setEnabled(false);
@@ -690,7 +691,7 @@ QList<browser::GridColumn> BrowserPage::gridColumns() const
         const bool shown = !DBGView->isColumnHidden(i);
         const int width = int(std::lround(DBGView->columnWidth(i) * kTwipsPerPixel / scale));
         columns.append({m_model->headerData(i, Qt::Horizontal).toString(), shown ? width : 0, shown,
-                        browser::AlignGeneral});
+                        browser::AlignGeneral, m_model->isDateColumn(i)});
     }
     return columns;
 }

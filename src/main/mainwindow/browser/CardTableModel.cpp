@@ -35,11 +35,13 @@ void CardTableModel::readColumns()
 {
     m_captions.clear();
     m_numbers.clear();
+    m_dates.clear();
     m_maxLengths.clear();
     try {
         for (const store::Column& c : m_source.columns()) {
             m_captions.append(c.name);
             m_numbers.append(c.type == store::ColumnType::Integer);
+            m_dates.append(c.type == store::ColumnType::Date);
             // A 32-bit integer with its sign; a date as 2004-12-31.
             switch (c.type) {
             case store::ColumnType::Text:

@@ -32,6 +32,7 @@ public:
 
     /// Whether column i holds whole numbers (shown right-aligned).
     bool isNumberColumn(int column) const { return m_numbers.value(column); }
+    bool isDateColumn(int column) const { return m_dates.value(column); }
 
 private:
     void readColumns();
@@ -39,6 +40,7 @@ private:
     store::CardSource& m_source;
     QStringList m_captions;
     QList<bool> m_numbers;
+    QList<bool> m_dates;
     QList<int> m_maxLengths;
 };
 

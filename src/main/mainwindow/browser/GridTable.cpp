@@ -47,9 +47,22 @@ QString cformat(const QString& mmxxch, int mmxxchnum, int mmxxchalig)
     }
 }
 
+QString printedValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate && !value.isNull())
+        return value.toDate().isValid() ? value.toDate().toString(QStringLiteral("yyyy-M-d")) : QString();
+    return valueText(value);
+}
+
 GridTableLayout::GridTableLayout(QList<GridColumn> columns, double scale)
     : m_columns(std::move(columns)), m_scale(scale)
 {
+    // Ten characters and the cell's margin: 2024-12-31 whole, never cut to 2024-12-3.
+    constexpr int kDateWidth = (10 + 1) * kCellTwips;
+    for (GridColumn& c : m_columns) {
+        if (c.date && c.shown)
+            c.width = std::max(c.width, kDateWidth);
+    }
     for (int j = 0; j < m_columns.size(); ++j) {
         m_x.append(m_width);
         m_width += printedWidth(j);
@@ -328,7 +341,7 @@ void renderGridTable(print::PrintSurface& surface, int reason, const GridTableJo
                     // A card that cannot be read prints as an empty row; the table goes on.
                 }
                 for (int j = 0; j < layout.columnCount(); ++j) {
-                    const QString cell = cformat(valueText(values.value(band.at(j))), layout.cells(j),
+                    const QString cell = cformat(printedValue(values.value(band.at(j))), layout.cells(j),
                                                  layout.column(j).alignment);
                     if (!cell.trimmed().isEmpty())
                         surface.PrintText(layout.x(j, left), y + 100, face, points, 0, 0, 0, 0, 0, cell);

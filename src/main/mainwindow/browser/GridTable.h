@@ -34,7 +34,14 @@ struct GridColumn
     int width = 0; ///< on the screen, in twips
     bool shown = true;
     int alignment = AlignGeneral;
+    /// A date column prints its dates with the four-digit year, and is at least wide enough for
+    /// one (2024-12-31) whatever its width on the screen.
+    bool date = false;
 };
+
+/// The text a value prints as in the table: a date with its four-digit year (2024-1-10), which the
+/// screen's two-digit year leaves open on a sheet kept for years.
+QString printedValue(const QVariant& value);
 
 /// The text laid into a field of `mmxxchnum` cells: left-aligned without its trailing blanks
 /// (alignment 0), right-aligned (1) or centred (any other value).

@@ -156,7 +156,7 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     ui::look::styleInput(TxtPrview);
 
     // The doses given.
-    const QColor heading = ui::look::kOrange;
+    const QColor heading = ui::look::kTitleOrange;
     caption(this, QStringLiteral("填写已接种疫苗的接种日期："), 3960, 150, heading, true);
     caption(this, QStringLiteral("疫苗名称："), 3960, 555);
     CmbName = new QComboBox(this);

@@ -94,7 +94,7 @@ QLabel* caption(QWidget* parent, const QString& name, const QString& text, int x
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     if (heading)
-        ui::look::styleLabel(label, ui::look::kOrange, ui::look::song(9, true));
+        ui::look::styleLabel(label, ui::look::kTitleOrange, ui::look::song(9, true));
     else
         ui::look::styleLabel(label, Qt::black, ui::look::song(9));
     label->move(px(x), px(y));

@@ -52,7 +52,8 @@ PrintPanel::PrintPanel(const AppContext& context, store::Database* start, store:
     for (int i = 0; i < 4; ++i) {
         Captions[4 + i] = caption(page, QStringLiteral("LabSjkP(%1)").arg(4 + i),
                                   QString::fromUtf16(margins[i]), 120, 6960 + 360 * i, false);
-        *boxes[i] = textBox(page, QString::fromLatin1(names[i]), twips(1200, 6840 + 360 * i, 975, 270));
+        // Clear of the longest caption, 右边距(mm)：, at every 界面大小.
+        *boxes[i] = textBox(page, QString::fromLatin1(names[i]), twips(1380, 6840 + 360 * i, 975, 270));
     }
 
     Captions[8] =

@@ -3,8 +3,8 @@
 
 #include "FakeDialogs.h"
 #include "FakeProgress.h"
-#include "browser/GridTable.h"
 #include "PdfText.h"
+#include "browser/GridTable.h"
 
 #include "print/Fit.h"
 #include "print/PageStream.h"
@@ -219,14 +219,14 @@ private slots:
         QCOMPARE(Printing::recordRows(doc.pages.at(2)), 6);
         QVERIFY(doc.pages.at(2).findText(u"第： 3 页 / 共： 3 页  "_s));
 
-        // Records run on from page to page in order; a date prints in the short form.
+        // Records run on from page to page in order; a date prints with its four-digit year.
         const print::Page& second = doc.pages.at(1);
         QVERIFY(doc.pages.at(0).findText(print::fitCentre(u"1025"_s, 10)));
         QVERIFY(second.findText(print::fitCentre(u"1026"_s, 10)));
         QVERIFY(second.findText(print::fitCentre(u"1053"_s, 10)));
         QVERIFY(doc.pages.at(2).findText(print::fitCentre(u"1059"_s, 10)));
         QVERIFY(second.findText(u"张伟"_s)); // left-aligned, trailing blanks gone
-        QVERIFY(second.findText(print::fitRight(u"04-3-1"_s, 11)));
+        QVERIFY(second.findText(print::fitRight(u"2004-3-1"_s, 11)));
 
         // Later pages start at the top margin; the footer lies under the last row.
         const print::Box box = second.boxes().at(0);
@@ -455,6 +455,23 @@ private slots:
                                                   margins.at(2),
                                                   margins.at(3)};
         QCOMPARE(browser::marginProblem(settings), problem);
+    }
+
+    // A date prints with its four-digit year, in a column made wide enough for one: the screen's
+    // 1100 twips hold 11 cells, fewer than 2004-12-31 takes with the cell's margin.
+    void datesPrintWithTheirYear()
+    {
+        Printing p;
+        p.job.columns[3].date = true;
+        p.job.columns[3].width = 700;
+        p.setRecords(1);
+        p.job.row = [](int) {
+            return QVariantList{qlonglong(1000), qlonglong(1), u"张伟"_s, QDate(2004, 12, 31)};
+        };
+        const print::Page& page = p.print().pages.front();
+        QVERIFY(page.findText(print::PrintSurface::FitRight(u"2004-12-31"_s, 10)));
+        const browser::GridTableLayout layout(p.job.columns);
+        QCOMPARE(layout.cells(3), 10);
     }
 
     void unreadableCardPrintsEmpty()
