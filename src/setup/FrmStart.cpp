@@ -174,7 +174,8 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     const auto textArea = [&](const QString& name, int x, int w) {
         auto* t = new QPlainTextEdit(this);
         t->setObjectName(name);
-        t->setGeometry(twips(x, 5595, w, 1275));
+        // Inside the window with a margin below, so the last line is never under its frame.
+        t->setGeometry(twips(x, 5595, w, 1155));
         t->setFont(editorFont);
         t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

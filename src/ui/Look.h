@@ -33,8 +33,9 @@ inline const QColor kInput{192, 247, 175};      // text boxes and lists
 inline const QColor kSetupInput{200, 248, 177}; // the same in the setup program
 inline const QColor kButton{192, 192, 255};
 inline const QColor kOrange{255, 128, 0};
-/// The red of the chosen one of two options, dark enough to read on the blue of the pages.
-inline const QColor kChosenRed{160, 0, 0};
+/// The red of a report group's title and of the chosen one of two options, dark enough to read on
+/// the blue of the pages.
+inline const QColor kDeepRed{160, 0, 0};
 /// The orange of a group's title, dark enough to read on the blue of the pages.
 inline const QColor kTitleOrange{168, 64, 0};
 inline const QColor kDarkGrey{64, 64, 64};

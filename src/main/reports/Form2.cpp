@@ -135,7 +135,7 @@ void Form2::buildControls()
     };
     const auto groupTitle = [this](const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
-        ui::look::styleLabel(l, QColor(255, 0, 0), ui::look::song(12, true));
+        ui::look::styleLabel(l, ui::look::kDeepRed, ui::look::song(12, true));
         l->setGeometry(twips(x, y, 4200, 330));
         return l;
     };

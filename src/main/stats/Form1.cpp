@@ -124,7 +124,7 @@ Form1::Form1(const AppContext& context, QWidget* parent)
     Option4 = option(this, QStringLiteral("Option4"), QStringLiteral("儿童漏种查询:"),
                      twips(5040, 600, 1695, 255), QColor(70, 70, 255));
     Option3->setChecked(true);
-    setTextColour(Option3, ui::look::kChosenRed);
+    setTextColour(Option3, ui::look::kDeepRed);
     Label1[2] = label(this, QStringLiteral("Label1(2)"), QStringLiteral("从"), 6840, 480);
     DTPicker5 = picker(this, QStringLiteral("DTPicker5"), 7080, 360, today);
     Label1[3] = label(this, QStringLiteral("Label1(3)"), QStringLiteral("到"), 8520, 480);
@@ -292,7 +292,7 @@ stats::ListKind Form1::listKind() const
 
 void Form1::chooseOption(QRadioButton* chosen, QRadioButton* other)
 {
-    setTextColour(chosen, ui::look::kChosenRed);
+    setTextColour(chosen, ui::look::kDeepRed);
     setTextColour(other, QApplication::palette().color(QPalette::ButtonText));
     m_lines->setStringList({});
 }

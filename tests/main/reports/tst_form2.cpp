@@ -11,6 +11,7 @@
 #include "store/CardLock.h"
 #include "store/Database.h"
 #include "store/Tables.h"
+#include "ui/Look.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -162,7 +163,7 @@ private slots:
             for (const QLabel* l : w.findChildren<QLabel*>()) {
                 if (l->text() == QString::fromUtf8(title)) {
                     found = true;
-                    QCOMPARE(l->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+                    QCOMPARE(l->palette().color(QPalette::WindowText), ui::look::kDeepRed);
                     QVERIFY(l->font().bold());
                 }
             }

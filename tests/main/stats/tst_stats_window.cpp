@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(itemsOf(w.List1), names);
         QCOMPARE(itemsOf(w.List2), names);
         QVERIFY(w.Option3->isChecked());
-        QCOMPARE(w.Option3->palette().color(QPalette::WindowText), ui::look::kChosenRed);
+        QCOMPARE(w.Option3->palette().color(QPalette::WindowText), ui::look::kDeepRed);
         QVERIFY(!w.CmdChart->isEnabled());
         // The chart's button sits beside 统计 without covering any other control.
         QVERIFY(w.CmdChart->geometry().right() < w.Command1->geometry().left());
@@ -265,8 +265,8 @@ private slots:
         QVERIFY(w.Option4->isChecked());
         QVERIFY(w.list3Lines().isEmpty());
         QCOMPARE(w.Label4->text(), QStringLiteral("总计：3人，4剂次。"));
-        QCOMPARE(w.Option4->palette().color(QPalette::WindowText), ui::look::kChosenRed);
-        QVERIFY(w.Option3->palette().color(QPalette::WindowText) != ui::look::kChosenRed);
+        QCOMPARE(w.Option4->palette().color(QPalette::WindowText), ui::look::kDeepRed);
+        QVERIFY(w.Option3->palette().color(QPalette::WindowText) != ui::look::kDeepRed);
 
         // A dose due today or later is not missed yet.
         QTest::mouseClick(w.Command2, Qt::LeftButton);
