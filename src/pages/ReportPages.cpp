@@ -251,14 +251,18 @@ void ReportPages::drawFrame(print::PrintSurface& s, const PageInput& input) cons
 void ReportPages::drawCounts(print::PrintSurface& s, int y, const QList<int>& counts) const
 {
     for (int i = 0; i < counts.size() && i < m_layout.countX.size(); ++i) {
-        // A count too long for its column (a large total) is set smaller, never over the next one.
+        // Centred in its column, clear of the rules on both sides; a count too long for it (a
+        // large total) is set smaller, never over the next one.
+        constexpr int kClear = 40;
         const int x = m_layout.countX.at(i);
-        const int room = (i + 1 < m_layout.countX.size() ? m_layout.countX.at(i + 1) : kRight) - x - 40;
+        const int span = (i + 1 < m_layout.countX.size() ? m_layout.countX.at(i + 1) : kRight) - x;
+        const int room = span - 2 * kClear;
         const QString text = QString::number(counts.at(i));
         double points = 10;
         if (print::twipsWide(text, points) > room && room > 0)
             points = std::floor(points * room / print::twipsWide(text, points) * 10) / 10;
-        s.PrintText(x, y, kKeepFace, points, 0, 0, 0, 0, 0, text);
+        const int width = int(std::ceil(print::twipsWide(text, points)));
+        s.PrintText(x + std::max(kClear, (span - width) / 2), y, kKeepFace, points, 0, 0, 0, 0, 0, text);
     }
 }
 

@@ -36,15 +36,15 @@ bool hasText(const print::Page& page, const QString& text, int x, int y, double 
     return false;
 }
 
-/// A count at its place: in 10 points, or smaller when its digits would pass the column's next
-/// neighbour.
+/// A count in its column, clear of the rules on both sides: in 10 points, or smaller when its
+/// digits would otherwise pass the column's next neighbour.
 bool hasCount(const print::Page& page, const QString& text, int x, int y, int nextX)
 {
     for (const print::Text& t : page.texts()) {
-        if (t.text == text && t.x == x && t.y == y)
-            return print::twipsWide(text, 10) <= nextX - x - 40
-                       ? t.points == 10
-                       : t.points < 10 && x + print::twipsWide(text, t.points) <= nextX - 20;
+        if (t.text != text || t.y != y || t.x < x + 40 || t.x >= nextX)
+            continue;
+        const bool clear = t.x + print::twipsWide(text, t.points) <= nextX - 39;
+        return clear && (print::twipsWide(text, 10) <= nextX - x - 80 ? t.points == 10 : t.points < 10);
     }
     return false;
 }
