@@ -54,6 +54,11 @@ const QList<TableDef>& tablesOf(DbFile file)
         def(u"PrintSize", K::Settings, {text(u"Wsize")}),
         def(u"CtoE", K::Lookup, {col(u"阳历", ColumnType::Date), text(u"阴历", 9)}),
         def(u"web", K::Settings, {text(u"web")}),
+        // The staff accounts; the password only as its Argon2id hash. A file made before them gets
+        // the table at its first login.
+        def(u"账户", K::List,
+            {text(u"登录名", 20), text(u"姓名", 20), text(u"角色", 4), text(u"密码"), yesno(u"启用"),
+             yesno(u"须改密码"), col(u"连错次数", ColumnType::Integer), text(u"锁定至", 19)}),
     };
     static const QList<TableDef> adjust{
         def(u"TellMeThings", K::List,
