@@ -198,6 +198,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
         m_schedule = std::make_unique<store::RecordSource>(*m_start, kSchedule);
+        m_schedule->setAuditStamp([this] { return stamp(); });
     } catch (const store::Error& e) {
         m_schedule.reset();
         m_start.reset();
@@ -229,6 +230,11 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     loadPrintTexts();
 
     ui::centreOnScreen(this);
+}
+
+store::AuditStamp FrmStart::stamp() const
+{
+    return m_session.stamp(m_clock.now());
 }
 
 FrmStart::~FrmStart()
@@ -539,7 +545,7 @@ bool FrmStart::savePrintTexts()
     if (head == m_savedHead && end == m_savedEnd)
         return true;
     try {
-        m_start->updateFirst(kTexts, {{kHead, head}, {kEnd, end}});
+        store::updateFirstLogged(*m_start, stamp(), kTexts, {{kHead, head}, {kEnd, end}});
     } catch (const store::Error& e) {
         m_textError = e.description();
         return false;

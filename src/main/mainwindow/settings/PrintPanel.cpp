@@ -1,6 +1,7 @@
 #include "PrintPanel.h"
 
 #include "print/Paper.h"
+#include "store/Audit.h"
 #include "store/Tables.h"
 #include "ui/Look.h"
 
@@ -21,6 +22,7 @@ struct PrintPanel::Bound
     QString table;
     QString column;
     std::function<std::optional<QString>()> text;
+    std::function<store::AuditStamp()> stamp;
     QString stored;
     /// The text last refused: an editable box says Return twice (edited, then chosen), and a
     /// refusal is said once.
@@ -84,6 +86,7 @@ PrintPanel::Bound* PrintPanel::bind(store::Database* db, const QString& table, c
     bound->table = table;
     bound->column = column;
     bound->text = std::move(text);
+    bound->stamp = [this] { return m_context.session.stamp(m_context.clock.now()); };
     bound->stored = bound->text().value_or(QString());
     m_bound.push_back(std::move(bound));
     return m_bound.back().get();
@@ -154,12 +157,14 @@ void PrintPanel::Bound::write()
     const std::optional<QString> now = text();
     if (!now || *now == stored)
         return;
-    db->updateFirst(table, {{column, *now}});
+    store::updateFirstLogged(*db, stamp(), table, {{column, *now}});
     stored = *now;
 }
 
 void PrintPanel::writeBound(Bound& bound)
 {
+    if (!m_context.session.may(clinic::Action::Settings))
+        return; // the boxes are read-only for this account; nothing is written
     try {
         bound.write();
         bound.refused.reset();
@@ -174,6 +179,8 @@ void PrintPanel::writeBound(Bound& bound)
 
 void PrintPanel::storeBoundSettings()
 {
+    if (!m_context.session.may(clinic::Action::Settings))
+        return;
     std::optional<store::Error> first;
     for (const auto& bound : m_bound) {
         try {

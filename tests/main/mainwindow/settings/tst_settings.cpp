@@ -14,6 +14,7 @@
 #include "settings/SettingsPage.h"
 
 #include "print/Paper.h"
+#include "store/Accounts.h"
 #include "store/Backup.h"
 #include "store/Database.h"
 #include "store/Password.h"
@@ -133,7 +134,10 @@ struct Main
     bool passwordIs(const QString& plain) const
     {
         store::Database start(t.app.folder(), store::DbFile::Start);
-        return store::checkPassword(start, plain);
+        // The password the clinic logs in with: admin's, which the first login takes over from the
+        // shared one of an older file.
+        store::ensureAccounts(start, t.clock.now());
+        return store::accountPasswordMatches(start, QStringLiteral("admin"), plain);
     }
 };
 
@@ -911,6 +915,7 @@ private slots:
         login.show();
         QTest::mouseClick(login.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, 0);
+        login.txtUser->setText(u"admin"_s);
         login.txtPassword->setText(u"新密码"_s);
         QTest::mouseClick(login.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, 1);
