@@ -398,9 +398,18 @@ void FrmStart::reloadSchedule()
     Data1_Reposition();
 }
 
+bool FrmStart::allowed(clinic::Action action)
+{
+    // The login lets in administrators only; the handlers ask all the same.
+    if (m_session.may(action))
+        return true;
+    m_dialogs.message(m_session.refusal(action), platform::Dialogs::Icon::Warning);
+    return false;
+}
+
 void FrmStart::CodAdd_Click()
 {
-    if (!m_schedule)
+    if (!m_schedule || !allowed(clinic::Action::Schedule))
         return;
     const QString name = TetName->text();
     // Refused before the question, so a name that would break the card table is never counted.
@@ -423,7 +432,7 @@ void FrmStart::CodAdd_Click()
 
 void FrmStart::CodRen_Click()
 {
-    if (!m_schedule)
+    if (!m_schedule || !allowed(clinic::Action::Schedule))
         return;
     if (m_schedule->hasCurrent()) {
         if (auto problem = setup::nameProblem(TetName->text(), namesExcept(m_schedule->position()))) {
@@ -447,7 +456,7 @@ void FrmStart::CodRen_Click()
 
 void FrmStart::CodDel_Click()
 {
-    if (!m_schedule)
+    if (!m_schedule || !allowed(clinic::Action::Schedule))
         return;
     if (!m_dialogs.ask(QStringLiteral("确实要删除此项吗？")))
         return;
@@ -582,6 +591,8 @@ bool FrmStart::leave()
     }
     if (m_changes == 0)
         return true;
+    if (!allowed(clinic::Action::Rebuild))
+        return false;
     // Enter keeps the card file: emptying it takes a deliberate "是".
     if (m_dialogs.message(leaveQuestion(), platform::Dialogs::Icon::Warning,
                           platform::Dialogs::Buttons::YesNoDefaultNo) != platform::Dialogs::Answer::Yes)
@@ -654,6 +665,8 @@ bool FrmStart::leave()
 
 void FrmStart::CodBackup_Click()
 {
+    if (!allowed(clinic::Action::Restore))
+        return;
     auto* window = new FrmBackup(m_folder, m_dialogs, m_clock, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::WindowModal);

@@ -114,6 +114,8 @@ private:
     const platform::Clock& m_clock;
     clinic::Session m_session{QStringLiteral("（设置程序）"), QString(), clinic::Role::Admin};
     store::AuditStamp stamp() const;
+    /// False, after saying why, when the account that logged in may not do this.
+    bool allowed(clinic::Action action);
     std::unique_ptr<store::Database> m_start;
     std::unique_ptr<store::RecordSource> m_schedule;
     setup::ScheduleModel* m_model = nullptr;
