@@ -111,7 +111,8 @@ WindowContext::WindowContext(QString folder)
 
 AppContext WindowContext::context()
 {
-    return AppContext{store::AppFolder(dir), dialogs, clock, formats, shell, printer, layouts, preview};
+    return AppContext{
+        store::AppFolder(dir), dialogs, clock, formats, shell, printer, layouts, preview, session};
 }
 
 std::pair<double, double> residentMb()

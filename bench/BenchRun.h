@@ -98,6 +98,7 @@ struct WindowContext
     testsupport::FakeTextPrinter printer;
     testsupport::FakeKeyboardLayouts layouts;
     RenderOnlyHost preview;
+    clinic::Session session{QStringLiteral("admin"), QStringLiteral("管理员"), clinic::Role::Admin};
 };
 
 /// The process's resident memory now and at its peak, in MB.

@@ -114,8 +114,8 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     PdfHost host(args.at(2), args.size() == 4, clock);
     const AppContext base = context.context();
-    const AppContext windowContext{base.folder, dialogs,      base.clock,   base.formats,
-                                   base.shell,  base.printer, base.layouts, host};
+    const AppContext windowContext{base.folder,  dialogs,      base.clock, base.formats, base.shell,
+                                   base.printer, base.layouts, host,       base.session};
 
     FrmGen window(windowContext);
     window.show();

@@ -1,5 +1,7 @@
 #include "Exports.h"
 
+#include "store/Audit.h"
+
 #include "clinic/DueList.h"
 #include "clinic/PeriodCounts.h"
 #include "clinic/UnitCounts.h"
@@ -176,6 +178,32 @@ void writeCards(const store::AppFolder& folder, const store::Filter& filter, con
         },
         filter);
     out.finish();
+}
+
+Sheet auditSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, const QString& who,
+                 const QString& card)
+{
+    store::AuditFilter filter;
+    filter.from = QDateTime(from, QTime(0, 0));
+    filter.to = QDateTime(to, QTime(23, 59, 59));
+    filter.who = who;
+    filter.key = card;
+    Sheet sheet;
+    sheet.name = QStringLiteral("操作记录");
+    sheet.headers = {{QStringLiteral("时间"), QStringLiteral("账户"), QStringLiteral("文件"),
+                      QStringLiteral("表"), QStringLiteral("键"), QStringLiteral("列"),
+                      QStringLiteral("旧值"), QStringLiteral("新值")}};
+    for (const store::AuditEntry& e : store::readClinicAudit(folder, filter)) {
+        sheet.rows << QVariantList{e.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                   e.who,
+                                   e.file,
+                                   e.change.table,
+                                   e.change.key,
+                                   e.change.column,
+                                   e.change.oldValue,
+                                   e.change.newValue};
+    }
+    return sheet;
 }
 
 } // namespace exporting

@@ -47,6 +47,11 @@ Sheet countsSheet(const store::AppFolder& folder, const QDate& from, const QDate
 /// The appointment or missed lines of the period, one a row, as the statistics window lists them.
 Sheet listSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, bool missed);
 
+/// The audit trail of the period (both days whole), oldest first, one changed value a row: 时间,
+/// 账户, 文件, 表, 键, 列, 旧值, 新值; narrowed to one account or one card when they are given.
+Sheet auditSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, const QString& who,
+                 const QString& card);
+
 /// The cards the filter finds, in stored order, in the columns the database page shows.
 Sheet cardsSheet(const store::AppFolder& folder, const store::Filter& filter);
 

@@ -1,7 +1,9 @@
 #pragma once
 // What the main program's windows are given when they open: the application folder, the
-// platform stand-ins and the print preview. The programs pass the real ones; tests pass fakes.
+// platform stand-ins, the print preview and the account that logged in. The programs pass the real ones;
+// tests pass fakes.
 
+#include "clinic/Rights.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Formats.h"
@@ -21,4 +23,16 @@ struct AppContext
     platform::TextPrinter& printer;
     platform::KeyboardLayouts& layouts;
     print::PreviewHost& preview; ///< where the windows' print surfaces show their previews
+    /// The account that logged in: what its role may do is checked by every handler that writes.
+    const clinic::Session& session;
 };
+
+/// False, after telling the clerk why, when the account that logged in may not do this: asked by
+/// the handler that does it, before anything is written.
+inline bool allowed(const AppContext& context, clinic::Action action)
+{
+    if (context.session.may(action))
+        return true;
+    context.dialogs.message(context.session.refusal(action), platform::Dialogs::Icon::Warning);
+    return false;
+}

@@ -80,32 +80,36 @@ int main(int argc, char** argv)
     platform::QtTextPrinter printer;
     platform::SystemKeyboardLayouts layouts;
     print::QtPreviewHost preview(dialogs);
+    clinic::Session session;
     const AppContext context{
-        store::AppFolder(data.dir), dialogs, clock, formats, shell, printer, layouts, preview};
+        store::AppFolder(data.dir), dialogs, clock, formats, shell, printer, layouts, preview, session};
 
-    auto* login = new frmLogin(context.folder, dialogs, clock, [&context](frmLogin::Module module) {
-        QWidget* window = nullptr;
-        switch (module) {
-        case frmLogin::Module::Main:
-            window = new FrmGen(context);
-            break;
-        case frmLogin::Module::Stats:
-            window = new Form1(context);
-            break;
-        case frmLogin::Module::Reports:
-            window = new Form2(context);
-            break;
-        }
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        // 界面大小 of the settings page: the working window drawn larger as a whole, as far as
-        // it fits on the screen with its title bar.
-        double scale = store::interfaceSize(context.folder) / 100.0;
-        if (const QScreen* screen = window->screen())
-            scale = ui::look::fittingScale(window->size(), screen->availableGeometry().size() - QSize(0, 40),
-                                           scale);
-        ui::look::scaleWindow(window, scale);
-        window->show();
-    });
+    frmLogin* login = nullptr;
+    login =
+        new frmLogin(context.folder, dialogs, clock, [&context, &session, &login](frmLogin::Module module) {
+            session = login->session();
+            QWidget* window = nullptr;
+            switch (module) {
+            case frmLogin::Module::Main:
+                window = new FrmGen(context);
+                break;
+            case frmLogin::Module::Stats:
+                window = new Form1(context);
+                break;
+            case frmLogin::Module::Reports:
+                window = new Form2(context);
+                break;
+            }
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            // 界面大小 of the settings page: the working window drawn larger as a whole, as far as
+            // it fits on the screen with its title bar.
+            double scale = store::interfaceSize(context.folder) / 100.0;
+            if (const QScreen* screen = window->screen())
+                scale = ui::look::fittingScale(window->size(),
+                                               screen->availableGeometry().size() - QSize(0, 40), scale);
+            ui::look::scaleWindow(window, scale);
+            window->show();
+        });
     if (!login->ready()) {
         delete login;
         return 1;

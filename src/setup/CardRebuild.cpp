@@ -1,5 +1,7 @@
 #include "CardRebuild.h"
 
+#include "store/Audit.h"
+
 #include "Schedule.h"
 
 #include "platform/Formats.h"
@@ -221,7 +223,7 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
         }
     }
     try {
-        replace(card, vaccineNames);
+        replace(card, vaccineNames, copy);
     } catch (const store::Error& e) {
         removeLeftovers(card);
         const QString kept =
@@ -351,12 +353,18 @@ QString CardRebuild::makeCopy(const QString& card, const QDateTime& now)
     return path;
 }
 
-void CardRebuild::replace(const QString& card, const QStringList& vaccineNames)
+void CardRebuild::replace(const QString& card, const QStringList& vaccineNames, const QString& copy)
 {
     step(Step::Building);
     const QString temp = card + QStringLiteral(".new");
     removeDatabaseFiles(temp);
     store::createCardFile(temp, vaccineNames);
+    // The audit trail outlives the cards: it goes into the new file from the checked copy.
+    if (!copy.isEmpty()) {
+        store::Database from(copy);
+        store::Database into(temp);
+        store::carryAudit(from, into);
+    }
     sync(temp);
 
     step(Step::CheckingNew);

@@ -7,6 +7,7 @@
 // ".old" file is a complete copy. The whole rebuild runs under the exclusive card lock and only
 // when no other program has the card file open, lock file or not: nothing is touched otherwise.
 // On a server the old card table is kept as 儿童建卡数据库_old_YYYYMMDDHHMM beside the new one.
+// The card file's audit trail is carried into the new file (on a server it stays in its schema).
 
 #include "store/AppFolder.h"
 
@@ -57,7 +58,8 @@ private:
     /// On a server the old table is renamed and the new one made in one transaction.
     Result runOnServer(const QStringList& vaccineNames, const QDateTime& now);
     QString makeCopy(const QString& card, const QDateTime& now);
-    void replace(const QString& card, const QStringList& vaccineNames);
+    /// Makes the new card file, with the audit trail of the copy of the old one, and puts it in place.
+    void replace(const QString& card, const QStringList& vaccineNames, const QString& copy);
     void removeLeftovers(const QString& card);
     void step(Step s) const;
 

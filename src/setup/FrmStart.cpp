@@ -200,6 +200,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
         m_schedule = std::make_unique<store::RecordSource>(*m_start, kSchedule);
+        m_schedule->setAuditStamp([this] { return stamp(); });
     } catch (const store::Error& e) {
         m_schedule.reset();
         m_start.reset();
@@ -231,6 +232,11 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     loadPrintTexts();
 
     ui::centreOnScreen(this);
+}
+
+store::AuditStamp FrmStart::stamp() const
+{
+    return m_session.stamp(m_clock.now());
 }
 
 FrmStart::~FrmStart()
@@ -394,9 +400,18 @@ void FrmStart::reloadSchedule()
     Data1_Reposition();
 }
 
+bool FrmStart::allowed(clinic::Action action)
+{
+    // The login lets in administrators only; the handlers ask all the same.
+    if (m_session.may(action))
+        return true;
+    m_dialogs.message(m_session.refusal(action), platform::Dialogs::Icon::Warning);
+    return false;
+}
+
 void FrmStart::CodAdd_Click()
 {
-    if (!m_schedule)
+    if (!m_schedule || !allowed(clinic::Action::Schedule))
         return;
     const QString name = TetName->text();
     // Refused before the question, so a name that would break the card table is never counted.
@@ -419,7 +434,7 @@ void FrmStart::CodAdd_Click()
 
 void FrmStart::CodRen_Click()
 {
-    if (!m_schedule)
+    if (!m_schedule || !allowed(clinic::Action::Schedule))
         return;
     if (m_schedule->hasCurrent()) {
         if (auto problem = setup::nameProblem(TetName->text(), namesExcept(m_schedule->position()))) {
@@ -443,7 +458,7 @@ void FrmStart::CodRen_Click()
 
 void FrmStart::CodDel_Click()
 {
-    if (!m_schedule)
+    if (!m_schedule || !allowed(clinic::Action::Schedule))
         return;
     if (!m_dialogs.ask(QStringLiteral("确实要删除此项吗？")))
         return;
@@ -541,7 +556,7 @@ bool FrmStart::savePrintTexts()
     if (head == m_savedHead && end == m_savedEnd)
         return true;
     try {
-        m_start->updateFirst(kTexts, {{kHead, head}, {kEnd, end}});
+        store::updateFirstLogged(*m_start, stamp(), kTexts, {{kHead, head}, {kEnd, end}});
     } catch (const store::Error& e) {
         m_textError = e.description();
         return false;
@@ -578,6 +593,8 @@ bool FrmStart::leave()
     }
     if (m_changes == 0)
         return true;
+    if (!allowed(clinic::Action::Rebuild))
+        return false;
     // Enter keeps the card file: emptying it takes a deliberate "是".
     if (m_dialogs.message(leaveQuestion(), platform::Dialogs::Icon::Warning,
                           platform::Dialogs::Buttons::YesNoDefaultNo) != platform::Dialogs::Answer::Yes)
@@ -650,6 +667,8 @@ bool FrmStart::leave()
 
 void FrmStart::CodBackup_Click()
 {
+    if (!allowed(clinic::Action::Restore))
+        return;
     auto* window = new FrmBackup(m_folder, m_dialogs, m_clock, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::WindowModal);

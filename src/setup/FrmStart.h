@@ -6,6 +6,7 @@
 // stays open. A name that would break the card table is refused before the question and is
 // not counted. The print texts are written whichever way the window or the program ends.
 
+#include "clinic/Rights.h"
 #include "store/AppFolder.h"
 #include "store/Database.h"
 #include "store/RecordSource.h"
@@ -41,6 +42,9 @@ public:
     FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, const platform::Clock& clock,
              QWidget* parent = nullptr);
     ~FrmStart() override;
+
+    /// The administrator who logged in: the schedule's and the texts' changes are logged for them.
+    void setSession(const clinic::Session& session) { m_session = session; }
 
     /// Confirmed schedule changes since the window opened; leaving rebuilds when it is not 0.
     int changeCount() const { return m_changes; }
@@ -108,6 +112,10 @@ private:
     store::AppFolder m_folder;
     platform::Dialogs& m_dialogs;
     const platform::Clock& m_clock;
+    clinic::Session m_session{QStringLiteral("（设置程序）"), QString(), clinic::Role::Admin};
+    store::AuditStamp stamp() const;
+    /// False, after saying why, when the account that logged in may not do this.
+    bool allowed(clinic::Action action);
     std::unique_ptr<store::Database> m_start;
     std::unique_ptr<store::RecordSource> m_schedule;
     setup::ScheduleModel* m_model = nullptr;

@@ -1,5 +1,6 @@
 #include "frmLogin1.h"
 
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "store/Database.h"
 #include "store/Password.h"
@@ -21,18 +22,18 @@
 using ui::look::px;
 using ui::look::twips;
 
-frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
+frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs, const platform::Clock& clock,
                      std::function<void()> openSettings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_folder(folder), m_dialogs(dialogs), m_openSettings(std::move(openSettings))
+      m_folder(folder), m_dialogs(dialogs), m_clock(clock), m_openSettings(std::move(openSettings))
 {
     setObjectName(QStringLiteral("frmLogin1"));
     setWindowTitle(QStringLiteral("登录"));
-    setFixedSize(px(4980), px(3045));
+    setFixedSize(px(4980), px(3705));
 
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(twips(0, 0, 2970, 3045));
+    Image2->setGeometry(twips(0, 0, 2970, 3705));
     Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/setup.png")));
     Image2->setScaledContents(true);
 
@@ -59,28 +60,40 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     Label2->adjustSize();
     Label2->move(px(1680), px(600));
 
+    LabUser = new QLabel(QStringLiteral("登录名："), this);
+    LabUser->setObjectName(QStringLiteral("LabUser"));
+    ui::look::styleLabel(LabUser, Qt::black, ui::look::song(10.5));
+    LabUser->setGeometry(twips(2520, 1790, 2460, 255));
+    txtUser = new QLineEdit(this);
+    txtUser->setObjectName(QStringLiteral("txtUser"));
+    txtUser->setMaxLength(20);
+    txtUser->setFont(ui::look::song(12));
+    txtUser->setGeometry(twips(2520, 2040, 2325, 345));
+    ui::look::styleInput(txtUser, ui::look::kInput);
+
     LabaPass = new QLabel(QStringLiteral("请输入密码："), this);
     LabaPass->setObjectName(QStringLiteral("LabaPass"));
     ui::look::styleLabel(LabaPass, Qt::black, ui::look::song(10.5));
-    LabaPass->setGeometry(twips(2520, 1790, 2460, 255));
+    LabaPass->setGeometry(twips(2520, 2450, 2460, 255));
 
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     txtPassword->setFont(ui::look::song(12));
-    txtPassword->setGeometry(twips(2520, 2040, 2325, 345));
+    txtPassword->setGeometry(twips(2520, 2700, 2325, 345));
     ui::look::styleInput(txtPassword, ui::look::kInput);
 
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twips(2520, 2520, 1140, 390));
+    cmdOK->setGeometry(twips(2520, 3180, 1140, 390));
     cmdCancel = new QPushButton(QStringLiteral("取消"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twips(3720, 2520, 1140, 390));
+    cmdCancel->setGeometry(twips(3720, 3180, 1140, 390));
     for (QPushButton* b : {cmdOK, cmdCancel})
         ui::look::styleButton(b);
-    m_password = std::make_unique<ui::PasswordPanel>(LabaPass, txtPassword, cmdOK, m_dialogs);
+    m_password =
+        std::make_unique<ui::PasswordPanel>(txtUser, LabaPass, txtPassword, cmdOK, m_dialogs, m_clock);
     // The twelve-character captions are wider than the room right of the picture: the label
     // takes its text's width and moves left just enough to stay inside the window.
     m_password->placeCaption = [this](QLabel* caption) {
@@ -98,7 +111,8 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     }
 
     ui::centreOnScreen(this);
-    txtPassword->setFocus();
+    setTabOrder(txtUser, txtPassword);
+    txtUser->setFocus();
 }
 
 frmLogin1::~frmLogin1() = default;
@@ -122,6 +136,13 @@ void frmLogin1::cmdOK_Click()
         return;
     if (m_password->check(m_start.get()) != ui::PasswordPanel::Result::Accepted)
         return;
+    const store::Account& a = m_password->account();
+    m_session = clinic::Session{a.login, a.name, clinic::roleFromName(a.role).value_or(clinic::Role::Clerk)};
+    // The schedule, the rebuild and the restore are the administrator's alone.
+    if (!m_session.may(clinic::Action::Schedule)) {
+        m_dialogs.message(m_session.refusal(clinic::Action::Schedule), platform::Dialogs::Icon::Warning);
+        return;
+    }
     m_start.reset();
     hide();
     if (m_openSettings)

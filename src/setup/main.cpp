@@ -45,8 +45,10 @@ int main(int argc, char** argv)
     if (const QString told = store::finishInterruptedRestore(folder); !told.isEmpty())
         dialogs.message(told, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
 
-    auto* login = new frmLogin1(folder, dialogs, [&] {
+    frmLogin1* login = nullptr;
+    login = new frmLogin1(folder, dialogs, clock, [&] {
         auto* settings = new FrmStart(folder, dialogs, clock);
+        settings->setSession(login->session());
         settings->setAttribute(Qt::WA_DeleteOnClose);
         settings->show();
     });

@@ -137,11 +137,34 @@ QVariantList CardSource::values(int row)
     return block(row / kBlockRows).rows.at(std::size_t(row % kBlockRows));
 }
 
+AuditStamp CardSource::stamp() const
+{
+    return m_stamp ? m_stamp() : AuditStamp{QStringLiteral("（未知）"), QDateTime()};
+}
+
+QString CardSource::keyOf(const QVariantList& values)
+{
+    return auditText(values.value(int(columnNames().indexOf(cardColumn::kGoldCard))));
+}
+
 void CardSource::updateCurrent(const Values& values)
 {
     if (!hasCurrent())
         throw Error(Error::Generic, QStringLiteral("没有选中的儿童卡片，无法写入。"));
-    database().update(kCardTable, m_rowids[std::size_t(m_pos)], values);
+    const QStringList names = columnNames();
+    const QVariantList before = currentValues();
+    QVariantList after = before;
+    for (const auto& [column, value] : values) {
+        if (const int i = int(names.indexOf(column)); i >= 0)
+            after[i] = value;
+    }
+    Database& db = database();
+    {
+        Database::Transaction tx(db, Database::Transaction::Scope::OneRow);
+        db.update(kCardTable, m_rowids[std::size_t(m_pos)], values);
+        appendAudit(db, stamp(), changesOf(kCardTable, keyOf(before), names, before, after));
+        commitWrite(db, tx);
+    }
     forget();
     emit rowChanged(m_pos);
 }
@@ -151,7 +174,18 @@ void CardSource::removeRow(int row)
     readRest();
     if (row < 0 || row >= recordCount())
         return;
-    database().remove(kCardTable, m_rowids[std::size_t(row)]);
+    const QVariantList before = values(row);
+    Database& db = database();
+    {
+        // The log keeps the whole card: a card deleted by mistake can be typed in again from it.
+        Database::Transaction tx(db, Database::Transaction::Scope::OneRow);
+        db.remove(kCardTable, m_rowids[std::size_t(row)]);
+        appendAudit(
+            db, stamp(),
+            {Change{
+                kCardTable, keyOf(before), QStringLiteral("（删除）"), rowText(columnNames(), before), {}}});
+        commitWrite(db, tx);
+    }
     emit aboutToRemoveRow(row);
     m_rowids.erase(m_rowids.begin() + row);
     forget();
@@ -160,6 +194,30 @@ void CardSource::removeRow(int row)
     else if (m_pos == row && m_pos >= recordCount())
         m_pos = recordCount() - 1;
     emit rowRemoved(row);
+}
+
+qint64 CardSource::appendLogged(const Values& values)
+{
+    QStringList names;
+    QVariantList list;
+    QString key;
+    for (const auto& [column, value] : values) {
+        names.append(column);
+        list.append(value);
+        if (column == cardColumn::kGoldCard)
+            key = auditText(value);
+    }
+    Database& db = database();
+    Database::Transaction tx(db, Database::Transaction::Scope::OneRow);
+    const qint64 rowid = db.append(kCardTable, values);
+    appendAudit(db, stamp(), {Change{kCardTable, key, QStringLiteral("（新建）"), {}, rowText(names, list)}});
+    commitWrite(db, tx);
+    return rowid;
+}
+
+void CardSource::appendCard(const Values& values)
+{
+    appendLogged(values);
 }
 
 void CardSource::addNew()
@@ -193,7 +251,7 @@ void CardSource::storeNew(const Values& values)
     if (!m_newRow)
         return;
     readRest();
-    const qint64 rowid = database().append(kCardTable, values);
+    const qint64 rowid = appendLogged(values);
     const int row = recordCount();
     m_rowids.push_back(rowid);
     m_newRow.reset();

@@ -12,9 +12,12 @@
 // card file could not be opened, every use throws the reason, so each action tells the clerk why
 // it cannot be done.
 
+#include "Audit.h"
 #include "Database.h"
 
 #include <QObject>
+
+#include <functional>
 
 #include <list>
 #include <optional>
@@ -66,8 +69,14 @@ public:
     QVariantList values(int row);
     qint64 rowid(int row) const { return m_rowids.at(std::size_t(row)); }
 
+    /// Who the card writes are logged for, asked at each write. Every write of a card adds its log
+    /// rows (Audit.h) in the same transaction.
+    void setAuditStamp(std::function<AuditStamp()> stamp) { m_stamp = std::move(stamp); }
+
     /// Writes columns of the current card.
     void updateCurrent(const Values& values);
+    /// Appends a card made elsewhere (the main page's 输入数据库); the result does not change.
+    void appendCard(const Values& values);
     /// Deletes a card of the result from the table; the card that followed takes its place.
     void removeRow(int row);
 
@@ -120,6 +129,12 @@ private:
     const Block& block(int index);
     void forget() { m_cache.clear(); }
 
+    AuditStamp stamp() const;
+    /// The key of a card in the log: its 金卡号.
+    QString keyOf(const QVariantList& values);
+    qint64 appendLogged(const Values& values);
+
+    std::function<AuditStamp()> m_stamp;
     Database* m_cards = nullptr;
     std::optional<Error> m_why;
     QList<Column> m_columns;

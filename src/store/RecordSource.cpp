@@ -38,7 +38,7 @@ QVariant RecordSource::value(int column) const
 
 qint64 RecordSource::addNew(const Values& values)
 {
-    const qint64 rowid = m_db.append(m_table, values);
+    const qint64 rowid = appendLogged(m_db, stamp(), m_table, values);
     reload();
     for (int i = 0; i < recordCount(); ++i) {
         if (m_rows.rows.at(i).rowid == rowid)
@@ -52,7 +52,7 @@ void RecordSource::update(const Values& values)
     if (!hasCurrent())
         throw Error(Error::Generic, QStringLiteral("没有当前记录。"));
     const qint64 rowid = m_rows.rows.at(m_pos).rowid;
-    m_db.update(m_table, rowid, values);
+    updateLogged(m_db, stamp(), m_table, rowid, values);
     const Row fresh = m_db.byRowid(m_table, rowid);
     if (!fresh.isNull() && fresh.values.size() == m_rows.columns.size())
         m_rows.rows[m_pos] = fresh;
@@ -62,7 +62,7 @@ void RecordSource::deleteCurrent()
 {
     if (!hasCurrent())
         throw Error(Error::Generic, QStringLiteral("没有当前记录。"));
-    m_db.remove(m_table, m_rows.rows.at(m_pos).rowid);
+    removeLogged(m_db, stamp(), m_table, m_rows.rows.at(m_pos).rowid);
     m_rows.rows.removeAt(m_pos);
     if (m_pos >= recordCount())
         m_pos = recordCount() - 1;

@@ -3,7 +3,10 @@
 // of the windows' small tables (settings, lists, the schedule). It holds its rows in memory,
 // so it is not meant for the whole card table; the grid has its own fetching model.
 
+#include "Audit.h"
 #include "Database.h"
+
+#include <functional>
 
 namespace store {
 
@@ -35,6 +38,10 @@ public:
     const Row& row(int index) const { return m_rows.rows.at(index); }
     const Rows& rows() const { return m_rows; }
 
+    /// Who the writes are logged for, asked at each write; each write adds its log rows (Audit.h)
+    /// in the same transaction.
+    void setAuditStamp(std::function<AuditStamp()> stamp) { m_stamp = std::move(stamp); }
+
     /// Appends a row at the end of the table, reads again and makes it current.
     qint64 addNew(const Values& values);
     /// Changes columns of the current row and reads it back.
@@ -46,6 +53,12 @@ public:
     const QString& table() const { return m_table; }
 
 private:
+    AuditStamp stamp() const
+    {
+        return m_stamp ? m_stamp() : AuditStamp{QStringLiteral("（未知）"), QDateTime()};
+    }
+
+    std::function<AuditStamp()> m_stamp;
     Database& m_db;
     QString m_table;
     Filter m_filter;

@@ -64,6 +64,11 @@ const QList<TableDef>& tablesOf(DbFile file)
         def(table::kPrintSize, K::Settings, {text(u"Wsize")}),
         def(table::kLunar, K::Lookup, {col(u"阳历", ColumnType::Date), text(u"阴历", 9)}),
         def(table::kWeb, K::Settings, {text(u"web")}),
+        // The staff accounts; the password only as its Argon2id hash. A file made before them gets
+        // the table at its first login.
+        def(table::kAccounts, K::List,
+            {text(u"登录名", 20), text(u"姓名", 20), text(u"角色", 4), text(u"密码"), yesno(u"启用"),
+             yesno(u"须改密码"), col(u"连错次数", ColumnType::Integer), text(u"锁定至", 19)}),
     };
     static const QList<TableDef> adjust{
         def(table::kReminders, K::List,

@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include "Audit.h"
+
 #include "AppFolder.h"
 #include "CardFile.h"
 #include "Database.h"
@@ -405,11 +407,20 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
                         tables.append(TableDef{t.name, t.kind, source.columns(t.name)});
                 }
             }
+            // Every schema gets its audit trail, empty when the file had none: the desks' role
+            // may write rows but make no table.
+            tables.append(auditTable());
             for (const TableDef& t : std::as_const(tables)) {
                 exec(q, serverCreateTableSql(t), what);
-                copied.append(CopiedRows{file, t.name, copyTable(source, t, db, what)});
+                if (source.hasTable(t.name))
+                    copied.append(CopiedRows{file, t.name, copyTable(source, t, db, what)});
                 made.append(schema + QLatin1Char('.') + quoteIdent(t.name));
             }
+            exec(q,
+                 QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                     .arg(quoteIdent(kAuditTable + QStringLiteral("_时间")), quoteIdent(kAuditTable),
+                          quoteIdent(auditTable().columns.first().name)),
+                 what);
             if (file == DbFile::New) {
                 const QStringList vaccines = dueColumnNames(source.columnNames(kCardTable));
                 for (const QString& sql : cardIndexSql() + cardDateIndexSql(vaccines))

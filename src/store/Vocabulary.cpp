@@ -4,9 +4,10 @@ namespace store {
 
 QStringList table::names()
 {
-    return {kPassword,    kSchedule,       kScheduleText,   kAddresses,       kPrintSize,    kLunar,
-            kWeb,         kReminders,      kClinicWeekdays, kClinicDays,      kColumnMarks,  kPrintSetup,
-            kReportPlace, kReportVaccines, kReportUnits,    kBoosterVaccines, kBackupFolder, kInterfaceSize};
+    return {kPassword,        kSchedule,     kScheduleText,  kAddresses,      kPrintSize,
+            kLunar,           kWeb,          kReminders,     kClinicWeekdays, kClinicDays,
+            kColumnMarks,     kPrintSetup,   kReportPlace,   kReportVaccines, kReportUnits,
+            kBoosterVaccines, kBackupFolder, kInterfaceSize, kAccounts};
 }
 
 QString givenColumnName(int k)

@@ -31,6 +31,9 @@ inline const QString kReportUnits = QStringLiteral("baobiao2danwei");
 inline const QString kBoosterVaccines = QStringLiteral("baobiao3");
 inline const QString kBackupFolder = QStringLiteral("backupdo");
 inline const QString kInterfaceSize = QStringLiteral("JieMian");
+inline const QString kAccounts = QStringLiteral("账户");
+/// The audit trail, made in any file at its first logged write, so it is in no file's layout.
+inline const QString kAudit = QStringLiteral("审计日志");
 
 /// Every table name above but the card table's, for the check that the files' layouts use no other.
 QStringList names();

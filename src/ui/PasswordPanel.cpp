@@ -2,6 +2,7 @@
 
 #include "LoginCaptions.h"
 
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "store/Database.h"
 #include "store/Password.h"
@@ -12,24 +13,67 @@
 
 namespace ui {
 
-PasswordPanel::PasswordPanel(QLabel* caption, QLineEdit* box, QPushButton* ok, platform::Dialogs& dialogs)
-    : m_caption(caption), m_box(box), m_ok(ok), m_dialogs(dialogs)
+QString lockedMessage(const store::Account& account)
+{
+    return QStringLiteral("账户“%1”连续%2次输错密码，已被锁定%3分钟，请在 %4 以后再试。")
+        .arg(account.login)
+        .arg(store::kLockTries)
+        .arg(store::kLockMinutes)
+        .arg(account.lockedUntil.toString(QStringLiteral("HH:mm")));
+}
+
+PasswordPanel::PasswordPanel(QLineEdit* user, QLabel* caption, QLineEdit* box, QPushButton* ok,
+                             platform::Dialogs& dialogs, const platform::Clock& clock)
+    : m_user(user), m_caption(caption), m_box(box), m_ok(ok), m_dialogs(dialogs), m_clock(clock)
 {
 }
 
 PasswordPanel::Result PasswordPanel::check(store::Database* start)
 {
-    bool match = false;
+    store::LoginResult result;
     try {
-        match = start && store::checkPassword(*start, m_box->text());
+        if (start)
+            result = store::login(*start, m_user->text(), m_box->text(), m_clock.now());
     } catch (const store::Error& e) {
         // A file that cannot be read says so; it is not a wrong password and costs no try.
         m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
         return Result::Unreadable;
     }
+    using Outcome = store::LoginResult::Outcome;
+    switch (result.outcome) {
+    case Outcome::Accepted:
+        break;
+    case Outcome::Locked:
+        if (result.nowLocked) {
+            ++m_presses;
+            refuse();
+        }
+        m_dialogs.message(lockedMessage(result.account), platform::Dialogs::Icon::Warning);
+        m_box->setFocus();
+        m_box->selectAll();
+        return Result::Refused;
+    case Outcome::Inactive:
+        m_dialogs.message(QStringLiteral("账户“%1”已停用，请找管理员。").arg(result.account.login),
+                          platform::Dialogs::Icon::Warning);
+        return Result::Refused;
+    case Outcome::Wrong:
+        ++m_presses;
+        refuse();
+        return Result::Refused;
+    }
     ++m_presses;
-    if (match)
-        return Result::Accepted;
+    if (result.account.mustChange && !chooseNewPassword(*start, m_box->text())) {
+        m_box->setFocus();
+        m_box->selectAll();
+        return Result::Refused;
+    }
+    m_account = result.account;
+    m_account.mustChange = false;
+    return Result::Accepted;
+}
+
+void PasswordPanel::refuse()
+{
     m_caption->setText(wrongPasswordCaption(m_presses));
     if (placeCaption)
         placeCaption(m_caption);
@@ -39,7 +83,40 @@ PasswordPanel::Result PasswordPanel::check(store::Database* start)
         m_ok->setEnabled(false);
     m_box->setFocus();
     m_box->selectAll();
-    return Result::Refused;
+}
+
+bool PasswordPanel::chooseNewPassword(store::Database& start, const QString& old)
+{
+    const store::Account& a = store::findAccount(start, m_user->text().trimmed()).value_or(store::Account{});
+    const QString title = QStringLiteral("新密码输入");
+    m_dialogs.message(QStringLiteral("账户“%1”第一次登录，请设置您自己的新密码。").arg(a.login),
+                      platform::Dialogs::Icon::Information);
+    const std::optional<QString> first = m_dialogs.input(QStringLiteral("请输入新密码！"), title, {}, true);
+    if (!first)
+        return false;
+    const std::optional<QString> second =
+        m_dialogs.input(QStringLiteral("再次输入新密码！"), title, {}, true);
+    if (!second)
+        return false;
+    if (*first != *second) {
+        m_dialogs.message(QStringLiteral("两次密码输入不相同，密码修改失败，再试一次！"));
+        return false;
+    }
+    if (first->isEmpty() || *first == old) {
+        m_dialogs.message(QStringLiteral("新密码不能为空，也不能与原来的密码相同，请重新登录后再设置。"));
+        return false;
+    }
+    try {
+        store::setAccountPassword(start, store::AuditStamp{a.login, m_clock.now()}, a.login, *first, false);
+    } catch (const store::Error& e) {
+        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+        return false;
+    }
+    QString done = QStringLiteral("密码修改成功！");
+    if (a.role == store::role::kAdmin && store::accounts(start).size() == 1)
+        done += QStringLiteral("\r\n请在主程序“设置项”页的“账户管理”中为每位工作人员建立自己的账户。");
+    m_dialogs.message(done);
+    return true;
 }
 
 } // namespace ui

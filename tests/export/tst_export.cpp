@@ -11,6 +11,8 @@
 #include "clinic/ReportColumns.h"
 #include "clinic/UnitCounts.h"
 #include "export/Exports.h"
+#include "store/Accounts.h"
+#include "store/CardSource.h"
 #include "store/Database.h"
 #include "store/Schema.h"
 
@@ -447,6 +449,54 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("月")), qPrintable(text.left(200)));
         for (const QChar c : text)
             QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QString(c)));
+    }
+
+    // The audit trail of a period, from every file, narrowed by account and card; no password or
+    // hash is in it.
+    void auditOfAPeriod()
+    {
+        testsupport::AppFixture app;
+        const QString password = QStringLiteral("Zq7秘密-口令");
+        const QDateTime march(QDate(2026, 3, 2), QTime(8, 0));
+        {
+            Database start(app.folder(), DbFile::Start);
+            ensureAccounts(start, march);
+            addAccount(start, {kFirstAdmin, march}, QStringLiteral("wangli"), QStringLiteral("王丽"),
+                       role::kClerk, password);
+            Database cards(app.folder(), DbFile::New);
+            CardSource sjk(cards);
+            sjk.setAuditStamp([&] { return AuditStamp{QStringLiteral("wangli"), march.addDays(1)}; });
+            sjk.appendCard({{QStringLiteral("金卡号"), 2026001}, {QStringLiteral("编号"), 1}});
+            sjk.appendCard({{QStringLiteral("金卡号"), 2026002}, {QStringLiteral("编号"), 2}});
+        }
+        const auto audit = [&](const QStringList& more) {
+            return pelvExport(QStringList{QStringLiteral("--folder"), app.dir(), QStringLiteral("audit"),
+                                          QStringLiteral("--from"), QStringLiteral("2026-03-01"),
+                                          QStringLiteral("--to"), QStringLiteral("2026-03-31")} +
+                              more);
+        };
+        testsupport::ToolRun run = audit({});
+        QVERIFY2(run.exit == 0, run.err.constData());
+        QList<QStringList> rows = parseCsv(run.out);
+        QCOMPARE(rows.at(0),
+                 (QStringList{QStringLiteral("时间"), QStringLiteral("账户"), QStringLiteral("文件"),
+                              QStringLiteral("表"), QStringLiteral("键"), QStringLiteral("列"),
+                              QStringLiteral("旧值"), QStringLiteral("新值")}));
+        QCOMPARE(rows.size(), 1 + 2 + 2); // admin made, wangli added, two cards
+        QVERIFY(!run.outText().contains(password) && !run.outText().contains(QStringLiteral("$argon2")));
+
+        run = audit({QStringLiteral("--who"), QStringLiteral("wangli"), QStringLiteral("--card"),
+                     QStringLiteral("2026002")});
+        QVERIFY2(run.exit == 0, run.err.constData());
+        rows = parseCsv(run.out);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).at(0), QStringLiteral("2026-03-03 08:00:00"));
+        QCOMPARE(rows.at(1).at(4), QStringLiteral("2026002"));
+
+        run = pelvExport({QStringLiteral("--folder"), app.dir(), QStringLiteral("audit"),
+                          QStringLiteral("--from"), QStringLiteral("2026-04-01"), QStringLiteral("--to"),
+                          QStringLiteral("2026-03-01")});
+        QCOMPARE(run.exit, 2);
     }
 
     void cardsWithConditionsKeepAwkwardTexts()

@@ -19,7 +19,7 @@ struct FolderContext
 
     AppContext context()
     {
-        return AppContext{folder, dialogs, clock, formats, shell, printer, layouts, preview};
+        return AppContext{folder, dialogs, clock, formats, shell, printer, layouts, preview, session};
     }
 
     store::AppFolder folder;
@@ -30,6 +30,7 @@ struct FolderContext
     testsupport::FakeTextPrinter printer;
     testsupport::FakeKeyboardLayouts layouts;
     print::HeadlessPreviewHost preview;
+    clinic::Session session{QStringLiteral("admin"), QStringLiteral("管理员"), clinic::Role::Admin};
 };
 
 } // namespace reliability

@@ -128,7 +128,7 @@ QList<Shown> run(Window window, reliability::FolderContext& c, const std::functi
         break;
     }
     case Window::SetupLogin: {
-        frmLogin1 w(c.folder, c.dialogs, {});
+        frmLogin1 w(c.folder, c.dialogs, c.clock, {});
         w.show();
         between();
         w.cmdOK->click();

@@ -23,6 +23,7 @@
 #include "settings/SettingsPage.h"
 
 #include "print/PrintSurface.h"
+#include "store/Accounts.h"
 #include "store/Database.h"
 #include "store/Password.h"
 
@@ -48,6 +49,8 @@ namespace {
 
 const QString kCards = store::kCardTable;
 const QString kCardFile = QStringLiteral("New.mdb/") + store::kCardTable;
+// A card stored adds its row to the card file's audit trail in the same write.
+const QStringList kCardAndLog{kCardFile, QStringLiteral("New.mdb/") + store::kAuditTable};
 
 /// Puts a text into a box as a paste does: the selection is replaced and the length limit holds.
 void paste(QLineEdit* box, const QString& value)
@@ -123,6 +126,14 @@ struct Main
 };
 
 /// The texts of the boxes shown, for a failure to name them.
+/// The stored hash of an account's password, as the file keeps it.
+QString accountHash(store::Database& start, const QString& login)
+{
+    const store::Rows rows =
+        start.select(store::kAccountTable, store::Filter::where(u"登录名"_s, store::Op::Eq, login));
+    return rows.rows.isEmpty() ? QString() : rows.value(0, u"密码"_s).toString();
+}
+
 QString describe(const QList<testsupport::FakeDialogs::Shown>& shown)
 {
     QStringList texts;
@@ -215,7 +226,7 @@ private slots:
             const auto& answer = shownBoxes.first();
             const Snapshot after = snapshot(m.dir());
             if (answer.text == u"数据输入成功。") {
-                QCOMPARE(changedTables(before, after), QStringList{kCardFile});
+                QCOMPARE(changedTables(before, after), kCardAndLog);
                 const store::Rows rows = m.cards();
                 QCOMPARE(rows.rows.size(), before.value(kCardFile).size() + 1);
                 QCOMPARE(rows.value(int(rows.rows.size()) - 1, column), expectedCardValue(column, shown));
@@ -400,7 +411,7 @@ private slots:
             QTest::mouseClick(m.b->Cmdallot, Qt::LeftButton);
 
             if (m.t.dialogs.shown().isEmpty()) {
-                QCOMPARE(changedTables(before, snapshot(m.dir())), QStringList{kCardFile});
+                QCOMPARE(changedTables(before, snapshot(m.dir())), kCardAndLog);
                 const store::Rows rows = m.cards();
                 const QVariant stored = rows.rows.last().value(c);
                 if (value.trimmed().isEmpty())
@@ -483,6 +494,10 @@ private slots:
         bool opened = false;
         frmLogin login(m.t.app.folder(), m.t.dialogs, m.t.clock, [&](frmLogin::Module) { opened = true; });
         login.show();
+        login.txtUser->setText(u"admin"_s);
+        // The shipped password lets admin in once, to choose a password of its own.
+        m.t.dialogs.typeNext(u"Neu-2004"_s);
+        m.t.dialogs.typeNext(u"Neu-2004"_s);
         QTest::mouseClick(login.cmdOK, Qt::LeftButton);
         QVERIFY(opened || login.CmdInGen->isVisible());
 
@@ -594,7 +609,7 @@ private slots:
                 QVERIFY(box.isInput ? box.secret && box.defaultText.isEmpty() : true);
 
             store::Database start(m.t.app.folder(), store::DbFile::Start);
-            const QString hash = start.first(u"password"_s).value(0).toString();
+            const QString hash = accountHash(start, u"admin"_s);
             QVERIFY(hash.startsWith(u"$argon2id$"_s));
             QVERIFY(store::verifyPassword(value, hash));
             QVERIFY(!store::verifyPassword(value + u"x"_s, hash));
@@ -605,6 +620,7 @@ private slots:
                 frmLogin login(m.t.app.folder(), m.t.dialogs, m.t.clock,
                                [&](frmLogin::Module) { opened = true; });
                 login.show();
+                login.txtUser->setText(u"admin"_s);
                 paste(login.txtPassword, typed);
                 QTest::mouseClick(login.cmdOK, Qt::LeftButton);
                 QCOMPARE(opened, typed == value);

@@ -93,9 +93,13 @@ private slots:
         }
         for (const QString& typed : {value + QStringLiteral("x"), value}) {
             bool opened = false;
-            frmLogin1 login(t.app.folder(), t.dialogs, [&] { opened = true; });
+            frmLogin1 login(t.app.folder(), t.dialogs, t.clock, [&] { opened = true; });
             login.show();
+            login.txtUser->setText(QStringLiteral("admin"));
             paste(login.txtPassword, typed);
+            // The shared password lets admin in once, to choose a password of its own.
+            t.dialogs.typeNext(QStringLiteral("Neu-2004"));
+            t.dialogs.typeNext(QStringLiteral("Neu-2004"));
             QTest::mouseClick(login.cmdOK, Qt::LeftButton);
             QCOMPARE(opened, typed == value);
         }

@@ -7,13 +7,13 @@
 #include "FolderContext.h"
 #include "SqlTrace.h"
 
-#include "setup/CardRebuild.h"
-#include "mainwindow/FrmGen.h"
-#include "setup/FrmStart.h"
-#include "schedule/SchedulePage.h"
-#include "settings/SettingsPage.h"
 #include "Shipped.h"
 #include "login/frmLogin.h"
+#include "mainwindow/FrmGen.h"
+#include "schedule/SchedulePage.h"
+#include "settings/SettingsPage.h"
+#include "setup/CardRebuild.h"
+#include "setup/FrmStart.h"
 #include "setup/frmLogin1.h"
 
 #include "store/Database.h"
@@ -150,11 +150,13 @@ private slots:
         for (const QString& typed : {wrong, password}) {
             frmLogin login(c.folder, c.dialogs, c.clock, [](frmLogin::Module) {});
             login.show();
+            login.txtUser->setText(u"admin"_s);
             login.txtPassword->setText(typed);
             login.cmdOK->click();
             QVERIFY(!login.LabaPass->text().contains(typed));
-            frmLogin1 setupLogin(c.folder, c.dialogs, {});
+            frmLogin1 setupLogin(c.folder, c.dialogs, c.clock, {});
             setupLogin.show();
+            setupLogin.txtUser->setText(u"admin"_s);
             setupLogin.txtPassword->setText(typed);
             setupLogin.cmdOK->click();
             QCOMPARE(setupLogin.txtPassword->echoMode(), QLineEdit::Password);

@@ -1,10 +1,12 @@
 // The setup program's login: the warning, the password tries and lockout, Esc.
 
 #include "AppFixture.h"
+#include "FakeClock.h"
 #include "FakeDialogs.h"
 
 #include "setup/frmLogin1.h"
 
+#include "store/Accounts.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Statements.h"
@@ -23,7 +25,8 @@ private slots:
     {
         testsupport::AppFixture app;
         testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
-        frmLogin1 w(app.folder(), dialogs, [] {});
+        testsupport::FakeClock clock;
+        frmLogin1 w(app.folder(), dialogs, clock, [] {});
         QCOMPARE(frmLogin1::warningText(), QStringLiteral("进入该程序将会删除以前的数据库，\r\n建立新的空数据"
                                                           "库，\r\n旧数据将存储为“*.old”文件。\r\n\r\n"
                                                           "按“确定”，进入初始设置；\r\n按“取消”退出。"));
@@ -39,15 +42,20 @@ private slots:
             store::setPassword(start, QStringLiteral("pw"));
         }
         testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        testsupport::FakeClock clock;
         int opened = 0;
-        frmLogin1 w(app.folder(), dialogs, [&] { ++opened; });
+        frmLogin1 w(app.folder(), dialogs, clock, [&] { ++opened; });
         w.show();
+        w.txtUser->setText(QStringLiteral("admin"));
         for (int i = 1; i <= 3; ++i) {
             w.txtPassword->setText(QStringLiteral("PW"));
             QTest::keyClick(w.txtPassword, Qt::Key_Return);
         }
         QCOMPARE(w.LabaPass->text(), QStringLiteral("还错了，你这个笨蛋。"));
         w.txtPassword->setText(QStringLiteral("pw"));
+        // The first login after the upgrade chooses the account's own password.
+        dialogs.typeNext(QStringLiteral("neu-pw"));
+        dialogs.typeNext(QStringLiteral("neu-pw"));
         QTest::mouseClick(w.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, 1);
         QVERIFY(!w.isVisible());
@@ -56,7 +64,7 @@ private slots:
             QStringLiteral("无效的密码，请重新输入："), QStringLiteral("又错了，再试一次："),
             QStringLiteral("还错了，你这个笨蛋。"), QStringLiteral("求求你别试了，我受不了！"),
             QStringLiteral("不能再试，您必须退出！")};
-        frmLogin1 locked(app.folder(), dialogs, [&] { ++opened; });
+        frmLogin1 locked(app.folder(), dialogs, clock, [&] { ++opened; });
         locked.show();
         for (int i = 1; i <= 5; ++i) {
             locked.txtPassword->setText(QStringLiteral("wrong"));
@@ -73,12 +81,39 @@ private slots:
         QVERIFY(!locked.isVisible());
     }
 
+    // The setup program is the administrator's: another role is refused at its login.
+    void onlyTheAdministratorSetsUp()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        testsupport::FakeClock clock;
+        {
+            store::Database start(app.folder(), store::DbFile::Start);
+            store::ensureAccounts(start, clock.now());
+            const store::AuditStamp admin{store::kFirstAdmin, clock.now()};
+            store::addAccount(start, admin, QStringLiteral("li"), QString(), store::role::kStatistics,
+                              QStringLiteral("pw-1"));
+            store::setAccountPassword(start, admin, QStringLiteral("li"), QStringLiteral("pw-2"), false);
+        }
+        int opened = 0;
+        frmLogin1 w(app.folder(), dialogs, clock, [&] { ++opened; });
+        w.show();
+        w.txtUser->setText(QStringLiteral("li"));
+        w.txtPassword->setText(QStringLiteral("pw-2"));
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        const clinic::Session li{QStringLiteral("li"), QString(), clinic::Role::Statistics};
+        QCOMPARE(dialogs.messages(), QStringList{li.refusal(clinic::Action::Schedule)});
+        QCOMPARE(opened, 0);
+        QVERIFY(w.isVisible());
+    }
+
     // Every wrong-password caption is shown whole inside the window.
     void captionsFitTheWindow()
     {
         testsupport::AppFixture app;
         testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
-        frmLogin1 w(app.folder(), dialogs, [] {});
+        testsupport::FakeClock clock;
+        frmLogin1 w(app.folder(), dialogs, clock, [] {});
         w.show();
         for (int i = 1; i <= 5; ++i) {
             QTest::mouseClick(w.cmdOK, Qt::LeftButton);
@@ -94,8 +129,9 @@ private slots:
     {
         testsupport::AppFixture app;
         testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        testsupport::FakeClock clock;
         int opened = 0;
-        frmLogin1 w(app.folder(), dialogs, [&] { ++opened; });
+        frmLogin1 w(app.folder(), dialogs, clock, [&] { ++opened; });
         w.show();
         {
             store::Database start(app.folder(), store::DbFile::Start);
@@ -132,15 +168,19 @@ private slots:
             start.updateFirst(QStringLiteral("password"), {{QStringLiteral("password"), stored}});
         }
         testsupport::FakeDialogs dialogs(QStringLiteral("Start"));
+        testsupport::FakeClock clock;
         int opened = 0;
-        frmLogin1 w(app.folder(), dialogs, [&] { ++opened; });
+        frmLogin1 w(app.folder(), dialogs, clock, [&] { ++opened; });
         w.show();
+        w.txtUser->setText(QStringLiteral("admin"));
         w.txtPassword->setText(wrong);
         QTest::mouseClick(w.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, 0);
         QCOMPARE(storedNow(), stored);
 
         w.txtPassword->setText(stored);
+        dialogs.typeNext(QStringLiteral("neu-pw"));
+        dialogs.typeNext(QStringLiteral("neu-pw"));
         QTest::mouseClick(w.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, 1);
         const QString hash = storedNow();

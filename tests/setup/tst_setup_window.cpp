@@ -6,6 +6,7 @@
 #include "FakeClock.h"
 #include "FakeDialogs.h"
 
+#include "setup/FrmBackup.h"
 #include "setup/FrmStart.h"
 
 #include "store/Backup.h"
@@ -278,6 +279,33 @@ private slots:
         QCOMPARE(items(w.CmbGether),
                  (QStringList{QStringLiteral("出生时"), QStringLiteral("卡介苗2"), QStringLiteral("乙肝2")}));
         QCOMPARE(w.changeCount(), 2);
+    }
+
+    // The handlers ask the role too: an account that is no administrator changes no schedule row
+    // and opens no 备份与恢复, and is told why.
+    void otherRolesRefused_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("action");
+        QTest::newRow("add") << QStringLiteral("CodAdd") << int(clinic::Action::Schedule);
+        QTest::newRow("change") << QStringLiteral("CodRen") << int(clinic::Action::Schedule);
+        QTest::newRow("delete") << QStringLiteral("CodDel") << int(clinic::Action::Schedule);
+        QTest::newRow("backups") << QStringLiteral("CodBackup") << int(clinic::Action::Restore);
+    }
+
+    void otherRolesRefused()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, action);
+        Editor e;
+        const clinic::Session clerk{QStringLiteral("wangli"), QString(), clinic::Role::Clerk};
+        e.window->setSession(clerk);
+        e.typeName(QStringLiteral("麻疹"));
+        QTest::mouseClick(e.window->findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(e.dialogs.messages(), QStringList{clerk.refusal(clinic::Action(action))});
+        QCOMPARE(schedule(e.app), kThree);
+        QCOMPARE(e.window->changeCount(), 0);
+        QVERIFY(!e.window->findChild<FrmBackup*>());
     }
 
     void noToAQuestionChangesNothing_data()

@@ -23,10 +23,12 @@ struct TestContext
     FakeTextPrinter printer;
     FakeKeyboardLayouts layouts;
     print::HeadlessPreviewHost preview;
+    /// The account the windows work for: the administrator unless a test logs in as another role.
+    clinic::Session session{QStringLiteral("admin"), QStringLiteral("管理员"), clinic::Role::Admin};
 
     AppContext context()
     {
-        return AppContext{app.folder(), dialogs, clock, formats, shell, printer, layouts, preview};
+        return AppContext{app.folder(), dialogs, clock, formats, shell, printer, layouts, preview, session};
     }
 };
 

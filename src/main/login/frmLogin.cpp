@@ -48,11 +48,11 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("登录"));
-    setFixedSize(px(5235), px(3015));
+    setFixedSize(px(5235), px(3675));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(twips(0, 0, 2970, 3045));
+    Image1->setGeometry(twips(0, 0, 2970, 3675));
     Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/login.png")));
     Image1->setScaledContents(true);
     Image1->installEventFilter(this);
@@ -82,28 +82,40 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     Combo1->setFont(ui::look::song(10.5));
     ui::look::styleInput(Combo1);
 
+    // Each of the staff logs in with an account of their own: the login name above the password.
+    LabUser = new QLabel(QStringLiteral("登录名："), this);
+    LabUser->setObjectName(QStringLiteral("LabUser"));
+    ui::look::styleLabel(LabUser, Qt::black, ui::look::song(10.5));
+    LabUser->setGeometry(twips(2520, 1790, 2700, 255));
+    txtUser = new QLineEdit(this);
+    txtUser->setObjectName(QStringLiteral("txtUser"));
+    txtUser->setMaxLength(20);
+    txtUser->setFont(ui::look::song(12));
+    txtUser->setGeometry(twips(2520, 2040, 2325, 345));
+    ui::look::styleInput(txtUser);
+
     LabaPass = new QLabel(QStringLiteral("请输入密码："), this);
     LabaPass->setObjectName(QStringLiteral("LabaPass"));
     ui::look::styleLabel(LabaPass, Qt::black, ui::look::song(10.5));
-    LabaPass->setGeometry(twips(2520, 1790, 2700, 255));
+    LabaPass->setGeometry(twips(2520, 2450, 2700, 255));
 
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     txtPassword->setFont(ui::look::song(12));
-    txtPassword->setGeometry(twips(2520, 2040, 2325, 345));
+    txtPassword->setGeometry(twips(2520, 2700, 2325, 345));
     ui::look::styleInput(txtPassword);
 
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twips(2520, 2520, 1140, 390));
+    cmdOK->setGeometry(twips(2520, 3180, 1140, 390));
     cmdCancel = new QPushButton(QStringLiteral("取消"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twips(3720, 2520, 1140, 390));
+    cmdCancel->setGeometry(twips(3720, 3180, 1140, 390));
     CmdInGen = new QPushButton(QStringLiteral("确定"), this);
     CmdInGen->setObjectName(QStringLiteral("CmdInGen"));
-    CmdInGen->setGeometry(twips(2040, 2520, 1140, 390));
+    CmdInGen->setGeometry(twips(2040, 3180, 1140, 390));
     CmdInGen->hide();
     for (QPushButton* b : {cmdOK, cmdCancel, CmdInGen})
         ui::look::styleButton(b);
@@ -126,7 +138,8 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
 
-    m_password = std::make_unique<ui::PasswordPanel>(LabaPass, txtPassword, cmdOK, m_dialogs);
+    m_password =
+        std::make_unique<ui::PasswordPanel>(txtUser, LabaPass, txtPassword, cmdOK, m_dialogs, m_clock);
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
     connect(CmdInGen, &QPushButton::clicked, this, &frmLogin::CmdInGen_Click);
@@ -152,7 +165,8 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     }
 
     ui::centreOnScreen(this);
-    txtPassword->setFocus();
+    setTabOrder(txtUser, txtPassword);
+    txtUser->setFocus();
 }
 
 frmLogin::~frmLogin() = default;
@@ -169,6 +183,15 @@ void frmLogin::cmdOK_Click()
         return;
     if (m_password->check(m_start.get()) != ui::PasswordPanel::Result::Accepted)
         return;
+    const store::Account& a = m_password->account();
+    m_session = clinic::Session{a.login, a.name, clinic::roleFromName(a.role).value_or(clinic::Role::Clerk)};
+    // The report window is the 统计 role's and the administrator's; the others are told so here
+    // rather than after the reminders.
+    const int index = Combo1->currentIndex();
+    if (index == 2 && !m_session.may(clinic::Action::Reports)) {
+        m_dialogs.message(m_session.refusal(clinic::Action::Reports), platform::Dialogs::Icon::Warning);
+        return;
+    }
     const QString text = scanReminders();
     if (text.isEmpty())
         openChosen();
@@ -208,6 +231,8 @@ void frmLogin::showReminders(const QString& text)
     cmdOK->hide();
     LabaPass->hide();
     txtPassword->hide();
+    LabUser->hide();
+    txtUser->hide();
     // The window to open is chosen already; its chooser would stand in the text's way.
     Combo1->hide();
     CmdInGen->show();

@@ -1,9 +1,10 @@
 #pragma once
-// The main program's first window: the password, the choice of the working window and the
+// The main program's first window: the login name and password, the choice of the working window and the
 // start-up reminders. After the fifth wrong password only "取消" is left. Once the password is
 // accepted, the reminders that fall due scroll slowly up the same window; otherwise, or when the
 // user goes on from them, the chosen working window opens and this one goes away.
 
+#include "clinic/Rights.h"
 #include "store/AppFolder.h"
 #include "ui/PasswordPanel.h"
 
@@ -42,11 +43,15 @@ public:
     /// False when the password file could not be opened; the user has been told which file.
     bool ready() const { return m_start != nullptr; }
     int okPresses() const { return m_password->presses(); }
+    /// The account that logged in; valid once the chosen window is being opened.
+    const clinic::Session& session() const { return m_session; }
 
     QLabel* Image1;
     QLabel* Label2[2];
     QLabel* Label1[2];
     QComboBox* Combo1;
+    QLabel* LabUser;
+    QLineEdit* txtUser;
     QLabel* LabaPass;
     QLineEdit* txtPassword;
     QPushButton* cmdOK;
@@ -80,6 +85,7 @@ private:
     std::unique_ptr<store::Database> m_start;
     std::unique_ptr<store::Database> m_adjust;
     std::unique_ptr<ui::PasswordPanel> m_password;
+    clinic::Session m_session;
     bool m_onReminders = false;
     bool m_handedOver = false;
 };

@@ -163,6 +163,8 @@ void FrmGen::openFiles()
     m_cards = open(store::DbFile::New, &failure);
     m_sjk = m_cards ? std::make_unique<store::CardSource>(*m_cards)
                     : std::make_unique<store::CardSource>(*failure);
+    // Every card write is logged for the account that logged in, at the program's clock.
+    m_sjk->setAuditStamp([this] { return m_context.session.stamp(m_context.clock.now()); });
 }
 
 void FrmGen::paintEvent(QPaintEvent*)

@@ -5,6 +5,7 @@
 #include "pages/ReportPages.h"
 
 #include "print/PrintSurface.h"
+#include "store/Audit.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
 #include "store/Trouble.h"
@@ -411,11 +412,23 @@ bool Form2::saveSettings(QString* error)
     }
     if (changes.isEmpty())
         return true;
+    if (!m_context.session.may(clinic::Action::ReportSettings)) {
+        if (error)
+            *error = m_context.session.refusal(clinic::Action::ReportSettings);
+        return false;
+    }
     try {
         store::Database::Transaction tx(*m_baobiao);
-        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        QList<store::Change> logged;
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            const store::Row first = m_baobiao->first(it.key());
+            if (!first.isNull())
+                logged += store::updateChanges(*m_baobiao, it.key(), first.rowid, it.value(),
+                                               QStringLiteral("设置"));
             m_baobiao->updateFirst(it.key(), it.value());
-        tx.commit();
+        }
+        store::appendAudit(*m_baobiao, m_context.session.stamp(m_context.clock.now()), logged);
+        store::commitWrite(*m_baobiao, tx);
     } catch (const store::Error& e) {
         if (error)
             *error = e.description();
@@ -435,6 +448,8 @@ void Form2::MappingList_Click(int i)
 
 void Form2::Command2_Click()
 {
+    if (!allowed(m_context, clinic::Action::ReportSettings))
+        return;
     const QString unit = Combodanwei->currentText();
     if (unit.isEmpty()) {
         m_context.dialogs.message(QStringLiteral("请先选择或输入报告单位，再按“>>”。"),
@@ -455,7 +470,8 @@ void Form2::Command2_Click()
         return;
     }
     try {
-        m_baobiao->append(kUnitTable, {{kUnitColumn, unit}});
+        store::appendLogged(*m_baobiao, m_context.session.stamp(m_context.clock.now()), kUnitTable,
+                            {{kUnitColumn, unit}});
     } catch (const store::Error& e) {
         m_context.dialogs.message(QStringLiteral("报告单位不能保存：") + e.description(),
                                   platform::Dialogs::Icon::Warning);
@@ -474,8 +490,11 @@ void Form2::Command3_Click()
     const int n = List1->currentRow();
     if (n < 0 || n >= m_unitRowids.size() || List1->selectedItems().isEmpty() || !m_baobiao)
         return;
+    if (!allowed(m_context, clinic::Action::ReportSettings))
+        return;
     try {
-        m_baobiao->remove(kUnitTable, m_unitRowids.at(n));
+        store::removeLogged(*m_baobiao, m_context.session.stamp(m_context.clock.now()), kUnitTable,
+                            m_unitRowids.at(n));
     } catch (const store::Error& e) {
         m_context.dialogs.message(QStringLiteral("报告单位不能删除：") + e.description(),
                                   platform::Dialogs::Icon::Warning);
@@ -553,6 +572,8 @@ void Form2::showReport(Kind kind, print::PrintSurface& surface)
 
 void Form2::exportReport(Kind kind)
 {
+    if (!allowed(m_context, clinic::Action::Export))
+        return;
     const std::optional<reports::ResolvedColumns> resolved = readyToReport(kind);
     if (!resolved)
         return;

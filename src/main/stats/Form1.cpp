@@ -328,6 +328,8 @@ void Form1::Command2_Click()
 
 void Form1::CmdExportCounts_Click()
 {
+    if (!allowed(m_context, clinic::Action::Export))
+        return;
     exporting::Sheet sheet;
     sheet.name = QStringLiteral("统计");
     sheet.headers = {{QStringLiteral("疫苗"), QStringLiteral("应种人数"), QStringLiteral("实种人数")}};
@@ -342,6 +344,8 @@ void Form1::CmdExportCounts_Click()
 
 void Form1::CmdExportList_Click()
 {
+    if (!allowed(m_context, clinic::Action::Export))
+        return;
     exporting::Sheet sheet;
     sheet.name =
         listKind() == stats::ListKind::Missed ? QStringLiteral("漏种名单") : QStringLiteral("预约名单");

@@ -8,6 +8,7 @@
 #include "login/ReminderScan.h"
 #include "login/frmLogin.h"
 
+#include "store/Accounts.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Statements.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 using login::Reminder;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(login::Reminder)
 
@@ -29,6 +31,15 @@ class TestLogin : public QObject
     Q_OBJECT
 
 private:
+    /// Gets the login ready to let admin in with the shipped empty password: at this first login
+    /// admin chooses a password of its own, answered here.
+    static void firstLogin(frmLogin& w, testsupport::FakeDialogs& dialogs)
+    {
+        w.txtUser->setText(u"admin"_s);
+        dialogs.typeNext(u"Neu-2004"_s);
+        dialogs.typeNext(u"Neu-2004"_s);
+    }
+
     static void addReminder(const testsupport::AppFixture& app, const Reminder& r)
     {
         store::Database adjust(app.folder(), store::DbFile::Adjust);
@@ -171,11 +182,15 @@ private slots:
         int opened = 0;
         frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
         w.show();
+        w.txtUser->setText(QStringLiteral("admin"));
         w.txtPassword->setText(QStringLiteral(" "));
         QTest::keyClick(w.txtPassword, Qt::Key_Return);
         QCOMPARE(opened, 0);
         QCOMPARE(stored(), QString());
         w.txtPassword->setText(QString());
+        // The first login after the upgrade chooses the account's own password.
+        dialogs.typeNext(QStringLiteral("Neu-2004"));
+        dialogs.typeNext(QStringLiteral("Neu-2004"));
         QTest::keyClick(w.txtPassword, Qt::Key_Return);
         QCOMPARE(opened, 1);
         QVERIFY(store::isPasswordHash(stored()));
@@ -207,15 +222,94 @@ private slots:
         w.show();
         QCOMPARE(w.Combo1->currentText(), QStringLiteral("主程序"));
         w.Combo1->setCurrentIndex(choice);
+        w.txtUser->setText(QStringLiteral("admin"));
         for (const char* typed : {"clinic1", "Clinic1 "}) {
             w.txtPassword->setText(QString::fromLatin1(typed));
             QTest::mouseClick(w.cmdOK, Qt::LeftButton);
         }
         QVERIFY(opened.isEmpty());
         w.txtPassword->setText(QStringLiteral("Clinic1"));
+        dialogs.typeNext(QStringLiteral("Neu-2004"));
+        dialogs.typeNext(QStringLiteral("Neu-2004"));
         QTest::mouseClick(w.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, QList<int>{module});
         QVERIFY(!w.isVisible());
+    }
+
+    // Five wrong passwords in a row lock the account for five minutes, told plainly; the lock holds
+    // for the next login window until the clock has passed it.
+    void accountLockedForFiveMinutes()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeClock clock; // 09:30
+        {
+            store::Database start(app.folder(), store::DbFile::Start);
+            store::ensureAccounts(start, clock.now());
+            const store::AuditStamp admin{store::kFirstAdmin, clock.now()};
+            store::addAccount(start, admin, u"wangli"_s, u"王丽"_s, store::role::kClerk, u"pw-1"_s);
+            store::setAccountPassword(start, admin, u"wangli"_s, u"pw-2"_s, false);
+        }
+        testsupport::FakeDialogs dialogs;
+        int opened = 0;
+        const auto attempt = [&](const QString& password) {
+            frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
+            w.show();
+            w.txtUser->setText(u"wangli"_s);
+            w.txtPassword->setText(password);
+            QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        };
+        const QString locked = u"账户“wangli”连续5次输错密码，已被锁定5分钟，请在 09:35 以后再试。"_s;
+        {
+            frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module) { ++opened; });
+            w.show();
+            w.txtUser->setText(u"wangli"_s);
+            for (int i = 0; i < 5; ++i) {
+                w.txtPassword->setText(u"wrong"_s);
+                QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+            }
+            QCOMPARE(dialogs.messages(), QStringList{locked});
+            QVERIFY(!w.cmdOK->isEnabled());
+        }
+        clock.set(clock.now().addSecs(4 * 60));
+        attempt(u"pw-2"_s);
+        QCOMPARE(opened, 0);
+        QCOMPARE(dialogs.lastMessage(), locked);
+        clock.set(clock.now().addSecs(60));
+        attempt(u"pw-2"_s);
+        QCOMPARE(opened, 1);
+        for (const QString& text : dialogs.messages())
+            QVERIFY(!text.contains(u"pw-2"_s) && !text.contains(u"wrong"_s));
+    }
+
+    // The report window is the 统计 role's and the administrator's: the front desk is told so at
+    // the login and may open the main window.
+    void reportWindowRefusedToTheFrontDesk()
+    {
+        testsupport::AppFixture app;
+        testsupport::FakeClock clock;
+        {
+            store::Database start(app.folder(), store::DbFile::Start);
+            store::ensureAccounts(start, clock.now());
+            const store::AuditStamp admin{store::kFirstAdmin, clock.now()};
+            store::addAccount(start, admin, u"zhao"_s, QString(), store::role::kVaccinator, u"pw-1"_s);
+            store::setAccountPassword(start, admin, u"zhao"_s, u"pw-2"_s, false);
+        }
+        testsupport::FakeDialogs dialogs;
+        QList<int> opened;
+        frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module m) { opened.append(int(m)); });
+        w.show();
+        w.Combo1->setCurrentIndex(2);
+        w.txtUser->setText(u"zhao"_s);
+        w.txtPassword->setText(u"pw-2"_s);
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        const clinic::Session zhao{u"zhao"_s, QString(), clinic::Role::Vaccinator};
+        QCOMPARE(dialogs.messages(), QStringList{zhao.refusal(clinic::Action::Reports)});
+        QVERIFY(opened.isEmpty());
+        w.Combo1->setCurrentIndex(0);
+        QTest::mouseClick(w.cmdOK, Qt::LeftButton);
+        QCOMPARE(opened, QList<int>{int(frmLogin::Module::Main)});
+        QCOMPARE(w.session().login, u"zhao"_s);
+        QCOMPARE(w.session().role, clinic::Role::Vaccinator);
     }
 
     void remindersShowAndScroll()
@@ -233,6 +327,7 @@ private slots:
         frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module m) { opened.append(int(m)); });
         w.show();
         const int narrow = w.width();
+        firstLogin(w, dialogs);
         QTest::mouseClick(w.cmdOK, Qt::LeftButton);
         QVERIFY(opened.isEmpty());
         QCOMPARE(w.windowTitle(), QStringLiteral("事件提醒"));
@@ -279,6 +374,7 @@ private slots:
         frmLogin w(app.folder(), dialogs, clock, [](frmLogin::Module) {});
         w.show();
         const int width = w.width();
+        firstLogin(w, dialogs);
         QTest::mouseClick(w.cmdOK, Qt::LeftButton);
         QVERIFY(w.LabTell->isVisible());
         QCOMPARE(w.width(), width);
@@ -299,6 +395,7 @@ private slots:
         frmLogin w(app.folder(), dialogs, clock, [&](frmLogin::Module m) { opened.append(int(m)); });
         w.show();
         w.Combo1->setCurrentIndex(1);
+        firstLogin(w, dialogs);
         QTest::mouseClick(w.cmdOK, Qt::LeftButton);
         w.close();
         QTRY_COMPARE(opened, QList<int>{int(frmLogin::Module::Stats)});
@@ -331,6 +428,7 @@ private slots:
             w.show();
             QVERIFY(dialogs.lastMessage().contains(
                 testsupport::AppFixture::missingMessage(store::DbFile::Adjust)));
+            firstLogin(w, dialogs);
             QTest::mouseClick(w.cmdOK, Qt::LeftButton); // no reminders: straight on
             QCOMPARE(opened, 1);
         }

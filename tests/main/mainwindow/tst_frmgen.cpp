@@ -14,6 +14,7 @@
 #include "stats/Form1.h"
 
 #include "print/PrintFaces.h"
+#include "store/Audit.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
 #include "ui/Look.h"
@@ -1146,6 +1147,109 @@ private slots:
         const QSize once = large->size();
         ui::look::scaleWindow(large.get(), 1.5);
         QCOMPARE(large->size(), once);
+    }
+
+    // Each role at the front desk, through the windows: what it may do is done and logged under
+    // its login; what it may not is refused with the reason and writes nothing, not even a log row.
+    void rolesAtTheFrontDesk_data()
+    {
+        using clinic::Role;
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("saves");    // 输入数据库 of a new card
+        QTest::addColumn<bool>("records");  // 确定 of a given date
+        QTest::addColumn<bool>("deletes");  // 删除 of a card with a given dose
+        QTest::addColumn<bool>("settings"); // 确定 of the column display
+        QTest::newRow("管理员") << int(Role::Admin) << true << true << true << true;
+        QTest::newRow("登记") << int(Role::Clerk) << true << false << false << false;
+        QTest::newRow("接种") << int(Role::Vaccinator) << true << true << false << false;
+        QTest::newRow("统计") << int(Role::Statistics) << false << false << false << false;
+    }
+
+    void rolesAtTheFrontDesk()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, saves);
+        QFETCH(bool, records);
+        QFETCH(bool, deletes);
+        QFETCH(bool, settings);
+        Main m;
+        m.t.session = clinic::Session{u"wangli"_s, u"王丽"_s, clinic::Role(role)};
+        const auto logRows = [&] {
+            store::Database cards(m.t.app.folder(), store::DbFile::New);
+            return store::readAudit(cards, {});
+        };
+        QVERIFY(m.open());
+
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        if (saves) {
+            QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_s);
+            QCOMPARE(logRows().size(), 1);
+            QCOMPARE(logRows().first().who, u"wangli"_s);
+            QCOMPARE(logRows().first().when, m.t.clock.now());
+        } else {
+            QCOMPARE(m.t.dialogs.messages(),
+                     QStringList{m.t.session.refusal(clinic::Action::EditCards) + u"卡片没有存入数据库。"_s});
+            QCOMPARE(m.cards().rows.size(), 0);
+            QVERIFY(logRows().isEmpty());
+            // The card the next steps work on, as another desk stored it.
+            store::Database cards(m.t.app.folder(), store::DbFile::New);
+            cards.append(store::kCardTable, {{store::cardColumn::kGoldCard, 1001},
+                                             {store::cardColumn::kNumber, 1},
+                                             {store::cardColumn::kBirthDate, QDate(2004, 3, 1)}});
+        }
+
+        m.t.dialogs.clear();
+        m.recordGiven(2, QStringLiteral("04-4-5"));
+        m.p->TxtSR[4]->setText(QStringLiteral("1001"));
+        const qsizetype logged = logRows().size();
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        if (records) {
+            QCOMPARE(m.t.dialogs.messages(), QStringList{u"接种日期已经记入数据库！"_s});
+            QCOMPARE(m.cards().value(0, store::givenColumnName(3)), QVariant(QDate(2004, 4, 5)));
+            QVERIFY(logRows().size() > logged);
+        } else {
+            QCOMPARE(m.t.dialogs.messages(), QStringList{m.t.session.refusal(clinic::Action::RecordDoses)});
+            QVERIFY(m.cards().value(0, store::givenColumnName(3)).isNull());
+            QCOMPARE(logRows().size(), logged);
+            store::Database cards(m.t.app.folder(), store::DbFile::New);
+            cards.update(store::kCardTable, m.cards().rows.at(0).rowid,
+                         {{store::givenColumnName(3), QDate(2004, 4, 5)}});
+        }
+
+        // 删除 of the card, which now has a given dose.
+        m.t.dialogs.clear();
+        QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
+        BrowserPage* b = m.w->browserPage();
+        QTest::mouseClick(b->Cmdallot, Qt::LeftButton);
+        b->DBGView->setCurrentIndex(b->model()->index(0, 0));
+        m.t.dialogs.answerNext(platform::Dialogs::Answer::Yes);
+        const qsizetype beforeDelete = logRows().size();
+        b->PopDel->trigger();
+        if (deletes) {
+            QCOMPARE(m.cards().rows.size(), 0);
+            QCOMPARE(logRows().last().change.column, u"（删除）"_s);
+        } else {
+            QCOMPARE(m.t.dialogs.messages(),
+                     QStringList{m.t.session.refusal(clinic::Action::DeleteCardWithDoses)});
+            QCOMPARE(m.cards().rows.size(), 1);
+            QCOMPARE(logRows().size(), beforeDelete);
+        }
+
+        // The settings page's column display.
+        m.t.dialogs.clear();
+        QTest::mouseClick(m.w->LabSel[2], Qt::LeftButton);
+        SettingsPage* s = m.w->settingsPage();
+        s->ListSjkP->item(2)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(s->CmdSjkP, Qt::LeftButton);
+        store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
+        const bool stored = !adjust.select(u"DBview"_s).rows.at(2).value(1).toBool();
+        QCOMPARE(stored, settings);
+        if (!settings) {
+            QCOMPARE(m.t.dialogs.messages(), QStringList{m.t.session.refusal(clinic::Action::Settings) +
+                                                         u"\r\n这项设置没有保存。"_s});
+        }
     }
 
     void holdsTheCardLock()

@@ -351,6 +351,8 @@ void BrowserPage::Command1_Click()
 
 void BrowserPage::CmdExport_Click()
 {
+    if (!allowed(m_context, clinic::Action::Export))
+        return;
     // A card added by hand belongs to the result only once it is stored.
     if (!storeNewRow())
         return;
@@ -572,6 +574,15 @@ bool BrowserPage::storeNewCard()
     store::Values values = browser::newCardValues(m_sjk.columns(), m_sjk.newTexts(), m_context.formats);
     if (m_rules.complete)
         values = m_rules.complete(values);
+    bool given = false;
+    for (const auto& [column, value] : values)
+        given = given || (column.startsWith(QStringLiteral("接种(")) && !value.isNull() && value.isValid());
+    for (const clinic::Action action : {clinic::Action::EditCards, clinic::Action::RecordDoses}) {
+        if ((action == clinic::Action::EditCards || given) && !m_context.session.may(action)) {
+            m_context.dialogs.message(m_context.session.refusal(action), Icon::Warning);
+            return false;
+        }
+    }
     if (m_rules.duplicate) {
         if (const std::optional<QString> question = m_rules.duplicate(values);
             question && !m_context.dialogs.ask(*question, Icon::Question, {}, platform::Dialogs::Answer::No))
@@ -663,6 +674,15 @@ void BrowserPage::PopDel_Click()
     const QVariant birth = values.value(columns.indexOf(store::cardColumn::kBirthDate));
     if (birth.toDate().isValid())
         who += QStringLiteral("，") + platform::Formats::longDate(birth.toDate()) + QStringLiteral("生");
+    // A card with given doses is the clinic's record of them: only some roles may delete it.
+    bool given = false;
+    for (int k = 1; k <= store::vaccineCount(int(columns.size())); ++k)
+        given = given || !browser::valueText(values.value(store::givenColumn(k))).isEmpty();
+    const clinic::Action action = given ? clinic::Action::DeleteCardWithDoses : clinic::Action::DeleteCard;
+    if (!m_context.session.may(action)) {
+        m_context.dialogs.message(m_context.session.refusal(action), Icon::Warning);
+        return;
+    }
     const QString question = QStringLiteral("确实要删除 %1 号 %2（%3）的记录吗？")
                                  .arg(field(u"编号"), name == u"No" ? QString() : name, who)
                                  .replace(QStringLiteral(" 号 （"), QStringLiteral(" 号（"));

@@ -512,6 +512,11 @@ QList<QDate> SchedulePage::recordedFor(const QList<schedule::ScheduleRow>& rows)
 
 void SchedulePage::Command2_Click()
 {
+    if (!m_context.session.may(clinic::Action::RecordDoses)) {
+        m_context.dialogs.message(m_context.session.refusal(clinic::Action::RecordDoses),
+                                  platform::Dialogs::Icon::Warning);
+        return;
+    }
     if (!platform::Formats::isNumber(TxtSR[4]->text())) {
         m_context.dialogs.message(
             QStringLiteral("您没有输入金卡号或您的金卡号有误！\r\n请正确输入金卡号后再填写接种日期！"));
@@ -630,6 +635,15 @@ bool SchedulePage::previewMatchesBoxes()
 
 void SchedulePage::CmdIn_Click()
 {
+    for (const clinic::Action action : {clinic::Action::EditCards, clinic::Action::RecordDoses}) {
+        const bool needed = action == clinic::Action::EditCards || !givenDoses().isEmpty();
+        if (needed && !m_context.session.may(action)) {
+            m_context.dialogs.message(m_context.session.refusal(action) +
+                                          QStringLiteral("卡片没有存入数据库。"),
+                                      platform::Dialogs::Icon::Warning);
+            return;
+        }
+    }
     // The card holds the schedule of the dates in the boxes, as the preview on screen shows it.
     if (!previewMatchesBoxes())
         return;
@@ -656,7 +670,7 @@ void SchedulePage::CmdIn_Click()
         const store::Values record =
             schedule::cardRecord(fields, m_birth, m_due, givenDoses(), m_sjk.columnNames());
         // One statement writes the card with every due and given date: a refused card leaves nothing behind.
-        m_sjk.database().append(store::kCardTable, record);
+        m_sjk.appendCard(record);
         const qlonglong saved = schedule::cardNumberValue(fields.number).toLongLong();
         clearGivenDates();
         // The card just saved is shown; the boxes keep the address and sex for the next child.

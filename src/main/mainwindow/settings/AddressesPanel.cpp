@@ -43,6 +43,7 @@ void AddressesPanel::load()
     if (m_start) {
         try {
             m_diZi = std::make_unique<store::RecordSource>(*m_start, kDiZi);
+            m_diZi->setAuditStamp([this] { return m_context.session.stamp(m_context.clock.now()); });
         } catch (const store::Error&) {
             // The list stays empty; ">>" and "<<" say why the address table cannot be used.
         }

@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "store/Audit.h"
 #include "store/Tables.h"
 #include "store/Trouble.h"
 #include "ui/Controls.h"
@@ -30,6 +31,13 @@ void Panel::refused(const store::Error& error) const
 
 bool Panel::available(store::Database* db, store::DbFile file) const
 {
+    // Every change of the settings page comes through here: the administrator's alone.
+    if (!m_context.session.may(clinic::Action::Settings)) {
+        m_context.dialogs.message(m_context.session.refusal(clinic::Action::Settings) +
+                                      QStringLiteral("\r\n这项设置没有保存。"),
+                                  platform::Dialogs::Icon::Warning);
+        return false;
+    }
     if (db)
         return true;
     m_context.dialogs.message(store::whyUnavailable(m_context.folder, file) +
@@ -55,13 +63,20 @@ void Panel::storeChecks(store::Database& db, const QList<QPair<QString, QListWid
         }
     }
     store::Database::Transaction transaction(db);
+    QList<store::Change> changes;
     for (const auto& [table, box] : lists) {
         const store::Rows rows = db.selectColumns(table, {kTheCheck});
         const QList<bool> checks = marks(box);
-        for (int i = 0; i < checks.size() && i < rows.rows.size(); ++i)
+        for (int i = 0; i < checks.size() && i < rows.rows.size(); ++i) {
+            if (rows.rows.at(i).value(0).toBool() != checks.at(i))
+                changes.append(store::Change{table, QStringLiteral("第%1行").arg(rows.rows.at(i).rowid),
+                                             kTheCheck, store::auditText(rows.rows.at(i).value(0).toBool()),
+                                             store::auditText(checks.at(i))});
             db.update(table, rows.rows.at(i).rowid, {{kTheCheck, checks.at(i)}});
+        }
     }
-    transaction.commit();
+    store::appendAudit(db, m_context.session.stamp(m_context.clock.now()), changes);
+    store::commitWrite(db, transaction);
 }
 
 void Panel::fillChecks(store::Database& db, QListWidget* list, const QString& table, const QString& what)

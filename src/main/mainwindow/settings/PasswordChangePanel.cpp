@@ -1,6 +1,7 @@
 #include "PasswordChangePanel.h"
 
-#include "store/Password.h"
+#include "store/Accounts.h"
+#include "store/Database.h"
 #include "ui/Look.h"
 
 #include <QLabel>
@@ -23,16 +24,23 @@ PasswordChangePanel::PasswordChangePanel(const AppContext& context, store::Datab
 
 void PasswordChangePanel::CmdReSN_Click()
 {
-    if (!available(m_start, store::DbFile::Start))
+    // Every account changes its own password, whatever its role: no rights check here.
+    if (!m_start) {
+        m_context.dialogs.message(store::whyUnavailable(m_context.folder, store::DbFile::Start) +
+                                      QStringLiteral("\r\n这项设置没有保存。"),
+                                  platform::Dialogs::Icon::Warning);
         return;
+    }
     platform::Dialogs& dialogs = m_context.dialogs;
+    const QString login = m_context.session.login;
     // A cancelled box cancels the whole change: the stored password stays as it is.
     const std::optional<QString> old =
         dialogs.input(QStringLiteral("请输入旧密码！"), QStringLiteral("旧密码输入"), {}, true);
     if (!old)
         return;
     try {
-        if (!store::checkPassword(*m_start, *old)) {
+        store::ensureAccounts(*m_start, m_context.clock.now());
+        if (!store::accountPasswordMatches(*m_start, login, *old)) {
             dialogs.message(QStringLiteral("密码错误，您无权修改密码！"));
             return;
         }
@@ -49,7 +57,8 @@ void PasswordChangePanel::CmdReSN_Click()
             dialogs.message(QStringLiteral("两次密码输入不相同，密码修改失败，再试一次！"));
             return;
         }
-        store::setPassword(*m_start, *first);
+        store::setAccountPassword(*m_start, m_context.session.stamp(m_context.clock.now()), login, *first,
+                                  false);
     } catch (const store::Error& e) {
         refused(e);
         return;

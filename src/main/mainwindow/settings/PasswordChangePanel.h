@@ -1,5 +1,6 @@
 #pragma once
-// 修改密码: the password change, the old password asked first, the new one twice.
+// 修改密码: the password change of the account that logged in, the old password asked first, the
+// new one twice.
 
 #include "Panel.h"
 

@@ -1,6 +1,7 @@
 #include "PrintPanel.h"
 
 #include "print/Paper.h"
+#include "store/Audit.h"
 #include "store/Tables.h"
 #include "ui/Look.h"
 
@@ -24,6 +25,7 @@ struct PrintPanel::Bound
     /// What is wrong with the text, said when it is typed rather than when the page is printed;
     /// empty when it may be stored.
     std::function<QString()> problem;
+    std::function<store::AuditStamp()> stamp;
     QString stored;
     /// The text last refused: an editable box says Return twice (edited, then chosen), and a
     /// refusal is said once.
@@ -88,6 +90,7 @@ PrintPanel::Bound* PrintPanel::bind(store::Database* db, const QString& table, c
     bound->table = table;
     bound->column = column;
     bound->text = std::move(text);
+    bound->stamp = [this] { return m_context.session.stamp(m_context.clock.now()); };
     bound->stored = bound->text().value_or(QString());
     m_bound.push_back(std::move(bound));
     return m_bound.back().get();
@@ -168,12 +171,14 @@ void PrintPanel::Bound::write()
         if (const QString why = problem(); !why.isEmpty())
             throw store::Error(store::Error::CheckFailed, why);
     }
-    db->updateFirst(table, {{column, *now}});
+    store::updateFirstLogged(*db, stamp(), table, {{column, *now}});
     stored = *now;
 }
 
 void PrintPanel::writeBound(Bound& bound)
 {
+    if (!m_context.session.may(clinic::Action::Settings))
+        return; // the boxes are read-only for this account; nothing is written
     try {
         bound.write();
         bound.refused.reset();
@@ -188,6 +193,8 @@ void PrintPanel::writeBound(Bound& bound)
 
 void PrintPanel::storeBoundSettings()
 {
+    if (!m_context.session.may(clinic::Action::Settings))
+        return;
     std::optional<store::Error> first;
     for (const auto& bound : m_bound) {
         try {

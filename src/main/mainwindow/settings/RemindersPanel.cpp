@@ -63,6 +63,7 @@ void RemindersPanel::load()
     if (m_adjust) {
         try {
             m_tell = std::make_unique<store::RecordSource>(*m_adjust, store::table::kReminders);
+            m_tell->setAuditStamp([this] { return m_context.session.stamp(m_context.clock.now()); });
         } catch (const store::Error& e) {
             refused(e);
         }

@@ -1,5 +1,7 @@
 #include "SettingsPage.h"
 
+#include "AccountsPanel.h"
+
 #include "AddressesPanel.h"
 #include "BackupPanel.h"
 #include "ColumnsPanel.h"
@@ -32,6 +34,7 @@ SettingsPage::SettingsPage(const AppContext& context, store::Database* start, st
     m_password = new settings::PasswordChangePanel(context, start, this);
     m_backup = new settings::BackupPanel(context, adjust, this);
     m_interfaceSize = new settings::InterfaceSizePanel(context, adjust, this);
+    m_accounts = new settings::AccountsPanel(context, start, this);
     connect(m_addresses, &settings::AddressesPanel::addressesChanged, this, &SettingsPage::addressesChanged);
 
     Cmbtelly = m_reminders->Cmbtelly;

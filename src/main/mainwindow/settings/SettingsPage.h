@@ -2,7 +2,8 @@
 // The settings page (the main window's third page). It owns its panels, each a block of the page:
 // the reminders the login shows, the clinic's vaccination days, the address list, the order of
 // the input methods, the grid's columns, the page setup of the grid print and the print size, the
-// password change, the folder for the daily copies and the size of the windows. The main window
+// password change, the folder for the daily copies, the size of the windows, and the
+// administrator's accounts and audit trail. The main window
 // reads the settings through the typed accessors; the controls stay reachable by their names.
 
 #include "AppContext.h"
@@ -19,6 +20,7 @@ class QListWidget;
 class QPushButton;
 
 namespace settings {
+class AccountsPanel;
 class AddressesPanel;
 class BackupPanel;
 class ColumnsPanel;
@@ -49,6 +51,7 @@ public:
     settings::PasswordChangePanel* password() const { return m_password; }
     settings::BackupPanel* backup() const { return m_backup; }
     settings::InterfaceSizePanel* interfaceSize() const { return m_interfaceSize; }
+    settings::AccountsPanel* accounts() const { return m_accounts; }
 
     // The settings as the page shows them now, saved or not.
     schedule::ClinicDays clinicDays() const;
@@ -135,4 +138,5 @@ private:
     settings::PasswordChangePanel* m_password;
     settings::BackupPanel* m_backup;
     settings::InterfaceSizePanel* m_interfaceSize;
+    settings::AccountsPanel* m_accounts;
 };

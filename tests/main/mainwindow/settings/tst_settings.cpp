@@ -9,11 +9,13 @@
 #include "login/frmLogin.h"
 #include "mainwindow/FrmGen.h"
 #include "schedule/SchedulePage.h"
+#include "settings/AccountsPanel.h"
 #include "settings/InputMethodsPanel.h"
 #include "settings/Reminders.h"
 #include "settings/SettingsPage.h"
 
 #include "print/Paper.h"
+#include "store/Accounts.h"
 #include "store/Backup.h"
 #include "store/Database.h"
 #include "store/Password.h"
@@ -21,6 +23,7 @@
 #include "store/Tables.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -28,6 +31,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -133,7 +137,10 @@ struct Main
     bool passwordIs(const QString& plain) const
     {
         store::Database start(t.app.folder(), store::DbFile::Start);
-        return store::checkPassword(start, plain);
+        // The password the clinic logs in with: admin's, which the first login takes over from the
+        // shared one of an older file.
+        store::ensureAccounts(start, t.clock.now());
+        return store::accountPasswordMatches(start, QStringLiteral("admin"), plain);
     }
 };
 
@@ -930,6 +937,72 @@ private slots:
         QVERIFY(m.t.dialogs.shown().isEmpty());
     }
 
+    // 账户管理 and 操作记录 are the administrator's: another role is told so and nothing opens.
+    void accountsAndLogRefusedToOtherRoles()
+    {
+        Main m;
+        m.t.session = clinic::Session{u"wangli"_s, u"王丽"_s, clinic::Role::Vaccinator};
+        QVERIFY(m.open());
+        m.showSettings();
+        QTest::mouseClick(m.s->accounts()->CmdAccounts, Qt::LeftButton);
+        QTest::mouseClick(m.s->accounts()->CmdAudit, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), (QStringList{m.t.session.refusal(clinic::Action::Accounts),
+                                                      m.t.session.refusal(clinic::Action::AuditLog)}));
+        QVERIFY(!m.w->findChild<settings::AccountsWindow*>());
+        QVERIFY(!m.w->findChild<settings::AuditWindow*>());
+    }
+
+    // The administrator makes a clerk's account, which must choose its own password at its first
+    // login; the log window shows who made it, with the filters, and never the password.
+    void administratorMakesAnAccountAndReadsTheLog()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.showSettings();
+        QTest::mouseClick(m.s->accounts()->CmdAccounts, Qt::LeftButton);
+        auto* accounts = m.w->findChild<settings::AccountsWindow*>();
+        QVERIFY(accounts);
+        QCOMPARE(accounts->GridAccounts->rowCount(), 1); // admin, made from the shared password
+        for (const QString& typed : {u"wangli"_s, u"王丽"_s, u"院长"_s})
+            m.t.dialogs.typeNext(typed);
+        QTest::mouseClick(accounts->CmdNew, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"没有“院长”这个角色，请输入 管理员、登记、接种、统计 之一。"_s);
+        QCOMPARE(accounts->GridAccounts->rowCount(), 1);
+        for (const QString& typed : {u"wangli"_s, u"王丽"_s, u"登记"_s, u"Pw-1234"_s, u"Pw-1234"_s})
+            m.t.dialogs.typeNext(typed);
+        QTest::mouseClick(accounts->CmdNew, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"账户“wangli”已建立。第一次登录时要设置自己的密码。"_s);
+        QCOMPARE(accounts->GridAccounts->rowCount(), 2);
+        QCOMPARE(accounts->GridAccounts->item(1, 2)->text(), u"登记"_s);
+        {
+            store::Database start(m.t.app.folder(), store::DbFile::Start);
+            const store::LoginResult r = store::login(start, u"wangli"_s, u"Pw-1234"_s, m.t.clock.now());
+            QCOMPARE(r.outcome, store::LoginResult::Outcome::Accepted);
+            QVERIFY(r.account.mustChange);
+        }
+
+        QTest::mouseClick(m.s->accounts()->CmdAudit, Qt::LeftButton);
+        auto* log = m.w->findChild<settings::AuditWindow*>();
+        QVERIFY(log);
+        log->TxtWho->setText(u"admin"_s);
+        QTest::mouseClick(log->CmdFind, Qt::LeftButton);
+        bool made = false;
+        for (int r = 0; r < log->GridLog->rowCount(); ++r) {
+            QCOMPARE(log->GridLog->item(r, 1)->text(), u"admin"_s);
+            made = made || (log->GridLog->item(r, 4)->text() == u"wangli"_s &&
+                            log->GridLog->item(r, 5)->text() == u"（新建）"_s);
+            for (int c = 0; c < log->GridLog->columnCount(); ++c) {
+                QVERIFY(!log->GridLog->item(r, c)->text().contains(u"Pw-1234"_s));
+                QVERIFY(!log->GridLog->item(r, c)->text().contains(u"$argon2"_s));
+            }
+        }
+        QVERIFY(made);
+        log->DTPickerFrom->setDate(m.t.clock.today().addDays(1));
+        log->DTPickerTo->setDate(m.t.clock.today().addDays(1));
+        QTest::mouseClick(log->CmdFind, Qt::LeftButton);
+        QCOMPARE(log->GridLog->rowCount(), 0);
+    }
+
     void newPasswordAtTheNextLogin()
     {
         Main m;
@@ -946,6 +1019,7 @@ private slots:
         login.show();
         QTest::mouseClick(login.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, 0);
+        login.txtUser->setText(u"admin"_s);
         login.txtPassword->setText(u"新密码"_s);
         QTest::mouseClick(login.cmdOK, Qt::LeftButton);
         QCOMPARE(opened, 1);
