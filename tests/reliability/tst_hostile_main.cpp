@@ -528,23 +528,39 @@ private slots:
         QTest::mouseClick(m.w->LabSel[2], Qt::LeftButton);
         SettingsPage* s = m.s;
 
-        // Each margin and the print size are written when the clerk leaves the box.
+        // Each margin and the print size are written when the clerk leaves the box; a margin no
+        // page could use is refused there, naming its box, and what was stored stays.
+        const bool usable = value.trimmed().isEmpty() || value == u"2.5"_s;
         const struct
         {
             QLineEdit* box;
             store::DbFile file;
             const char* table;
             int column;
-        } bound[] = {{s->TxtTop, store::DbFile::Adjust, "printdo", 2},
-                     {s->TxtDown, store::DbFile::Adjust, "printdo", 3},
-                     {s->TxtLeft, store::DbFile::Adjust, "printdo", 4},
-                     {s->TxtRight, store::DbFile::Adjust, "printdo", 5},
-                     {s->ComboSize->lineEdit(), store::DbFile::Start, "PrintSize", 0}};
+            const char* caption; // empty: no margin
+        } bound[] = {{s->TxtTop, store::DbFile::Adjust, "printdo", 2, "上边距(mm)"},
+                     {s->TxtDown, store::DbFile::Adjust, "printdo", 3, "下边距(mm)"},
+                     {s->TxtLeft, store::DbFile::Adjust, "printdo", 4, "左边距(mm)"},
+                     {s->TxtRight, store::DbFile::Adjust, "printdo", 5, "右边距(mm)"},
+                     {s->ComboSize->lineEdit(), store::DbFile::Start, "PrintSize", 0, ""}};
         for (const auto& b : bound) {
+            const QString before = store::Database(m.t.app.folder(), b.file)
+                                       .first(QString::fromLatin1(b.table))
+                                       .value(b.column)
+                                       .toString();
             b.box->setFocus();
             paste(b.box, value);
             m.t.dialogs.clear();
             QTest::keyClick(b.box, Qt::Key_Return);
+            if (*b.caption && !usable) {
+                QVERIFY2(m.t.dialogs.messages().size() == 1 &&
+                             m.t.dialogs.lastMessage().contains(QString::fromUtf8(b.caption)),
+                         qPrintable(m.t.dialogs.messages().join(u" | "_s)));
+                store::Database db(m.t.app.folder(), b.file);
+                QCOMPARE(db.first(QString::fromLatin1(b.table)).value(b.column).toString(), before);
+                QCOMPARE(b.box->text(), before);
+                continue;
+            }
             if (testsupport::AppFixture::onServer() && b.box->text().contains(QChar(0))) {
                 // The server keeps no null character: refused, naming the box's column.
                 QVERIFY2(m.t.dialogs.messages().size() == 1,
@@ -558,20 +574,15 @@ private slots:
             QCOMPARE(db.first(QString::fromLatin1(b.table)).value(b.column).toString(), b.box->text());
         }
 
-        // The grid print takes an empty margin as 0 and refuses, naming the box, one that is no
-        // number, negative or wider than the sheet; nothing is printed then. The schedule print
-        // reads the size as a number.
+        // The grid print takes an empty margin as 0 and prints with the margins stored, the
+        // refused ones never among them. The schedule print reads the size as a number.
         QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
         m.t.dialogs.clear();
         m.t.dialogs.answerNext(Dialogs::Answer::Yes);
         m.t.dialogs.answerNext(Dialogs::Answer::Yes);
         m.t.dialogs.typeNext(u"标题"_s);
         m.b->popPrint->trigger();
-        const bool usable = value.trimmed().isEmpty() || value == u"2.5"_s;
-        QCOMPARE(m.t.preview.previewCount(), usable ? 1 : 0);
-        if (!usable)
-            QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"上边距(mm)"_s),
-                     qPrintable(m.t.dialogs.lastMessage()));
+        QCOMPARE(m.t.preview.previewCount(), 1);
 
         QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
         m.preview(QStringLiteral("04-3-1"));

@@ -1,6 +1,7 @@
 #include "AccountsPanel.h"
 
 #include "store/Accounts.h"
+#include "store/Trouble.h"
 #include "ui/Look.h"
 
 #include <QDateEdit>

@@ -2,6 +2,7 @@
 
 #include "store/Accounts.h"
 #include "store/Database.h"
+#include "store/Trouble.h"
 #include "ui/Look.h"
 
 #include <QLabel>

@@ -25,6 +25,9 @@ struct PrintPanel::Bound
     /// What is wrong with the text, said when it is typed rather than when the page is printed;
     /// empty when it may be stored.
     std::function<QString()> problem;
+    /// Puts the stored text back into a box whose text was refused (a margin): what the box shows
+    /// is then what prints.
+    std::function<void()> revert;
     std::function<store::AuditStamp()> stamp;
     QString stored;
     /// The text last refused: an editable box says Return twice (edited, then chosen), and a
@@ -129,18 +132,25 @@ void PrintPanel::loadBound(store::Database* start, store::Database* adjust)
             writeOn(box, &QComboBox::activated, bound);
         }
         QLineEdit* const margins[4] = {TxtTop, TxtDown, TxtLeft, TxtRight};
+        const auto margin = std::make_shared<std::array<Bound*, 4>>();
         const char* const marginColumns[4] = {"TheTop", "TheDown", "TheLeft", "TheRight"};
         for (int i = 0; i < 4; ++i) {
             QLineEdit* box = margins[i];
             box->setText(printdo.value(2 + i).toString());
             Bound* bound = bind(adjust, printdoTable, QString::fromLatin1(marginColumns[i]),
                                 [box] { return std::optional<QString>(box->text()); });
-            bound->problem = [this] {
-                return browser::marginProblem({Combpsize->currentText(), Combpfanx->currentText(),
-                                               TxtTop->text(), TxtDown->text(), TxtLeft->text(),
-                                               TxtRight->text()},
+            (*margin)[i] = bound;
+            // This box's text against the margins stored for the others: a box still holding a
+            // refused text never makes its neighbours refused too.
+            bound->problem = [this, margin, i] {
+                QString texts[4];
+                for (int j = 0; j < 4; ++j)
+                    texts[j] = j == i ? (*margin)[j]->text().value_or(QString()) : (*margin)[j]->stored;
+                return browser::marginProblem({Combpsize->currentText(), Combpfanx->currentText(), texts[0],
+                                               texts[1], texts[2], texts[3]},
                                               QStringLiteral("请改正。"));
             };
+            bound->revert = [box, bound] { box->setText(bound->stored); };
             writeOn(box, &QLineEdit::editingFinished, bound);
         }
     }
@@ -188,6 +198,8 @@ void PrintPanel::writeBound(Bound& bound)
             return;
         bound.refused = text;
         refused(e);
+        if (bound.revert)
+            bound.revert();
     }
 }
 

@@ -659,8 +659,8 @@ private slots:
         QCOMPARE(m.printSize(), u"12"_s);
     }
 
-    // A margin that no page could use is refused as it is typed, naming the box, and is not
-    // stored; the print would otherwise find it only when the clerk prints.
+    // A margin that no page could use is refused as it is typed, naming the box, and the box
+    // shows the stored margin again; the print would otherwise find it only when the clerk prints.
     void marginRefusedWhenTyped_data()
     {
         QTest::addColumn<QString>("typed");
@@ -686,6 +686,7 @@ private slots:
         s->TxtDown->setFocus();
         QCOMPARE(m.t.dialogs.messages(), QStringList{message});
         QCOMPARE(m.printdo().value(2).toString(), before);
+        QCOMPARE(s->TxtTop->text(), before); // the box shows what prints
         // Corrected, it is stored.
         s->TxtTop->setFocus();
         s->TxtTop->selectAll();
