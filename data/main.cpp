@@ -4,6 +4,7 @@
 // pelv-data --to-server SERVER_INI FOLDER: copies the four files of FOLDER onto the PostgreSQL
 // server that SERVER_INI names, refusing when the server holds cards already, and compares the
 // rows of every table and every vaccine's due and given counts before and after.
+// pelv-data --upgrade-server SERVER_INI: adds the tables of this version to a clinic moved earlier.
 
 #include "Shipped.h"
 
@@ -15,6 +16,7 @@
 #include "store/Server.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,6 +108,33 @@ int toServer(const QString& ini, const QString& dir, const QString& deskRole, QT
     return 0;
 }
 
+/// Brings a clinic moved onto the server by an earlier version up to this one; run with a
+/// server.ini that names the owner of its schemas.
+int upgradeServer(const QString& ini, const QString& deskRole, QTextStream& out, QTextStream& err)
+{
+    QString problem;
+    if (!store::readServerIni(ini, &problem)) {
+        err << (problem.isEmpty() ? QStringLiteral("找不到连接文件：%1").arg(ini) : problem) << "\n";
+        return 2;
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QFile::copy(ini, QDir(folder.path()).filePath(store::kServerIni))) {
+        err << QStringLiteral("无法建立临时文件夹来连接服务器。") << "\n";
+        return 1;
+    }
+    try {
+        store::upgradeServerClinic(store::AppFolder(folder.path()), deskRole, QDateTime::currentDateTime());
+    } catch (const store::Error& e) {
+        err << e.description() << "\n";
+        return 1;
+    }
+    out << QStringLiteral("服务器上的诊所数据已有账户表和操作记录表%1。")
+               .arg(deskRole.isEmpty() ? QString()
+                                       : QStringLiteral("，角色 %1 已获得所需的权限").arg(deskRole))
+        << "\n";
+    return 0;
+}
+
 } // namespace
 
 namespace {
@@ -117,6 +146,8 @@ const char kUsage[] =
     "  pelv-data --to-server server.ini 文件夹 [--desk-role 角色]\n"
     "                                      把文件夹中诊所的四个文件复制到 server.ini 指定的服务器上；\n"
     "                                      --desk-role 给各台电脑用的角色只读写数据行的权限\n"
+    "  pelv-data --upgrade-server server.ini [--desk-role 角色]\n"
+    "                                      为较早移到服务器上的诊所加上账户表和操作记录表（用所有者的角色）\n"
     "  -h, --help                          显示这段说明\n";
 
 } // namespace
@@ -141,6 +172,11 @@ int main(int argc, char** argv)
     if (args.size() == 6 && args.at(1) == QStringLiteral("--to-server") &&
         args.at(4) == QStringLiteral("--desk-role"))
         return toServer(args.at(2), args.at(3), args.at(5), out, err);
+    if (args.size() == 3 && args.at(1) == QStringLiteral("--upgrade-server"))
+        return upgradeServer(args.at(2), {}, out, err);
+    if (args.size() == 5 && args.at(1) == QStringLiteral("--upgrade-server") &&
+        args.at(3) == QStringLiteral("--desk-role"))
+        return upgradeServer(args.at(2), args.at(4), out, err);
     if (args.size() == 3 && args.at(1) == QStringLiteral("--folder"))
         args.removeAt(1);
     if (args.size() == 2 && args.at(1).startsWith(QStringLiteral("--folder=")))

@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include "Accounts.h"
 #include "Audit.h"
 
 #include "AppFolder.h"
@@ -371,6 +372,63 @@ qint64 copyTable(Database& source, const TableDef& table, QSqlDatabase& target, 
 
 } // namespace
 
+namespace {
+
+/// Gives the desks' role what the programs need of every schema: rows to read and write, and the
+/// audit trail only to read and append to.
+void grantDeskRole(QSqlQuery& q, const ServerConfig& server, const QString& deskRole)
+{
+    const QString what = server.displayName();
+    const QString role = quoteIdent(deskRole);
+    exec(q, QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(quoteIdent(server.database), role),
+         what);
+    for (DbFile file : kDbFiles) {
+        const QString schema = schemaOf(file);
+        exec(q, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, role), what);
+        exec(q,
+             QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2")
+                 .arg(schema, role),
+             what);
+        exec(q, QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, role),
+             what);
+        // The audit trail is appended to, never changed: the desks may not rewrite it.
+        if (!q.prepare(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = ? AND tablename = ?")))
+            throw serverError(q.lastError(), what);
+        q.bindValue(0, schema);
+        q.bindValue(1, table::kAudit);
+        if (!q.exec())
+            throw serverError(q.lastError(), what);
+        if (q.next()) {
+            q.finish();
+            exec(q,
+                 QStringLiteral("REVOKE UPDATE, DELETE ON %1.%2 FROM %3")
+                     .arg(schema, quoteIdent(table::kAudit), role),
+                 what);
+        }
+    }
+}
+
+} // namespace
+
+void upgradeServerClinic(const AppFolder& folder, const QString& deskRole, const QDateTime& now)
+{
+    if (!folder.onServer() || !folder.server())
+        throw Error(Error::CantOpen, folder.serverProblem());
+    {
+        Database start(folder, DbFile::Start);
+        ensureAccounts(start, now);
+    }
+    for (DbFile file : kDbFiles) {
+        Database db(folder, file);
+        ensureAuditTable(db);
+    }
+    if (!deskRole.isEmpty()) {
+        ServerConnection connection(*folder.server());
+        QSqlQuery q(connection.db());
+        grantDeskRole(q, *folder.server(), deskRole);
+    }
+}
+
 QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to, const QString& deskRole)
 {
     ServerConnection connection(to);
@@ -427,23 +485,8 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
                     exec(q, sql, what);
             }
         }
-        if (!deskRole.isEmpty()) {
-            const QString role = quoteIdent(deskRole);
-            exec(q, QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(quoteIdent(to.database), role),
-                 what);
-            for (DbFile file : kDbFiles) {
-                const QString schema = schemaOf(file);
-                exec(q, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, role), what);
-                exec(q,
-                     QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2")
-                         .arg(schema, role),
-                     what);
-                exec(q,
-                     QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2")
-                         .arg(schema, role),
-                     what);
-            }
-        }
+        if (!deskRole.isEmpty())
+            grantDeskRole(q, to, deskRole);
         if (!db.commit())
             throw serverError(db.lastError(), what);
     } catch (...) {

@@ -115,6 +115,12 @@ struct CopiedRows
 QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& to,
                                      const QString& deskRole = {});
 
+/// Brings a clinic moved onto the server by an earlier version up to this one, as the owner of its
+/// schemas: the accounts table (the shared password becoming the account admin's), the audit
+/// trail in every schema and, with `deskRole`, that role's rights on them, the trail only to read
+/// and append to. Safe to run again. Throws Error.
+void upgradeServerClinic(const AppFolder& folder, const QString& deskRole, const QDateTime& now);
+
 /// Replaces the server's card table with an empty one for these vaccines in one transaction: the
 /// old table is renamed 儿童建卡数据库_old_YYYYMMDDHHMM with every card in it, and the new one is
 /// made and checked; a failure at any step leaves the old table in use. Returns the old table's

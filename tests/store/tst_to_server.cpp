@@ -5,6 +5,8 @@
 #include "AppFixture.h"
 #include "ToolRun.h"
 
+#include "store/Accounts.h"
+#include "store/Audit.h"
 #include "store/CardFile.h"
 #include "store/Cards.h"
 #include "store/Database.h"
@@ -167,6 +169,60 @@ private slots:
                      qPrintable(e.description()));
             QVERIFY(!e.description().contains(u"permission denied"_s));
         }
+    }
+
+    // A clinic moved before accounts and the audit trail existed: its desks cannot make the new
+    // tables, so the owner adds them once, and the desks then write cards with their log rows and
+    // cannot rewrite the log.
+    void anEarlierMoveIsUpgradedByTheOwner()
+    {
+        testsupport::AppFixture clinic(testsupport::AppFixture::Engine::Files);
+        addCards(clinic.folder());
+        const store::ServerConfig server = testsupport::AppFixture::emptyServerDatabase();
+        const QString role = u"desk_%1"_s.arg(QDateTime::currentMSecsSinceEpoch());
+        QTemporaryDir ownerFolder;
+        testsupport::writeServerIni(ownerFolder.path(), server);
+        const QString ini = QDir(ownerFolder.path()).filePath(store::kServerIni);
+        {
+            store::ServerConnection owner(server);
+            QSqlQuery q(owner.db());
+            QVERIFY(q.exec(u"CREATE ROLE %1 LOGIN"_s.arg(role)));
+        }
+        const testsupport::ToolRun moved =
+            pelvData({u"--to-server"_s, ini, clinic.dir(), u"--desk-role"_s, role});
+        QVERIFY2(moved.exit == 0, qPrintable(moved.errText()));
+        {
+            // As an earlier version left it.
+            store::ServerConnection owner(server);
+            QSqlQuery q(owner.db());
+            QVERIFY(q.exec(u"DROP TABLE start.\"账户\""_s));
+            for (const char* schema : {"start", "adjust", "newcards", "baobiao"})
+                q.exec(u"DROP TABLE IF EXISTS %1.\"审计日志\""_s.arg(QString::fromLatin1(schema)));
+        }
+
+        const testsupport::ToolRun upgraded = pelvData({u"--upgrade-server"_s, ini, u"--desk-role"_s, role});
+        QVERIFY2(upgraded.exit == 0, qPrintable(upgraded.errText()));
+        // Again: nothing to add, nothing lost.
+        QCOMPARE(pelvData({u"--upgrade-server"_s, ini, u"--desk-role"_s, role}).exit, 0);
+
+        store::ServerConfig asDesk = server;
+        asDesk.user = role;
+        QTemporaryDir desk;
+        testsupport::writeServerIni(desk.path(), asDesk);
+        const store::AppFolder deskFolder(desk.path());
+        {
+            store::Database start(deskFolder, store::DbFile::Start);
+            QVERIFY(store::findAccount(start, store::kFirstAdmin).has_value());
+        }
+        store::Database cards(deskFolder, store::DbFile::New);
+        const store::AuditStamp stamp{u"admin"_s, QDateTime::currentDateTime()};
+        store::appendLogged(cards, stamp, store::kCardTable, {{u"金卡号"_s, 31}, {u"编号"_s, 31}});
+        QCOMPARE(cards.count(store::kCardTable), 31);
+        QVERIFY(cards.count(store::kAuditTable) >= 1);
+        store::ServerConnection connection(asDesk);
+        QSqlQuery q(connection.db());
+        QVERIFY(!q.exec(u"DELETE FROM newcards.\"审计日志\""_s));
+        QVERIFY(!q.exec(u"UPDATE newcards.\"审计日志\" SET \"新值\" = 'x'"_s));
     }
 
     void aNulInACardNamesTheCardAndMovesNothing()
