@@ -46,9 +46,9 @@ AccountsPanel::AccountsPanel(const AppContext& context, store::Database* start, 
     : Panel(context, page), m_start(start)
 {
     CmdAccounts =
-        button(page, QStringLiteral("CmdAccounts"), QStringLiteral("账户管理"), twips(7020, 7560, 975, 495));
+        button(page, QStringLiteral("CmdAccounts"), QStringLiteral("账户管理"), twips(120, 5190, 975, 495));
     CmdAudit =
-        button(page, QStringLiteral("CmdAudit"), QStringLiteral("操作记录"), twips(8040, 7560, 975, 495));
+        button(page, QStringLiteral("CmdAudit"), QStringLiteral("操作记录"), twips(1215, 5190, 975, 495));
     connect(CmdAccounts, &QPushButton::clicked, this, &AccountsPanel::CmdAccounts_Click);
     connect(CmdAudit, &QPushButton::clicked, this, &AccountsPanel::CmdAudit_Click);
 }
