@@ -149,6 +149,22 @@ void updateFirstLogged(Database& db, const AuditStamp& stamp, const QString& tab
     commitWrite(db, tx);
 }
 
+void writeSettingsRow(Database& db, const AuditStamp& stamp, const QString& table, const Values& values)
+{
+    const Row first = db.first(table);
+    QList<Change> changes;
+    if (first.isNull()) {
+        db.append(table, values);
+        for (const auto& [column, value] : values)
+            changes.append(Change{table, QStringLiteral("设置"), column, {}, auditText(value)});
+    } else {
+        changes = updateChanges(db, table, first.rowid, values, QStringLiteral("设置"));
+        db.updateFirst(table, values);
+    }
+    if (!stamp.who.isEmpty())
+        appendAudit(db, stamp, changes);
+}
+
 void removeLogged(Database& db, const AuditStamp& stamp, const QString& table, qint64 rowid)
 {
     Database::Transaction tx(db, Database::Transaction::Scope::OneRow);

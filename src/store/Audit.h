@@ -75,6 +75,9 @@ void updateLogged(Database& db, const AuditStamp& stamp, const QString& table, q
                   const Values& values);
 void updateFirstLogged(Database& db, const AuditStamp& stamp, const QString& table, const Values& values);
 void removeLogged(Database& db, const AuditStamp& stamp, const QString& table, qint64 rowid);
+/// Writes a settings row (its first row, appended when the table has none) inside the caller's
+/// transaction, with its log rows when `stamp` names someone.
+void writeSettingsRow(Database& db, const AuditStamp& stamp, const QString& table, const Values& values);
 /// The log rows of an update, read from the row as it stands: for a caller that holds its own
 /// transaction, before it writes.
 QList<Change> updateChanges(Database& db, const QString& table, qint64 rowid, const Values& values,

@@ -298,17 +298,13 @@ QString chosenBackupFolder(const AppFolder& folder)
     return db.text(sql).trimmed();
 }
 
-void setChosenBackupFolder(Database& adjust, const QString& dir)
+void setChosenBackupFolder(Database& adjust, const QString& dir, const AuditStamp& stamp)
 {
     Database::Transaction transaction(adjust);
     if (!adjust.hasTable(kSettingTable))
         adjust.createTable(tableDef(DbFile::Adjust, kSettingTable));
-    const Values values{{kSettingColumn, dir}};
-    if (adjust.first(kSettingTable).isNull())
-        adjust.append(kSettingTable, values);
-    else
-        adjust.updateFirst(kSettingTable, values);
-    transaction.commit();
+    writeSettingsRow(adjust, stamp, kSettingTable, {{kSettingColumn, dir}});
+    commitWrite(adjust, transaction);
 }
 
 QString backupRoot(const AppFolder& folder)

@@ -6,6 +6,7 @@
 // copies and the first copy of each of the last 24 months.
 
 #include "AppFolder.h"
+#include "Audit.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,7 +25,7 @@ QString chosenBackupFolder(const AppFolder& folder);
 
 /// Keeps `dir` as the folder for the copies; empty goes back to the data folder. An Adjust.mdb
 /// made before this setting existed gets its table here. Throws store::Error.
-void setChosenBackupFolder(Database& adjust, const QString& dir);
+void setChosenBackupFolder(Database& adjust, const QString& dir, const AuditStamp& stamp = {});
 
 /// Where the copies go: "备份" of the chosen folder, else "备份" of the data folder.
 QString backupRoot(const AppFolder& folder);

@@ -1,5 +1,6 @@
 #include "Tables.h"
 
+#include "Audit.h"
 #include "Error.h"
 #include "Schema.h"
 #include "Vocabulary.h"
@@ -60,19 +61,15 @@ int interfaceSize(const AppFolder& folder)
     }
 }
 
-void setInterfaceSize(Database& adjust, int percent)
+void setInterfaceSize(Database& adjust, int percent, const AuditStamp& stamp)
 {
     if (!interfaceSizes().contains(percent))
         throw Error(Error::Generic, QStringLiteral("界面大小只能是 100%、125%、150% 或 200%。"));
     Database::Transaction tx(adjust);
     if (!adjust.hasTable(kSizeTable))
         adjust.createTable(tableDef(DbFile::Adjust, kSizeTable));
-    const Values values{{kSizeColumn, QString::number(percent)}};
-    if (adjust.first(kSizeTable).isNull())
-        adjust.append(kSizeTable, values);
-    else
-        adjust.updateFirst(kSizeTable, values);
-    tx.commit();
+    writeSettingsRow(adjust, stamp, kSizeTable, {{kSizeColumn, QString::number(percent)}});
+    commitWrite(adjust, tx);
 }
 
 } // namespace store

@@ -2,6 +2,7 @@
 // Small reads and repairs that several windows share: the schedule's names, the card table's
 // columns, and keeping DBview in step with the card table.
 
+#include "Audit.h"
 #include "Database.h"
 
 namespace store {
@@ -24,6 +25,6 @@ int interfaceSize(Database& adjust);
 int interfaceSize(const AppFolder& folder);
 /// Keeps a size of interfaceSizes() (any other is refused with Error), adding the table or its
 /// row to a file made before it. Throws Error.
-void setInterfaceSize(Database& adjust, int percent);
+void setInterfaceSize(Database& adjust, int percent, const AuditStamp& stamp = {});
 
 } // namespace store

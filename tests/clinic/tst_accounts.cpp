@@ -7,10 +7,12 @@
 #include "clinic/Rights.h"
 #include "store/Accounts.h"
 #include "store/Audit.h"
+#include "store/Backup.h"
 #include "store/CardSource.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Statements.h"
+#include "store/Tables.h"
 #include "store/Vocabulary.h"
 
 #include <QTest>
@@ -238,6 +240,30 @@ private slots:
         AuditFilter later;
         later.from = kMorning.addSecs(1);
         QVERIFY(readClinicAudit(app.folder(), later).isEmpty());
+    }
+
+    // The window size and the backup folder are settings too: each change names who made it, old
+    // and new, in the same file.
+    void settingsRowsAreLogged()
+    {
+        testsupport::AppFixture app;
+        {
+            Database adjust(app.folder(), DbFile::Adjust);
+            setInterfaceSize(adjust, 150, {kFirstAdmin, kMorning});
+            setInterfaceSize(adjust, 125, {kFirstAdmin, kMorning});
+            setChosenBackupFolder(adjust, QStringLiteral("/media/usb/备份"), {kFirstAdmin, kMorning});
+        }
+        bool size = false;
+        bool folder = false;
+        for (const AuditEntry& e : readClinicAudit(app.folder(), {})) {
+            QCOMPARE(e.who, kFirstAdmin);
+            size = size || (e.change.table == table::kInterfaceSize && e.change.oldValue == u"150" &&
+                            e.change.newValue == u"125");
+            folder =
+                folder || (e.change.table == table::kBackupFolder && e.change.newValue == u"/media/usb/备份");
+        }
+        QVERIFY(size);
+        QVERIFY(folder);
     }
 
     // Each card write adds its log rows in the same transaction; a refused write adds none.

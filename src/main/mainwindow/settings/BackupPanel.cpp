@@ -59,7 +59,7 @@ void BackupPanel::showFolder()
 void BackupPanel::storeFolder(const QString& dir)
 {
     try {
-        store::setChosenBackupFolder(*m_adjust, dir);
+        store::setChosenBackupFolder(*m_adjust, dir, m_context.session.stamp(m_context.clock.now()));
     } catch (const store::Error& e) {
         refused(e);
         return;

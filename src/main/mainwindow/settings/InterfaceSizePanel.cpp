@@ -37,7 +37,8 @@ void InterfaceSizePanel::CmbJieMian_Click(int index)
     if (index < 0 || index >= store::interfaceSizes().size() || !available(m_adjust, store::DbFile::Adjust))
         return;
     try {
-        store::setInterfaceSize(*m_adjust, store::interfaceSizes().at(index));
+        store::setInterfaceSize(*m_adjust, store::interfaceSizes().at(index),
+                                m_context.session.stamp(m_context.clock.now()));
     } catch (const store::Error& e) {
         refused(e);
         // The box shows what the windows will be drawn at.
