@@ -7,15 +7,8 @@ namespace store {
 
 namespace {
 
-const QString kLogin = QStringLiteral("登录名");
-const QString kName = QStringLiteral("姓名");
-const QString kRole = QStringLiteral("角色");
-const QString kHash = QStringLiteral("密码");
-const QString kActive = QStringLiteral("启用");
-const QString kMustChange = QStringLiteral("须改密码");
-const QString kFailures = QStringLiteral("连错次数");
-const QString kLockedUntil = QStringLiteral("锁定至");
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+using namespace accountColumn;
+const QString& kTimeFormat = kStoredTimeFormat;
 
 // The stamp of the writes a login makes itself (the count of wrong passwords, a lock).
 AuditStamp loginStamp(const QString& who, const QDateTime& now)

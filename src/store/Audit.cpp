@@ -18,8 +18,7 @@ const QString kColumn = QStringLiteral("列");
 const QString kOld = QStringLiteral("旧值");
 const QString kNew = QStringLiteral("新值");
 
-// Sorts as text in time order, and reads back with second precision.
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString& kTimeFormat = kStoredTimeFormat;
 
 QString timeText(const QDateTime& t)
 {

@@ -24,9 +24,13 @@ Column text(const char16_t* name, int width = 0)
 {
     return text(QString::fromUtf16(name), width);
 }
-Column yesno(const char16_t* name)
+Column yesno(const QString& name)
 {
     return col(name, ColumnType::YesNo);
+}
+Column yesno(const char16_t* name)
+{
+    return yesno(QString::fromUtf16(name));
 }
 
 TableDef def(const QString& name, TableKind kind, QList<Column> columns)
@@ -67,8 +71,9 @@ const QList<TableDef>& tablesOf(DbFile file)
         // The staff accounts; the password only as its Argon2id hash. A file made before them gets
         // the table at its first login.
         def(table::kAccounts, K::List,
-            {text(u"登录名", 20), text(u"姓名", 20), text(u"角色", 4), text(u"密码"), yesno(u"启用"),
-             yesno(u"须改密码"), col(u"连错次数", ColumnType::Integer), text(u"锁定至", 19)}),
+            {text(accountColumn::kLogin, 20), text(accountColumn::kName, 20), text(accountColumn::kRole, 4),
+             text(accountColumn::kHash), yesno(accountColumn::kActive), yesno(accountColumn::kMustChange),
+             col(accountColumn::kFailures, ColumnType::Integer), text(accountColumn::kLockedUntil, 19)}),
     };
     static const QList<TableDef> adjust{
         def(table::kReminders, K::List,

@@ -39,6 +39,22 @@ inline const QString kAudit = QStringLiteral("审计日志");
 QStringList names();
 } // namespace table
 
+// The accounts table's columns.
+namespace accountColumn {
+inline const QString kLogin = QStringLiteral("登录名");
+inline const QString kName = QStringLiteral("姓名");
+inline const QString kRole = QStringLiteral("角色");
+inline const QString kHash = QStringLiteral("密码");
+inline const QString kActive = QStringLiteral("启用");
+inline const QString kMustChange = QStringLiteral("须改密码");
+inline const QString kFailures = QStringLiteral("连错次数");
+inline const QString kLockedUntil = QStringLiteral("锁定至");
+} // namespace accountColumn
+
+/// A moment kept as text (the audit trail's time, an account's lock): it sorts in time order and
+/// reads back to the second.
+inline const QString kStoredTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
 // The schedule table's columns.
 namespace scheduleColumn {
 inline const QString kName = QStringLiteral("疫苗名称");
