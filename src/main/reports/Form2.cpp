@@ -206,35 +206,38 @@ void Form2::buildControls()
     CmdExport4 = button("CmdExport4", QStringLiteral("导出年报表"), 4020, 3600, 1320, 450);
     CmdExport5 = button("CmdExport5", QStringLiteral("导出加强报表"), 4020, 7440, 1320, 450);
 
-    // The reporting body and its units (right).
+    // The reporting body and its units (right). Each box shows a name of its column's full 20
+    // characters, so the four places stand one under another and the panel's text is a little
+    // smaller than the rest of the window.
     groupTitle(QStringLiteral("报告单位设定："), 5640, 120);
+    const double panelSize = 9;
     QLineEdit** boxes[4] = {&Text111, &Text112, &Text113, &Text114};
     const QString places[4] = {QStringLiteral("省"), QStringLiteral("市"), QStringLiteral("县"),
                                QStringLiteral("镇")};
     for (int i = 0; i < 4; ++i) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text%1").arg(111 + i));
-        box->setFont(ui::look::song(10.5));
-        box->setGeometry(twips(5640 + 1020 * i, 555, 780, 330));
+        box->setFont(ui::look::song(panelSize));
+        box->setGeometry(twips(5640, 480 + 390 * i, 3840, 330));
         ui::look::styleInput(box);
         *boxes[i] = box;
-        label(places[i], 5640 + 1020 * i + 810, 600, 240);
+        label(places[i], 9540, 525 + 390 * i, 240);
     }
     Combodanwei = new QComboBox(this);
     Combodanwei->setObjectName(QStringLiteral("Combodanwei"));
     ui::proposeFromList(Combodanwei);
-    Combodanwei->setFont(ui::look::song(10.5));
-    Combodanwei->setGeometry(twips(5640, 1080, 4080, 330));
+    Combodanwei->setFont(ui::look::song(panelSize));
+    Combodanwei->setGeometry(twips(5640, 2085, 4200, 330));
     ui::look::styleInput(Combodanwei);
-    Command2 = button("Command2", QStringLiteral(">>"), 5640, 1560, 1200, 420);
+    Command2 = button("Command2", QStringLiteral(">>"), 5640, 2520, 1200, 420);
     Command2->setToolTip(QStringLiteral("把上面的地址加为报告单位"));
-    Command3 = button("Command3", QStringLiteral("<<"), 6960, 1560, 1200, 420);
+    Command3 = button("Command3", QStringLiteral("<<"), 6960, 2520, 1200, 420);
     Command3->setToolTip(QStringLiteral("删除选中的报告单位"));
     Command3->setEnabled(false);
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setFont(ui::look::song(10.5));
-    List1->setGeometry(twips(5640, 2100, 4080, 5730));
+    List1->setFont(ui::look::song(panelSize));
+    List1->setGeometry(twips(5640, 3060, 4200, 4770));
     ui::look::styleInput(List1);
 
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);

@@ -358,6 +358,37 @@ private slots:
         QCOMPARE(w.List1->count(), 1);
     }
 
+    // The boxes take 20 characters (their columns' width), so a name that long is seen whole.
+    void longestNamesShownWhole()
+    {
+        testsupport::TestContext t;
+        Form2 w(t.context());
+        w.show();
+        const QString name = QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州察布查尔");
+        QCOMPARE(name.size(), 20);
+        for (QLineEdit* box : {w.Text111, w.Text112, w.Text113, w.Text114}) {
+            box->setText(name);
+            const int room =
+                box->contentsRect().width() - box->textMargins().left() - box->textMargins().right() - 4;
+            QVERIFY2(QFontMetrics(box->font()).horizontalAdvance(name) <= room,
+                     qPrintable(box->objectName()));
+            QVERIFY(box->geometry().right() < w.width());
+        }
+        w.Combodanwei->setEditText(name);
+        QVERIFY(QFontMetrics(w.Combodanwei->font()).horizontalAdvance(name) <=
+                w.Combodanwei->lineEdit()->width() - 4);
+        w.List1->addItem(name);
+        QVERIFY(QFontMetrics(w.List1->font()).horizontalAdvance(name) <= w.List1->viewport()->width() - 8);
+        // Nothing overlaps another control of the unit panel.
+        const QList<QWidget*> panel{w.Text111,     w.Text112,  w.Text113,  w.Text114,
+                                    w.Combodanwei, w.Command2, w.Command3, w.List1};
+        for (int i = 0; i < panel.size(); ++i)
+            for (int j = i + 1; j < panel.size(); ++j)
+                QVERIFY2(
+                    !panel.at(i)->geometry().intersects(panel.at(j)->geometry()),
+                    qPrintable(panel.at(i)->objectName() + QLatin1Char('/') + panel.at(j)->objectName()));
+    }
+
     void noUnitNoReport()
     {
         testsupport::TestContext t;

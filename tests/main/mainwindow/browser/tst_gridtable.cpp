@@ -474,6 +474,68 @@ private slots:
         QCOMPARE(layout.cells(3), 10);
     }
 
+    // Every heading and value sits between its column's rules, clear of both, whatever its
+    // alignment, width or script; a band narrowed to the sheet keeps that too.
+    void textStaysBetweenTheRules_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QVariant>("value");
+        const QVariant name(u"欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜"_s);
+        const QVariant digits(u"13912345678901234567"_s);
+        for (int width : {400, 1000, 1300, 7000, 30000}) {
+            for (int alignment : {browser::AlignGeneral, browser::AlignLeft, browser::AlignRight}) {
+                const QByteArray tag = QByteArray::number(width) + '/' + QByteArray::number(alignment);
+                QTest::newRow((tag + "/name").constData()) << width << alignment << name;
+                QTest::newRow((tag + "/digits").constData()) << width << alignment << digits;
+                QTest::newRow((tag + "/date").constData())
+                    << width << alignment << QVariant(QDate(2024, 12, 31));
+            }
+        }
+    }
+
+    void textStaysBetweenTheRules()
+    {
+        QFETCH(int, width);
+        QFETCH(int, alignment);
+        QFETCH(QVariant, value);
+        Printing p;
+        p.job.columns = {{u"金卡号"_s, 1000, true, browser::AlignGeneral},
+                         {u"姓名及其他很长的标题"_s, width, true, browser::AlignGeneral},
+                         {u"住址"_s, 1300, true, browser::AlignLeft}};
+        p.job.columns[1].alignment = alignment;
+        p.job.columns[1].date = value.typeId() == QMetaType::QDate;
+        p.job.records = 3;
+        p.job.row = [value](int i) {
+            return QVariantList{qlonglong(1000 + i), value, u"城关镇东街一百号"_s};
+        };
+        p.dialogs.typeNext(u"标题"_s);
+        const print::Page& page = p.print().pages.front();
+        const QList<print::Box> boxes = page.boxes();
+        const auto table =
+            std::find_if(boxes.begin(), boxes.end(), [](const print::Box& b) { return b.y2 > b.y1; });
+        QVERIFY(table != boxes.end());
+        const print::Box frame = *table;
+        QList<int> rules{frame.x1, frame.x2};
+        for (const print::Line& l : page.lines())
+            if (l.x1 == l.x2)
+                rules.append(l.x1);
+        std::sort(rules.begin(), rules.end());
+        int inside = 0;
+        for (const print::Text& t : page.texts()) {
+            if (t.y <= frame.y1 || t.y >= frame.y2 || t.text.trimmed().isEmpty())
+                continue;
+            ++inside;
+            const auto right = std::upper_bound(rules.begin(), rules.end(), t.x);
+            QVERIFY2(right != rules.begin() && right != rules.end(), qPrintable(t.text));
+            const int end = t.x + int(print::twipsWide(t.text, t.points));
+            QVERIFY2(t.x - *(right - 1) >= 20, qPrintable(t.text));
+            QVERIFY2(*right - end >= 20,
+                     qPrintable(u"%1: ends at %2, rule at %3"_s.arg(t.text).arg(end).arg(*right)));
+        }
+        QCOMPARE(inside, (rules.size() - 1) * 4); // each column's heading and three cards
+    }
+
     void unreadableCardPrintsEmpty()
     {
         Printing p;
