@@ -14,10 +14,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -180,13 +180,28 @@ ToolRun runMeasured(const QString& program, const QStringList& args)
             QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(spawned)));
         return run;
     }
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    // The program's own peak, read from its /proc entry while it runs: the ru_maxrss that wait4
+    // gives also holds this process's memory, which the child shared until its exec. VmHWM only
+    // grows, so a look every 20 ms misses at most the growth of the program's last 20 ms.
+    const QString procStatus = QStringLiteral("/proc/%1/status").arg(pid);
+    double peakKb = 0;
+    int exit = 0;
+    for (;;) {
+        QFile file(procStatus);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    peakKb = std::max(peakKb, line.mid(6).trimmed().split(' ').value(0).toDouble());
+            }
+        }
+        const pid_t done = waitpid(pid, &exit, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        usleep(20000);
     }
     run.ms = double(timer.nsecsElapsed()) / 1e6;
-    run.peakMb = double(usage.ru_maxrss) / 1024; // kilobytes on Linux
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMb = peakKb / 1024;
+    run.exitCode = WIFEXITED(exit) ? WEXITSTATUS(exit) : -1;
     if (run.exitCode != 0)
         run.error = QString::fromUtf8(errors.readAll()).trimmed();
     return run;

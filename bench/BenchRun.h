@@ -21,7 +21,7 @@
 namespace bench {
 
 /// One run of a program in a process of its own: its wall time and its own peak resident memory
-/// (from wait4, so nothing of this process counts), and what it said on stderr when it failed.
+/// (its VmHWM, so nothing of this process counts), and what it said on stderr when it failed.
 struct ToolRun
 {
     double ms = 0;
