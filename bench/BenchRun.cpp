@@ -5,9 +5,19 @@
 
 #include "print/PrintSurface.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -60,7 +70,7 @@ void Clinics::moveToServer(const QList<int>& sizes)
         const bool kept = qEnvironmentVariable("PELV_BENCH_KEEP_SERVER") == u"1" &&
                           serverHasDatabase(database) && serverHasDatabase(copy);
         if (!kept) {
-            moveClinicToServer(cachedClinic(m_root, cards), database);
+            m_moves.insert(cards, moveClinicToServer(cachedClinic(m_root, cards), database));
             // The copy for writing is made before anything connects to the first: the server
             // copies only a database nobody is connected to.
             serverAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(copy));
@@ -76,6 +86,14 @@ void Clinics::moveToServer(const QList<int>& sizes)
         m_copies.insert(cards, copyDir);
     }
     m_onServer = true;
+}
+
+std::optional<ToolRun> Clinics::move(int cards) const
+{
+    const auto it = m_moves.constFind(cards);
+    if (it == m_moves.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
 QString Clinics::serverFolder(const QHash<int, QString>& folders, int cards) const
@@ -130,6 +148,68 @@ std::pair<double, double> residentMb()
         }
     }
     return {now, peak};
+}
+
+ToolRun runMeasured(const QString& program, const QStringList& args)
+{
+    ToolRun run;
+    QTemporaryFile errors;
+    if (!errors.open()) {
+        run.error = QStringLiteral("cannot make a file for the program's errors");
+        return run;
+    }
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& a : args)
+        words.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const QByteArray errorPath = QFile::encodeName(errors.fileName());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.constData(), O_WRONLY | O_TRUNC, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        run.error =
+            QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(spawned)));
+        return run;
+    }
+    // The program's own peak, read from its /proc entry while it runs: the ru_maxrss that wait4
+    // gives also holds this process's memory, which the child shared until its exec. VmHWM only
+    // grows, so a look every 20 ms misses at most the growth of the program's last 20 ms.
+    const QString procStatus = QStringLiteral("/proc/%1/status").arg(pid);
+    double peakKb = 0;
+    int exit = 0;
+    for (;;) {
+        QFile file(procStatus);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    peakKb = std::max(peakKb, line.mid(6).trimmed().split(' ').value(0).toDouble());
+            }
+        }
+        const pid_t done = waitpid(pid, &exit, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        usleep(20000);
+    }
+    run.ms = double(timer.nsecsElapsed()) / 1e6;
+    run.peakMb = peakKb / 1024;
+    run.exitCode = WIFEXITED(exit) ? WEXITSTATUS(exit) : -1;
+    if (run.exitCode != 0)
+        run.error = QString::fromUtf8(errors.readAll()).trimmed();
+    return run;
+}
+
+QString buildTool(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/") + name);
 }
 
 } // namespace bench

@@ -16,8 +16,26 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace bench {
+
+/// One run of a program in a process of its own: its wall time and its own peak resident memory
+/// (its VmHWM, so nothing of this process counts), and what it said on stderr when it failed.
+struct ToolRun
+{
+    double ms = 0;
+    double peakMb = 0;
+    int exitCode = -1;
+    QString error;
+};
+
+/// Runs a program with these arguments, its standard output thrown away, and waits for it.
+ToolRun runMeasured(const QString& program, const QStringList& args);
+
+/// A program of this build (pelv-export, pelv-data): the benchmarks sit in bench/, the programs
+/// in bin/ beside it.
+QString buildTool(const QString& name);
 
 /// The clinics of one run: generated once under `root` and kept there between runs; copies for
 /// writing live in a temporary folder beside them that goes when the run ends.
@@ -38,6 +56,9 @@ public:
     /// and workingCopy() then give folders holding only the connection file. Throws.
     void moveToServer(const QList<int>& sizes);
     bool onServer() const { return m_onServer; }
+    /// The run of pelv-data --to-server that moved the clinic of this size; nothing for a clinic
+    /// kept on the server from an earlier run.
+    std::optional<ToolRun> move(int cards) const;
 
     const QString& root() const { return m_root; }
 
@@ -49,6 +70,7 @@ private:
     QHash<int, QString> m_copies;
     bool m_onServer = false;
     QHash<int, QString> m_serverClinics;
+    QHash<int, ToolRun> m_moves;
 };
 
 /// Copies the files of one folder into another (made when missing), replacing files of the same

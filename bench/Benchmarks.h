@@ -42,5 +42,11 @@ void registerGridFirstRows(Clinics& clinics, const QList<int>& sizes, const QStr
 /// printed as a PDF, each in a process of its own.
 void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QString& memoryTool,
                             const QString& printTool);
+/// The tools' runs that a county's clinic makes large, each in a process of its own with its peak
+/// memory: `pelv-export cards` of every card as CSV, 50,000 of them as XLSX, and on a server the
+/// `pelv-data --to-server` that moved each clinic there.
+void registerToolBenchmarks(Clinics& clinics, const QList<int>& sizes);
+/// 操作记录 listing this month's log, on a file or a server.
+void registerAuditBenchmarks(Clinics& clinics, const QList<int>& sizes);
 
 } // namespace bench

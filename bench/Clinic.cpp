@@ -4,6 +4,7 @@
 #include "clinic/DueDates.h"
 
 #include "store/AppFolder.h"
+#include "store/Audit.h"
 #include "store/Database.h"
 #include "store/Statements.h"
 
@@ -13,7 +14,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +25,7 @@ namespace bench {
 namespace {
 
 // Bumped whenever the generated cards change, so a cached clinic of an older kind is made anew.
-constexpr int kGeneratorVersion = 3;
+constexpr int kGeneratorVersion = 4;
 constexpr int kYearsOfBirths = 7;
 
 const QStringList kSurnames{u"王"_s, u"李"_s, u"张"_s, u"刘"_s, u"陈"_s, u"杨"_s, u"赵"_s, u"黄"_s,
@@ -58,6 +61,43 @@ void appendUnits(const QString& dir, const QStringList& units)
     for (const QString& u : units)
         reports.append(QStringLiteral("baobiao2danwei"), {{QStringLiteral("DanWei"), u}});
     tx.commit();
+}
+
+struct TrailRow
+{
+    qint64 at; // seconds since the epoch
+    qlonglong card;
+    int column; // the given date's column; -1 for the card made
+    int who;
+};
+
+/// Appends the trail's rows to the card file's log, oldest first, inside the caller's transaction.
+void addTrail(store::Database& db, std::vector<TrailRow>& trail, const QList<store::Column>& columns)
+{
+    static const QStringList kWho{u"wangli"_s, u"lisi"_s, u"zhaomin"_s};
+    std::sort(trail.begin(), trail.end(), [](const TrailRow& a, const TrailRow& b) { return a.at < b.at; });
+    store::ensureAuditTable(db);
+    QStringList names;
+    for (const store::Column& c : store::auditTable().columns)
+        names.append(store::quoteIdent(c.name));
+    QSqlQuery insert(store::Statements::connection(db));
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                            .arg(store::quoteIdent(store::kAuditTable), names.join(QStringLiteral(", ")))))
+        throw store::Statements::errorFrom(db, insert.lastError(), store::kAuditTable);
+    for (const TrailRow& r : trail) {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(r.at);
+        insert.bindValue(0, at.toString(store::kStoredTimeFormat));
+        insert.bindValue(1, kWho.at(r.who));
+        insert.bindValue(2, store::kCardTable);
+        insert.bindValue(3, QString::number(r.card));
+        insert.bindValue(4, r.column < 0 ? u"（新建）"_s : columns.at(r.column).name);
+        insert.bindValue(5, QString());
+        insert.bindValue(6, r.column < 0 ? QStringLiteral("金卡号=%1").arg(r.card)
+                                         : at.date().toString(Qt::ISODate));
+        if (!insert.exec())
+            throw store::Statements::errorFrom(db, insert.lastError(), store::kAuditTable);
+    }
+    insert.finish();
 }
 
 } // namespace
@@ -125,6 +165,15 @@ void addCards(const QString& path, const ClinicShape& shape)
                             .arg(store::quoteIdent(store::kCardTable), names.join(QStringLiteral(", ")),
                                  marks.join(QStringLiteral(", ")))))
         throw store::Statements::errorFrom(db, insert.lastError(), store::kCardTable);
+    // The audit trail of the two months before today, as the desks would have written it: a row
+    // for each card made then and one for each dose given then, in time order.
+    const QDate trailFrom = shape.today.addMonths(-2).addDays(1);
+    std::vector<TrailRow> trail;
+    // A random stream of its own, so the cards are those of a clinic generated without a trail.
+    std::mt19937 trailRandom(shape.seed + 1);
+    const auto during = [&](const QDate& day) {
+        return QDateTime(day, QTime(8, 0)).addSecs(qint64(trailRandom() % (9 * 3600))).toSecsSinceEpoch();
+    };
     QVariantList values(columns.size());
     for (int i = 0; i < shape.cards; ++i) {
         const qlonglong number = shape.firstNumber + i;
@@ -150,8 +199,12 @@ void addCards(const QString& path, const ClinicShape& shape)
             if (d.date <= shape.today && below(100) < 92) {
                 const QDate given = std::min(d.date.addDays(below(2) ? 0 : 1 + below(14)), shape.today);
                 values[at + 1] = given.toString(Qt::ISODate);
+                if (given >= trailFrom)
+                    trail.push_back(TrailRow{during(given), number, at + 1, int(trailRandom() % 3)});
             }
         }
+        if (birth >= trailFrom)
+            trail.push_back(TrailRow{during(birth), number, -1, int(trailRandom() % 3)});
         for (int c = 0; c < values.size(); ++c)
             insert.bindValue(c, values.at(c));
         if (!insert.exec())
@@ -160,6 +213,7 @@ void addCards(const QString& path, const ClinicShape& shape)
     insert.finish();
     for (const QString& sql : std::as_const(indexes))
         store::Statements::run(db, sql);
+    addTrail(db, trail, columns);
     transaction.commit();
 }
 

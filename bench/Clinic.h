@@ -3,6 +3,8 @@
 // carries the due dates the due-date engine gives for the default schedule, an address among the
 // clinic's reporting units, a birth date within the seven years before the clinic's "today", and
 // a given date for most doses already due by then. The same shape and seed give the same cards.
+// The card file's audit trail holds the two months before "today": a row for each card made and
+// each dose given then, as the desks would have logged them.
 //
 // A benchmark clinic is a whole application folder (the shipped files as the data tool writes
 // them, the units in the address list and in the reports' unit list, the cards), generated once

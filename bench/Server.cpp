@@ -1,5 +1,7 @@
 #include "Server.h"
 
+#include "BenchRun.h"
+
 #include "Sqlite.h"
 
 #include "AppFixture.h"
@@ -12,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -66,20 +69,25 @@ bool serverHasDatabase(const QString& database)
     return q.next();
 }
 
-void moveClinicToServer(const QString& from, const QString& database)
+ToolRun moveClinicToServer(const QString& from, const QString& database)
 {
     // Database names here are the benchmark's own, never typed by anyone.
     serverAdmin(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
     serverAdmin(QStringLiteral("CREATE DATABASE %1").arg(database));
-    try {
-        store::copyFolderToServer(store::AppFolder(from), benchServer(database));
-    } catch (const store::Error& e) {
-        throw std::runtime_error(e.description().toStdString());
-    }
+    QTemporaryDir ini;
+    if (!ini.isValid())
+        throw std::runtime_error("cannot make a folder for the connection file");
+    writeConnectionFile(ini.path(), database);
+    const ToolRun move =
+        runMeasured(buildTool(QStringLiteral("pelv-data")),
+                    {QStringLiteral("--to-server"), QDir(ini.path()).filePath(store::kServerIni), from});
+    if (move.exitCode != 0)
+        throw std::runtime_error("pelv-data --to-server failed: " + move.error.toStdString());
     store::ServerConnection server(benchServer(database));
     QSqlQuery q(server.db());
     if (!q.exec(QStringLiteral("VACUUM ANALYZE")))
         throw failure(q, QStringLiteral("VACUUM ANALYZE"));
+    return move;
 }
 
 void writeConnectionFile(const QString& dir, const QString& database)

@@ -27,9 +27,12 @@ void serverAdmin(const QString& sql);
 /// Whether the server has a database of this name.
 bool serverHasDatabase(const QString& database);
 
-/// Makes the database `database` anew and moves the clinic of the folder `from` into it, then lets
-/// the server gather its statistics, as its autovacuum would soon after. Throws.
-void moveClinicToServer(const QString& from, const QString& database);
+struct ToolRun;
+
+/// Makes the database `database` anew and moves the clinic of the folder `from` into it with
+/// `pelv-data --to-server`, in a process of its own whose time and peak memory it returns, then
+/// lets the server gather its statistics, as its autovacuum would soon after. Throws.
+ToolRun moveClinicToServer(const QString& from, const QString& database);
 
 /// Writes into `dir` (made when missing) the connection file that puts its clinic on `database`.
 void writeConnectionFile(const QString& dir, const QString& database);

@@ -21,6 +21,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <benchmark/benchmark.h>
 
 namespace bench {
@@ -189,6 +191,69 @@ void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QSt
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(3);
+}
+
+namespace {
+
+/// A tool's run as a benchmark's one iteration: its time, and its peak memory as `peak_mb`.
+bool takeRun(benchmark::State& state, const ToolRun& run)
+{
+    if (run.exitCode != 0) {
+        state.SkipWithError(run.error.toStdString().c_str());
+        return false;
+    }
+    state.counters["peak_mb"] = run.peakMb;
+    state.SetIterationTime(run.ms / 1000.0);
+    return true;
+}
+
+void exportCards(benchmark::State& state, Clinics& clinics, int cards, const QString& format, int upTo)
+{
+    const QString out =
+        clinics.scratch(QStringLiteral("export-%1").arg(cards)) + QStringLiteral("/cards.") + format;
+    QStringList args{QStringLiteral("--folder"), clinics.clinic(cards), QStringLiteral("cards")};
+    if (upTo > 0) // the generated cards are numbered from 1001
+        args += {QStringLiteral("--where"), QStringLiteral("金卡号"), QStringLiteral("<"),
+                 QString::number(1001 + upTo)};
+    args += {QStringLiteral("--format"), format, QStringLiteral("--out"), out};
+    for (auto _ : state) {
+        if (!takeRun(state, runMeasured(buildTool(QStringLiteral("pelv-export")), args)))
+            break;
+    }
+    QFile::remove(out);
+}
+
+void addTool(const QString& name, const std::function<void(benchmark::State&)>& fn)
+{
+    benchmark::RegisterBenchmark(name.toStdString().c_str(), fn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+}
+
+} // namespace
+
+void registerToolBenchmarks(Clinics& clinics, const QList<int>& sizes)
+{
+    Clinics* c = &clinics;
+    for (int cards : sizes) {
+        addTool(QStringLiteral("export_cards_csv/%1").arg(cards),
+                [c, cards](benchmark::State& s) { exportCards(s, *c, cards, QStringLiteral("csv"), 0); });
+        if (cards == 100000)
+            addTool(QStringLiteral("export_cards_xlsx/50000"),
+                    [c](benchmark::State& s) { exportCards(s, *c, 100000, QStringLiteral("xlsx"), 50000); });
+        if (c->onServer()) {
+            addTool(QStringLiteral("to_server/%1").arg(cards), [c, cards](benchmark::State& s) {
+                const std::optional<ToolRun> move = c->move(cards);
+                if (!move) {
+                    s.SkipWithError("the clinic was kept on the server from an earlier run");
+                    return;
+                }
+                for (auto _ : s)
+                    takeRun(s, *move);
+            });
+        }
+    }
 }
 
 } // namespace bench

@@ -76,10 +76,14 @@ private:
     {
         if (action.startsWith(u"save_card"))
             return 20;
-        if (action == u"rebuild" || action == u"print_grid_table")
+        // The tools' runs of every card are held to their memory (peak_mb, 300 MB), not a time.
+        if (action == u"rebuild" || action == u"print_grid_table" || action.startsWith(u"export_cards") ||
+            action == u"to_server")
             return 0;
         if (action == u"grid_first_rows")
             return 200;
+        if (action == u"audit_month")
+            return 1000;
         if (action == u"write_shipped_files")
             return 100; // the same for every clinic: held to the strictest
 
@@ -292,11 +296,15 @@ int main(int argc, char** argv)
             bench::registerServerCardBenchmarks(clinics, sizes, QCoreApplication::applicationFilePath());
         countWindows = bench::registerServerCountBenchmarks(clinics, sizes);
         bench::registerGridFirstRows(clinics, sizes, tools.filePath(QStringLiteral("pelv-grid-memory")));
+        bench::registerToolBenchmarks(clinics, sizes);
+        bench::registerAuditBenchmarks(clinics, sizes);
     } else {
         cardWindows = bench::registerCardBenchmarks(clinics, sizes);
         countWindows = bench::registerCountBenchmarks(clinics, sizes);
         bench::registerFileBenchmarks(clinics, sizes, tools.filePath(QStringLiteral("pelv-grid-memory")),
                                       tools.filePath(QStringLiteral("pelv-grid-print")));
+        bench::registerToolBenchmarks(clinics, sizes);
+        bench::registerAuditBenchmarks(clinics, sizes);
     }
 
     int restCount = int(rest.size());

@@ -166,6 +166,7 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
 {
     if (auto problem = scheduleProblem(vaccineNames))
         return {Outcome::Refused, *problem, {}};
+    m_stamp.when = now;
     if (m_folder.onServer())
         return runOnServer(vaccineNames, now);
 
@@ -270,7 +271,7 @@ CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, co
     }
     step(Step::Building);
     try {
-        const QString old = store::rebuildCardTableOnServer(*m_folder.server(), vaccineNames, now);
+        const QString old = store::rebuildCardTableOnServer(*m_folder.server(), vaccineNames, now, m_stamp);
         step(Step::Replacing);
         return {Outcome::Rebuilt, doneMessage(), old};
     } catch (const store::Error& e) {
@@ -359,11 +360,17 @@ void CardRebuild::replace(const QString& card, const QStringList& vaccineNames, 
     const QString temp = card + QStringLiteral(".new");
     removeDatabaseFiles(temp);
     store::createCardFile(temp, vaccineNames);
-    // The audit trail outlives the cards: it goes into the new file from the checked copy.
-    if (!copy.isEmpty()) {
-        store::Database from(copy);
+    // The audit trail outlives the cards: it goes into the new file from the checked copy, and
+    // the rebuild is logged there, so the new file says who emptied it.
+    {
         store::Database into(temp);
-        store::carryAudit(from, into);
+        if (!copy.isEmpty()) {
+            store::Database from(copy);
+            store::carryAudit(from, into);
+        }
+        store::Database::Transaction tx(into);
+        store::appendAudit(into, m_stamp, {store::rebuildChange(fileNameOf(copy), vaccineNames)});
+        store::commitWrite(into, tx);
     }
     sync(temp);
 

@@ -7,9 +7,12 @@
 // ".old" file is a complete copy. The whole rebuild runs under the exclusive card lock and only
 // when no other program has the card file open, lock file or not: nothing is touched otherwise.
 // On a server the old card table is kept as 儿童建卡数据库_old_YYYYMMDDHHMM beside the new one.
-// The card file's audit trail is carried into the new file (on a server it stays in its schema).
+// The card file's audit trail is carried into the new file (on a server it stays in its schema),
+// and the rebuild itself is its last row there: who rebuilt, when, the old cards' copy and the new
+// schedule, written with the new file (on a server, in the rebuild's transaction).
 
 #include "store/AppFolder.h"
+#include "store/Audit.h"
 
 #include <QDateTime>
 #include <QString>
@@ -42,6 +45,9 @@ public:
 
     explicit CardRebuild(store::AppFolder folder, Progress progress = {});
 
+    /// The login name the rebuild is logged for.
+    void setWho(const QString& login) { m_stamp.who = login; }
+
     /// The copy's name for a moment: short date, hour and minute, as "04-3-5 13 5.old".
     static QString copyName(const QDateTime& at);
     static QString busyMessage();
@@ -65,6 +71,7 @@ private:
 
     store::AppFolder m_folder;
     Progress m_progress;
+    store::AuditStamp m_stamp{QStringLiteral("（设置程序）"), {}};
 };
 
 } // namespace setup

@@ -644,7 +644,9 @@ bool FrmStart::leave()
         progress.setValue(int(step));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const setup::CardRebuild::Result result = setup::CardRebuild(m_folder, onStep).run(names, m_clock.now());
+    setup::CardRebuild rebuild(m_folder, onStep);
+    rebuild.setWho(m_session.login);
+    const setup::CardRebuild::Result result = rebuild.run(names, m_clock.now());
     progress.reset();
     switch (result.outcome) {
     case setup::CardRebuild::Outcome::Rebuilt:

@@ -178,6 +178,12 @@ void removeLogged(Database& db, const AuditStamp& stamp, const QString& table, q
     commitWrite(db, tx);
 }
 
+Change rebuildChange(const QString& oldCopy, const QStringList& vaccineNames)
+{
+    return Change{kCardTable, QString(), QStringLiteral("（重建）"), oldCopy,
+                  vaccineNames.join(QStringLiteral("、"))};
+}
+
 void carryAudit(Database& from, Database& into)
 {
     if (!from.hasTable(kAuditTable))
@@ -236,13 +242,12 @@ QString rowText(const QStringList& columns, const QVariantList& values)
     return parts.join(QStringLiteral("；"));
 }
 
-QList<AuditEntry> readAudit(Database& db, const AuditFilter& filter)
+namespace {
+
+/// The filter as a WHERE clause of bound values; empty when it narrows nothing.
+QString auditWhere(const AuditFilter& filter, QVariantList& binds)
 {
-    QList<AuditEntry> out;
-    if (!db.hasTable(kAuditTable))
-        return out;
     QStringList where;
-    QVariantList binds;
     if (filter.from.isValid()) {
         where.append(quoteIdent(kWhen) + QStringLiteral(" >= ?"));
         binds.append(timeText(filter.from));
@@ -259,22 +264,43 @@ QList<AuditEntry> readAudit(Database& db, const AuditFilter& filter)
         where.append(quoteIdent(kKey) + QStringLiteral(" = ?"));
         binds.append(filter.key);
     }
+    return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+}
+
+QString auditColumnsSql()
+{
     QStringList cols;
     for (const Column& c : auditTable().columns)
         cols.append(quoteIdent(c.name));
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), quoteIdent(kAuditTable));
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY %1, rowid").arg(quoteIdent(kWhen));
+    return cols.join(QStringLiteral(", "));
+}
+
+/// A log row read with auditColumnsSql() from column `first` on.
+AuditEntry entryFrom(const QSqlQuery& q, int first, const QString& file)
+{
+    return AuditEntry{
+        QDateTime::fromString(q.value(first).toString(), kTimeFormat), q.value(first + 1).toString(), file,
+        Change{q.value(first + 2).toString(), q.value(first + 3).toString(), q.value(first + 4).toString(),
+               q.value(first + 5).toString(), q.value(first + 6).toString()}};
+}
+
+} // namespace
+
+QList<AuditEntry> readAudit(Database& db, const AuditFilter& filter)
+{
+    QList<AuditEntry> out;
+    if (!db.hasTable(kAuditTable))
+        return out;
+    QVariantList binds;
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4, rowid")
+            .arg(auditColumnsSql(), quoteIdent(kAuditTable), auditWhere(filter, binds), quoteIdent(kWhen));
     QSqlQuery q = Statements::run(db, sql, binds);
     const QString file = db.displayName();
-    while (q.next()) {
-        out.append(AuditEntry{QDateTime::fromString(q.value(0).toString(), kTimeFormat),
-                              q.value(1).toString(), file,
-                              Change{q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
-                                     q.value(5).toString(), q.value(6).toString()}});
-    }
+    while (q.next())
+        out.append(entryFrom(q, 0, file));
+    if (q.lastError().isValid())
+        throw Statements::errorFrom(db, q.lastError(), kAuditTable);
     return out;
 }
 
@@ -293,6 +319,95 @@ QList<AuditEntry> readClinicAudit(const AppFolder& folder, const AuditFilter& fi
     std::stable_sort(all.begin(), all.end(),
                      [](const AuditEntry& a, const AuditEntry& b) { return a.when < b.when; });
     return all;
+}
+
+AuditListing::AuditListing(const AppFolder& folder, const AuditFilter& filter)
+{
+    // Each file's keys in time order, read from the index on the time alone on a file.
+    std::vector<std::vector<std::pair<QString, qint64>>> parts;
+    for (DbFile file : kDbFiles) {
+        std::unique_ptr<Database> db;
+        try {
+            db = std::make_unique<Database>(folder, file);
+        } catch (const Error&) {
+            continue; // a file that is not there holds no log
+        }
+        if (!db->hasTable(kAuditTable))
+            continue;
+        QVariantList binds;
+        QSqlQuery q =
+            Statements::run(*db,
+                            QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %1, rowid")
+                                .arg(quoteIdent(kWhen), quoteIdent(kAuditTable), auditWhere(filter, binds)),
+                            binds);
+        std::vector<std::pair<QString, qint64>> keys;
+        while (q.next())
+            keys.emplace_back(q.value(1).toString(), q.value(0).toLongLong());
+        if (q.lastError().isValid())
+            throw Statements::errorFrom(*db, q.lastError(), kAuditTable);
+        parts.push_back(std::move(keys));
+        m_files.push_back(std::move(db));
+    }
+    // Merged oldest first; the stored time text sorts as the time does, and a tie keeps file order.
+    std::size_t total = 0;
+    for (const auto& part : parts)
+        total += part.size();
+    m_keys.reserve(total);
+    std::vector<std::size_t> next(parts.size(), 0);
+    while (m_keys.size() < total) {
+        int pick = -1;
+        for (int f = 0; f < int(parts.size()); ++f) {
+            if (next[f] < parts[f].size() &&
+                (pick < 0 || parts[f][next[f]].first < parts[pick][next[pick]].first))
+                pick = f;
+        }
+        m_keys.push_back(Key{pick, parts[pick][next[pick]++].second});
+    }
+}
+
+AuditListing::~AuditListing() = default;
+
+const AuditEntry& AuditListing::entry(int row)
+{
+    const int index = row / kBlockRows;
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->index == index) {
+            m_cache.splice(m_cache.begin(), m_cache, it);
+            return m_cache.front().entries.at(std::size_t(row % kBlockRows));
+        }
+    }
+    const std::size_t first = std::size_t(index) * kBlockRows;
+    const std::size_t end = std::min(m_keys.size(), first + kBlockRows);
+    Block block{index, {}};
+    block.entries.resize(end - first);
+    for (int f = 0; f < int(m_files.size()); ++f) {
+        QVariantList rowids;
+        QHash<qint64, std::size_t> place;
+        for (std::size_t k = first; k < end; ++k) {
+            if (m_keys[k].file == f) {
+                rowids.append(m_keys[k].rowid);
+                place.insert(m_keys[k].rowid, k - first);
+            }
+        }
+        if (rowids.isEmpty())
+            continue;
+        QStringList marks(rowids.size(), QStringLiteral("?"));
+        Database& db = *m_files[std::size_t(f)];
+        QSqlQuery q = Statements::run(
+            db,
+            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                .arg(auditColumnsSql(), quoteIdent(kAuditTable), marks.join(QStringLiteral(", "))),
+            rowids);
+        const QString file = db.displayName();
+        while (q.next())
+            block.entries[place.value(q.value(0).toLongLong())] = entryFrom(q, 1, file);
+        if (q.lastError().isValid())
+            throw Statements::errorFrom(db, q.lastError(), kAuditTable);
+    }
+    m_cache.push_front(std::move(block));
+    if (m_cache.size() > std::size_t(kCachedBlocks))
+        m_cache.pop_back();
+    return m_cache.front().entries.at(std::size_t(row % kBlockRows));
 }
 
 } // namespace store

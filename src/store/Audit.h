@@ -13,6 +13,10 @@
 
 #include <QDateTime>
 
+#include <list>
+#include <memory>
+#include <vector>
+
 namespace store {
 
 inline const QString kAuditTable = table::kAudit;
@@ -83,6 +87,10 @@ void writeSettingsRow(Database& db, const AuditStamp& stamp, const QString& tabl
 QList<Change> updateChanges(Database& db, const QString& table, qint64 rowid, const Values& values,
                             const QString& key);
 
+/// The log row of a rebuild of the card file: the copy that keeps the old cards (empty when there
+/// were none) and the new file's vaccines.
+Change rebuildChange(const QString& oldCopy, const QStringList& vaccineNames);
+
 /// Copies every log row of a file into another (the card file's log into the file that a rebuild
 /// makes to replace it), in one transaction of the receiving file. Throws Error.
 void carryAudit(Database& from, Database& into);
@@ -103,5 +111,42 @@ QList<AuditEntry> readAudit(Database& db, const AuditFilter& filter);
 /// The log rows of every file of the clinic that can be opened, merged oldest first.
 /// Throws Error when a file holding a log cannot be read.
 QList<AuditEntry> readClinicAudit(const AppFolder& folder, const AuditFilter& filter);
+
+/// The same rows for a window, held without loading them: a month of a county's clinic is
+/// hundreds of thousands of rows. Only each row's file and key are read at once, in time order
+/// through the index on the time; the rows themselves are read a block at a time when asked for,
+/// into a bounded cache. The files stay open while the listing lives.
+class AuditListing
+{
+public:
+    /// Reads which rows the filter selects. Throws Error when a file holding a log cannot be read.
+    AuditListing(const AppFolder& folder, const AuditFilter& filter);
+    ~AuditListing();
+    AuditListing(const AuditListing&) = delete;
+    AuditListing& operator=(const AuditListing&) = delete;
+
+    int size() const { return int(m_keys.size()); }
+    /// A row of the listing, 0 oldest. Throws Error.
+    const AuditEntry& entry(int row);
+
+    static constexpr int kBlockRows = 256;
+    static constexpr int kCachedBlocks = 16;
+
+private:
+    struct Key
+    {
+        int file;
+        qint64 rowid;
+    };
+    struct Block
+    {
+        int index;
+        std::vector<AuditEntry> entries;
+    };
+
+    std::vector<std::unique_ptr<Database>> m_files;
+    std::vector<Key> m_keys;
+    std::list<Block> m_cache; // most recently used first
+};
 
 } // namespace store

@@ -179,6 +179,9 @@ private:
     /// more for each of a save's statements. For the statements a desk runs again and again.
     void runKept(const QString& sql, const QVariantList& binds,
                  const std::function<void(QSqlQuery&)>& read = {}, const QString& table = {});
+    QSqlQuery runOnce(const QString& sql, const QVariantList& binds, const QString& table);
+    void runKeptOnce(const QString& sql, const QVariantList& binds,
+                     const std::function<void(QSqlQuery&)>& read, const QString& table);
     /// The WHERE clause of a filter on a table (empty when the filter is), with its bound values
     /// appended to binds. Throws Error for an unknown column or a value the column cannot compare.
     QString whereSql(const QString& table, const Filter& filter, QVariantList& binds);
@@ -192,6 +195,11 @@ private:
     /// or a network that came back is then only one failed action for the desk, not a window to
     /// close. Never inside a transaction, whose work died with the old connection.
     QSqlDatabase& live();
+    /// Runs `send` once more, on a new connection, when it failed because the server had dropped
+    /// the connection and the statement only reads (or begins a transaction): the server did
+    /// nothing for it, so the clerk's action, a preview or a save, goes on after a server restart.
+    /// A write is never sent twice: whether the server did it cannot be known.
+    void againIfDropped(const QString& sql, const std::function<void()>& send);
     /// Runs a write in a transaction of its own on the server, so that it waits for the file's
     /// write lock as every write to a SQLite file does; as it is elsewhere.
     template <class F> auto writing(Transaction::Scope scope, F f);

@@ -77,7 +77,32 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
     return sql;
 }
 
+void Database::againIfDropped(const QString& sql, const std::function<void()>& send)
+{
+    if (!onServer() || m_inTransaction) {
+        send();
+        return;
+    }
+    const bool reads = sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
+                       sql.startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive);
+    try {
+        send();
+        return;
+    } catch (const Error&) {
+        if (!reads || !m_lost)
+            throw;
+    }
+    send(); // live() connects anew, or throws why it cannot while the server is away
+}
+
 QSqlQuery Database::run(const QString& sql, const QVariantList& binds, const QString& table)
+{
+    QSqlQuery result;
+    againIfDropped(sql, [&] { result = runOnce(sql, binds, table); });
+    return result;
+}
+
+QSqlQuery Database::runOnce(const QString& sql, const QVariantList& binds, const QString& table)
 {
     checkBeforeWrite(); // a statement may write
     QSqlQuery q(live());
@@ -113,6 +138,12 @@ void Database::runKept(const QString& sql, const QVariantList& binds,
         q.finish(); // a SQLite statement not reset would hold its read snapshot
         return;
     }
+    againIfDropped(sql, [&] { runKeptOnce(sql, binds, read, table); });
+}
+
+void Database::runKeptOnce(const QString& sql, const QVariantList& binds,
+                           const std::function<void(QSqlQuery&)>& read, const QString& table)
+{
     QSqlDatabase& db = live();
     auto it = m_kept.find(sql);
     if (it == m_kept.end()) {

@@ -148,22 +148,27 @@ Database::Transaction::Transaction(Database& db, Scope scope) : m_db(db)
     // transaction that read first could not take it later, once another program had written
     // meanwhile: SQLite refuses that at once, without waiting.
     m_db.checkBeforeWrite();
-    QSqlQuery begin(m_db.live());
     if (m_db.onServer()) {
         // The file's write lock is an advisory lock held to the end of the transaction, waited
         // for under the connection's lock timeout. Sent with the BEGIN, in one round trip.
         const QString take = scope == Scope::OneRow ? QStringLiteral("pg_advisory_xact_lock_shared")
                                                     : QStringLiteral("pg_advisory_xact_lock");
-        if (!begin.exec(
-                QStringLiteral("BEGIN; SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(m_db.m_lockKey)))
+        const QString sql =
+            QStringLiteral("BEGIN; SELECT %1(%2, %3)").arg(take).arg(kLockClass).arg(m_db.m_lockKey);
+        m_db.againIfDropped(sql, [&] {
+            QSqlQuery begin(m_db.live());
+            if (!begin.exec(sql))
+                throw m_db.errorFrom(begin.lastError());
+            if (!begin.nextResult()) {
+                const Error e = m_db.errorFrom(begin.lastError());
+                m_db.m_db->rollback();
+                throw e;
+            }
+        });
+    } else {
+        QSqlQuery begin(m_db.live());
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
             throw m_db.errorFrom(begin.lastError());
-        if (!begin.nextResult()) {
-            const Error e = m_db.errorFrom(begin.lastError());
-            m_db.m_db->rollback();
-            throw e;
-        }
-    } else if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        throw m_db.errorFrom(begin.lastError());
     }
     m_db.m_inTransaction = true;
 }

@@ -142,27 +142,74 @@ QSqlDatabase connectServer(const ServerConfig& server, const QString& connection
                                                                               : db.lastError().databaseText();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
-        // libpq passes over a password file that others may read, and then only says that no
-        // password was given: the clerk is told what to change.
-        const QString passFile = qEnvironmentVariableIsSet("PGPASSFILE")
-                                     ? qEnvironmentVariable("PGPASSFILE")
-                                     : QDir::home().filePath(QStringLiteral(".pgpass"));
-        struct stat info
-        {
-        };
-        if (why.contains(QStringLiteral("password")) && !qEnvironmentVariableIsSet("PGPASSWORD") &&
-            ::stat(QFile::encodeName(passFile).constData(), &info) == 0 && (info.st_mode & 077) != 0)
-            throw Error(Error::CantOpen,
-                        QStringLiteral("无法连接数据库服务器 %1：密码文件 %2 的权限必须是 600（现在是 %3），"
-                                       "否则不会读它。请执行 chmod 600 %2。")
-                            .arg(server.displayName(), QDir::toNativeSeparators(passFile),
-                                 QString::number(info.st_mode & 0777, 8)));
-        throw Error(
-            Error::CantOpen,
-            QStringLiteral("无法连接数据库服务器 %1（%2）。请检查网络、server.ini 和 ~/.pgpass 中的密码。")
-                .arg(server.displayName(), why.trimmed()));
+        throw connectProblem(server, why);
     }
     return db;
+}
+
+Error connectProblem(const ServerConfig& server, const QString& why)
+{
+    logServerText(server.displayName(), QString(), why.trimmed());
+    const QString passFile = qEnvironmentVariableIsSet("PGPASSFILE")
+                                 ? qEnvironmentVariable("PGPASSFILE")
+                                 : QDir::home().filePath(QStringLiteral(".pgpass"));
+    struct stat info
+    {
+    };
+    if (why.contains(QStringLiteral("password")) && !qEnvironmentVariableIsSet("PGPASSWORD") &&
+        ::stat(QFile::encodeName(passFile).constData(), &info) == 0 && (info.st_mode & 077) != 0)
+        return Error(Error::CantOpen,
+                     QStringLiteral("无法连接数据库服务器 %1：密码文件 %2 的权限必须是 600（现在是 %3），"
+                                    "否则不会读它。请执行 chmod 600 %2。")
+                         .arg(server.displayName(), QDir::toNativeSeparators(passFile),
+                              QString::number(info.st_mode & 0777, 8)));
+    return Error(Error::CantOpen,
+                 QStringLiteral("无法连接数据库服务器 %1。请检查网络、server.ini 和 ~/.pgpass 中的密码；"
+                                "服务器的原话记在设置项页的“服务器日志”里。")
+                     .arg(server.displayName()));
+}
+
+QString serverLogPath()
+{
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString root =
+        state.startsWith(QLatin1Char('/')) ? state : QDir::home().filePath(QStringLiteral(".local/state"));
+    return QDir(root).filePath(QStringLiteral("Pelvarinostrum/server.log"));
+}
+
+void logServerText(const QString& what, const QString& state, const QString& text)
+{
+    // A log that cannot be written costs the clerk nothing: the message has already been said.
+    const QString path = serverLogPath();
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        return;
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString line = QStringLiteral("%1 %2%3：%4\n")
+                       .arg(QDateTime::currentDateTime().toString(kStoredTimeFormat), what,
+                            state.isEmpty() ? QString() : QStringLiteral("（%1）").arg(state),
+                            QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    file.write(line.toUtf8());
+    if (file.size() <= kServerLogLimit)
+        return;
+    // Cut to its newer half, from the start of a line.
+    file.seek(file.size() - kServerLogLimit / 2);
+    QByteArray rest = file.readAll();
+    rest = rest.mid(rest.indexOf('\n') + 1);
+    file.resize(0);
+    file.write(rest);
+}
+
+QString serverLogText()
+{
+    QFile file(serverLogPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
 }
 
 namespace {
@@ -210,6 +257,9 @@ Error serverError(const QSqlError& error, const QString& what, const QString& ro
     const QString state = error.nativeErrorCode();
     const QString text =
         error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText().trimmed();
+    // The server's own words are for the administrator: kept in the log, said in none of the
+    // messages below.
+    logServerText(what, state, text);
     if (state == u"23505") {
         const QString col = quotedName(text);
         if (!col.isEmpty() && !col.contains(QLatin1Char('+')))
@@ -248,10 +298,10 @@ Error serverError(const QSqlError& error, const QString& what, const QString& ro
         return Error(Error::Busy, QStringLiteral("数据库 %1 正被另一个程序使用。请稍后再试。").arg(what));
     if (state.startsWith(u"08") || state.startsWith(u"57P") || state.isEmpty())
         return Error(Error::CantOpen,
-                     QStringLiteral("与数据库服务器的连接断开了（%1）：%2。请检查网络和服务器后"
-                                    "再试。")
-                         .arg(text, what));
-    return Error(Error::Generic, QStringLiteral("数据库服务器出错：%1（%2）").arg(text, what));
+                     QStringLiteral("与数据库服务器的连接断开了：%1。请检查网络和服务器后再试。").arg(what));
+    return Error(Error::Generic,
+                 QStringLiteral("数据库服务器出错（%1，代码 %2）。服务器的原话记在设置项页的“服务器日志”里。")
+                     .arg(what, state.isEmpty() ? QStringLiteral("无") : state));
 }
 
 QString serverCreateTableSql(const TableDef& table)
@@ -500,7 +550,7 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
 }
 
 QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& vaccineNames,
-                                 const QDateTime& now)
+                                 const QDateTime& now, const AuditStamp& stamp)
 {
     ServerConnection connection(server);
     QSqlDatabase& db = connection.db();
@@ -563,6 +613,28 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
         exec(q, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(kCardTable)), what);
         if (!q.next() || q.value(0).toLongLong() != 0)
             throw Error(Error::Generic, QStringLiteral("新的儿童建卡数据库不是空的。"));
+        q.finish();
+        // A clinic moved before the trail existed has none to log in until its owner upgrades it.
+        if (!stamp.who.isEmpty() && tableExists(kAuditTable)) {
+            const Change c = rebuildChange(old, vaccineNames);
+            QStringList names;
+            for (const Column& col : auditTable().columns)
+                names.append(quoteIdent(col.name));
+            if (!q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                               .arg(quoteIdent(kAuditTable), names.join(QStringLiteral(", ")))))
+                throw serverError(q.lastError(), what);
+            const QVariantList values{stamp.when.toString(kStoredTimeFormat),
+                                      stamp.who.left(20),
+                                      c.table,
+                                      c.key,
+                                      c.column,
+                                      c.oldValue,
+                                      c.newValue};
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values.at(i));
+            if (!q.exec())
+                throw serverError(q.lastError(), what);
+        }
         if (!db.commit())
             throw serverError(db.lastError(), what);
         return old;

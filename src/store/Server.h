@@ -81,6 +81,22 @@ private:
 /// right names the server role that lacks it (`role`, when the caller knows it) and what it lacks.
 Error serverError(const QSqlError& error, const QString& what, const QString& role = {});
 
+/// What the clerk is told when a connection cannot be made, from libpq's own text `why`: a
+/// password file that others may read is named with the chmod that mends it (libpq passes over
+/// such a file and says only that no password was given); the server's words go to the server
+/// log, never into the message.
+Error connectProblem(const ServerConfig& server, const QString& why);
+
+/// The server's own words (libpq's and the server's, in English) are kept out of the clerks'
+/// messages and appended here with the time, the SQLSTATE and what was being read or written:
+/// server.log in the user's state folder ($XDG_STATE_HOME, else ~/.local/state, then
+/// Pelvarinostrum/), owner-only, cut to its last half once it passes kServerLogLimit bytes.
+inline constexpr qint64 kServerLogLimit = 64 * 1024;
+QString serverLogPath();
+void logServerText(const QString& what, const QString& state, const QString& text);
+/// The log as it stands; empty when nothing was logged.
+QString serverLogText();
+
 /// The role a connection with this configuration logs in as: its user, else what libpq takes
 /// (PGUSER, else the name of the system user).
 QString serverRole(const ServerConfig& server);
@@ -125,7 +141,10 @@ void upgradeServerClinic(const AppFolder& folder, const QString& deskRole, const
 /// old table is renamed 儿童建卡数据库_old_YYYYMMDDHHMM with every card in it, and the new one is
 /// made and checked; a failure at any step leaves the old table in use. Returns the old table's
 /// new name, empty when there was no card table. The caller holds the card lock exclusively.
+/// With `stamp` naming someone, the rebuild is logged in the schema's audit trail, in the same
+/// transaction.
+struct AuditStamp;
 QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& vaccineNames,
-                                 const QDateTime& now);
+                                 const QDateTime& now, const AuditStamp& stamp);
 
 } // namespace store

@@ -301,6 +301,57 @@ private slots:
         QVERIFY(log.at(2).change.oldValue.contains(QStringLiteral("姓名=张晓明")));
         QCOMPARE(cards.count(kCardTable), 0);
     }
+
+    // The window's listing reads its rows a block at a time: across blocks and the files' logs,
+    // interleaved in time, it holds the same rows in the same order as the whole read, the filter
+    // applied; a row read again after its block left the cache is the same row.
+    void listingMergesTheFilesAndReadsInBlocks()
+    {
+        testsupport::AppFixture app;
+        const int rows = AuditListing::kBlockRows * 3 + 7;
+        {
+            Database cards(app.folder(), DbFile::New);
+            Database adjust(app.folder(), DbFile::Adjust);
+            Database::Transaction tx(cards);
+            for (int i = 0; i < rows; ++i) {
+                const AuditStamp stamp{i % 3 == 0 ? QStringLiteral("wangli") : QStringLiteral("lisi"),
+                                       kMorning.addSecs(i)};
+                appendAudit(cards, stamp,
+                            {Change{kCardTable,
+                                    QString::number(2026000 + i),
+                                    cardColumn::kName,
+                                    {},
+                                    QStringLiteral("卡%1").arg(i)}});
+                if (i % 50 == 0) // a settings change now and then, in another file
+                    appendAudit(adjust, stamp,
+                                {Change{table::kInterfaceSize,
+                                        QStringLiteral("设置"),
+                                        QStringLiteral("x"),
+                                        {},
+                                        QString::number(i)}});
+            }
+            tx.commit();
+        }
+        for (const QString& who : {QString(), QStringLiteral("wangli")}) {
+            AuditFilter filter;
+            filter.from = kMorning;
+            filter.to = kMorning.addSecs(rows);
+            filter.who = who;
+            const QList<AuditEntry> whole = readClinicAudit(app.folder(), filter);
+            AuditListing listing(app.folder(), filter);
+            QCOMPARE(listing.size(), whole.size());
+            QVERIFY(whole.size() > AuditListing::kBlockRows);
+            for (int r = 0; r < listing.size(); ++r) {
+                const AuditEntry& e = listing.entry(r);
+                QCOMPARE(e.when, whole.at(r).when);
+                QCOMPARE(e.file, whole.at(r).file);
+                QCOMPARE(e.change.newValue, whole.at(r).change.newValue);
+                if (!who.isEmpty())
+                    QCOMPARE(e.who, who);
+            }
+            QCOMPARE(listing.entry(0).change.newValue, whole.first().change.newValue);
+        }
+    }
 };
 
 QTEST_MAIN(TestAccounts)

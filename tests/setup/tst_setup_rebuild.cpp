@@ -9,6 +9,7 @@
 #include "store/CardLock.h"
 #include "store/Cards.h"
 
+#include "store/Audit.h"
 #include "store/CardFile.h"
 #include "store/Database.h"
 #include "store/Statements.h"
@@ -222,6 +223,39 @@ private slots:
 
     // On a server the old card table is kept under a dated name beside the new one, all in one
     // transaction.
+    // The trail outlives the cards, and the rebuild is its last row: who rebuilt, when, where the
+    // old cards are and the new schedule, on a file and on a server alike.
+    void theRebuildIsLoggedBesideTheTrailItKeeps()
+    {
+        testsupport::AppFixture app;
+        {
+            store::Database cards(app.folder(), store::DbFile::New);
+            store::Database::Transaction tx(cards);
+            store::appendAudit(cards, {QStringLiteral("wangli"), kMoment.addDays(-1)},
+                               {store::Change{store::kCardTable,
+                                              QStringLiteral("1001"),
+                                              QStringLiteral("姓名"),
+                                              {},
+                                              QStringLiteral("张三")}});
+            store::commitWrite(cards, tx);
+        }
+        CardRebuild rebuild(app.folder());
+        rebuild.setWho(QStringLiteral("admin"));
+        const CardRebuild::Result result = rebuild.run(vaccines(12), kMoment);
+        QCOMPARE(result.outcome, CardRebuild::Outcome::Rebuilt);
+        store::Database fresh(app.folder(), store::DbFile::New);
+        const QList<store::AuditEntry> log = store::readAudit(fresh, {});
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.first().who, QStringLiteral("wangli"));
+        QCOMPARE(log.first().change.newValue, QStringLiteral("张三"));
+        const store::AuditEntry& rebuilt = log.last();
+        QCOMPARE(rebuilt.who, QStringLiteral("admin"));
+        QCOMPARE(rebuilt.when, kMoment);
+        QCOMPARE(rebuilt.change.column, QStringLiteral("（重建）"));
+        QCOMPARE(rebuilt.change.oldValue, QFileInfo(result.copyPath).fileName());
+        QVERIFY(rebuilt.change.newValue.startsWith(QStringLiteral("疫苗1、疫苗2、")));
+    }
+
     void serverRebuildKeepsTheOldTable()
     {
         if (!testsupport::AppFixture::onServer())

@@ -3,6 +3,8 @@
 #include "AppFixture.h"
 
 #include "store/DataFolder.h"
+#include "store/Error.h"
+#include "store/Server.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace store;
@@ -224,6 +227,76 @@ private slots:
         if (!removeShipped)
             QVERIFY(choice.dir.isEmpty());
         QVERIFY(!holdsAllFiles(install.user));
+    }
+
+    // libpq's words when a connection is refused: a password file that others may read is named
+    // with the chmod that mends it; libpq's own English goes to the server log, not the message.
+    void connectionRefusalsInTheClerksWords_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("said");
+        const QString noPassword = QStringLiteral("fe_sendauth: no password supplied");
+        QTest::newRow("password file others may read")
+            << 0644 << noPassword
+            << QStringLiteral("的权限必须是 600（现在是 644），否则不会读它。请执行 chmod 600");
+        QTest::newRow("password file of its owner")
+            << 0600 << noPassword << QStringLiteral("请检查网络、server.ini 和 ~/.pgpass 中的密码");
+        QTest::newRow("no server there")
+            << 0600 << QStringLiteral("could not connect to server: Connection refused")
+            << QStringLiteral("请检查网络、server.ini 和 ~/.pgpass 中的密码");
+    }
+    void connectionRefusalsInTheClerksWords()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, why);
+        QFETCH(QString, said);
+        QTemporaryDir home;
+        qputenv("XDG_STATE_HOME", QFile::encodeName(home.path()));
+        const QString passFile = QDir(home.path()).filePath(QStringLiteral(".pgpass"));
+        {
+            QFile f(passFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("*:*:*:desk:secret\n");
+        }
+        QVERIFY(::chmod(QFile::encodeName(passFile).constData(), mode_t(mode)) == 0);
+        qputenv("PGPASSFILE", QFile::encodeName(passFile));
+        qunsetenv("PGPASSWORD");
+        ServerConfig server;
+        server.host = QStringLiteral("db.clinic.lan");
+        server.database = QStringLiteral("clinic");
+        const Error e = connectProblem(server, why);
+        qunsetenv("PGPASSFILE");
+        QVERIFY2(e.description().contains(said), qPrintable(e.description()));
+        if (mode != 0600)
+            QVERIFY(e.description().contains(passFile));
+        QVERIFY2(!e.description().contains(why), qPrintable(e.description()));
+        QVERIFY(!e.description().contains(QStringLiteral("secret")));
+        QVERIFY(serverLogText().contains(why));
+    }
+
+    // The server log is the user's own and stays small: past its limit it keeps its newer half,
+    // whole lines only.
+    void serverLogIsOwnerOnlyAndBounded()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_STATE_HOME", QFile::encodeName(home.path()));
+        QVERIFY(serverLogText().isEmpty());
+        const QString line(200, QLatin1Char('x'));
+        for (int i = 0; i < 1000; ++i)
+            logServerText(QStringLiteral("clinic"), QStringLiteral("57P01"), QString::number(i) + line);
+        const QFileInfo log(serverLogPath());
+        QVERIFY(log.filePath().startsWith(home.path()));
+        QCOMPARE(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                      QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QVERIFY(log.size() <= kServerLogLimit);
+        const QStringList lines = serverLogText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 100);
+        QVERIFY2(lines.last().contains(QStringLiteral("（57P01）：999x")), qPrintable(lines.last().left(60)));
+        for (const QString& l : lines)
+            QVERIFY2(l.contains(QStringLiteral("clinic（57P01）：")) && l.endsWith(line),
+                     qPrintable(l.left(60)));
     }
 };
 

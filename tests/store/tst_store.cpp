@@ -642,46 +642,70 @@ private slots:
         QCOMPARE(db.count(kCardTable), 4);
     }
 
-    // The server restarted, or the network dropped, under an open window: the action that meets
-    // it is told so and fails whole; the next one connects anew and finds everything saved before.
-    void lostServerConnectionIsOneFailedAction_data()
+    // The server restarted, or the network dropped, under an open window. A read, or the start of
+    // a write, that meets the dropped connection connects anew and goes on: the clerk's action is
+    // not lost (a preview, then its save). A connection dropped inside a write fails that write
+    // whole; the next one connects anew and finds everything saved before, and nothing of it.
+    void aDroppedServerConnectionIsTakenAgain_data()
     {
-        QTest::addColumn<bool>("inTransaction");
-        QTest::newRow("a lookup") << false;
-        QTest::newRow("a save") << true;
+        QTest::addColumn<QString>("action");
+        QTest::newRow("a lookup") << QStringLiteral("lookup");
+        QTest::newRow("a save") << QStringLiteral("save");
+        QTest::newRow("inside a save") << QStringLiteral("inside");
     }
 
-    void lostServerConnectionIsOneFailedAction()
+    void aDroppedServerConnectionIsTakenAgain()
     {
         if (!testsupport::AppFixture::onServer())
             QSKIP("a card file has no connection to lose");
-        QFETCH(bool, inTransaction);
+        QFETCH(QString, action);
         testsupport::AppFixture app;
         Database db(app.folder(), DbFile::New);
         db.append(kCardTable, card(1, 1));
-        QSqlQuery pid = Statements::run(db, QStringLiteral("SELECT pg_backend_pid()"));
-        QVERIFY(pid.next());
-        const qint64 backend = pid.value(0).toLongLong();
-        {
+        const auto dropConnection = [&] {
+            QSqlQuery pid = Statements::run(db, QStringLiteral("SELECT pg_backend_pid()"));
+            QVERIFY(pid.next());
+            const qint64 backend = pid.value(0).toLongLong();
+            pid.finish();
             ServerConnection admin(testsupport::AppFixture::testServer(QStringLiteral("postgres")));
             QSqlQuery q(admin.db());
             QVERIFY(q.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend)));
-        }
-        try {
-            if (inTransaction) {
+        };
+        if (action == u"lookup") {
+            dropConnection();
+            QCOMPARE(db.count(kCardTable), 1);
+        } else if (action == u"save") {
+            dropConnection();
+            Database::Transaction tx(db);
+            db.append(kCardTable, card(2, 2));
+            tx.commit();
+            QCOMPARE(db.count(kCardTable), 2);
+        } else {
+            try {
                 Database::Transaction tx(db);
                 db.append(kCardTable, card(2, 2));
+                QSqlQuery pid = Statements::run(db, QStringLiteral("SELECT pg_backend_pid()"));
+                QVERIFY(pid.next());
+                const qint64 backend = pid.value(0).toLongLong();
+                pid.finish();
+                {
+                    ServerConnection admin(testsupport::AppFixture::testServer(QStringLiteral("postgres")));
+                    QSqlQuery q(admin.db());
+                    QVERIFY(q.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend)));
+                }
+                db.append(kCardTable, card(3, 3));
                 tx.commit();
-            } else {
-                db.count(kCardTable);
+                QFAIL("the dropped connection went unnoticed");
+            } catch (const Error& e) {
+                QVERIFY2(e.description().startsWith(QStringLiteral("与数据库服务器的连接断开了")),
+                         qPrintable(e.description()));
+                // The server's own words are in the log, not in the message.
+                QVERIFY2(!e.description().contains(QStringLiteral("server")), qPrintable(e.description()));
             }
-            QFAIL("the dropped connection went unnoticed");
-        } catch (const Error& e) {
-            QVERIFY2(e.description().startsWith(QStringLiteral("与数据库服务器的连接断开了")),
-                     qPrintable(e.description()));
+            db.append(kCardTable, card(4, 4));
+            QCOMPARE(db.count(kCardTable), 2);
+            QVERIFY(db.firstWhere(kCardTable, Filter::where(QStringLiteral("金卡号"), Op::Eq, 2)).isNull());
         }
-        db.append(kCardTable, card(3, 3));
-        QCOMPARE(db.count(kCardTable), 2);
         QVERIFY(!db.firstWhere(kCardTable, Filter::where(QStringLiteral("金卡号"), Op::Eq, 1)).isNull());
     }
 

@@ -145,7 +145,7 @@ private slots:
 
         // A rebuild with that role is refused by name before anything changes.
         try {
-            store::rebuildCardTableOnServer(asDesk, {u"卡介苗"_s}, QDateTime::currentDateTime());
+            store::rebuildCardTableOnServer(asDesk, {u"卡介苗"_s}, QDateTime::currentDateTime(), {});
             QFAIL("the desks' role rebuilt the card table");
         } catch (const store::Error& e) {
             QVERIFY2(e.description().contains(u"服务器上的角色 %1 不是诊所数据的所有者"_s.arg(role)),
@@ -264,6 +264,9 @@ private slots:
         QTest::newRow("no database") << u"database"_s << QString() << u"缺少数据库名 database"_s;
         QTest::newRow("port") << u"port"_s << u"54x"_s << u"中的端口 port“54x”不对。"_s;
         QTest::newRow("sslmode") << u"sslmode"_s << u"maybe"_s << u"中的 sslmode“maybe”不对。"_s;
+        // A value pasted by mistake is cut in the message after 40 characters.
+        QTest::newRow("long port") << u"port"_s << QString(5000, u'5')
+                                   << u"中的端口 port“"_s + QString(40, u'5') + u"…”不对。"_s;
     }
 
     void badConnectionFileRefused()

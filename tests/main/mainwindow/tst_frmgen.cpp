@@ -17,6 +17,7 @@
 #include "store/Audit.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Server.h"
 #include "ui/Look.h"
 
 #include <QComboBox>
@@ -26,6 +27,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -309,6 +312,31 @@ private slots:
         QCOMPARE(m.p->LstSee->count(), 0);
         QVERIFY(m.p->TxtDid->text().isEmpty());
         QVERIFY(!m.p->givenDates().at(3).isValid());
+    }
+
+    // A server restart between the preview and the save: the save reconnects and stores the card
+    // previewed, never "请先按“预览”"; no English from the server reaches the clerk.
+    void previewHoldsAcrossAServerRestart()
+    {
+        if (!testsupport::AppFixture::onServer())
+            QSKIP("a clinic on a server");
+        Main m;
+        QVERIFY(m.open());
+        m.preview(QStringLiteral("04-3-1"));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QVERIFY(m.p->CmdIn->isEnabled());
+        {
+            // What a restart does to the window's connections: every one of them ends.
+            store::ServerConnection admin(testsupport::AppFixture::testServer(QStringLiteral("postgres")));
+            QSqlQuery q(admin.db());
+            QVERIFY(q.prepare(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                              "WHERE datname = ? AND pid <> pg_backend_pid()"_s));
+            q.addBindValue(m.t.app.folder().server()->database);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据输入成功。"_s});
+        QCOMPARE(m.cards().rows.size(), 1);
     }
 
     void cardSavedWithEveryDate()

@@ -1,15 +1,19 @@
 #include "AccountsPanel.h"
 
 #include "store/Accounts.h"
+#include "store/Server.h"
 #include "store/Trouble.h"
 #include "ui/Look.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -49,8 +53,44 @@ AccountsPanel::AccountsPanel(const AppContext& context, store::Database* start, 
         button(page, QStringLiteral("CmdAccounts"), QStringLiteral("账户管理"), twips(120, 5190, 975, 495));
     CmdAudit =
         button(page, QStringLiteral("CmdAudit"), QStringLiteral("操作记录"), twips(1215, 5190, 975, 495));
+    CmdServerLog = button(page, QStringLiteral("CmdServerLog"), QStringLiteral("服务器日志"),
+                          twips(2310, 5190, 975, 495));
     connect(CmdAccounts, &QPushButton::clicked, this, &AccountsPanel::CmdAccounts_Click);
     connect(CmdAudit, &QPushButton::clicked, this, &AccountsPanel::CmdAudit_Click);
+    connect(CmdServerLog, &QPushButton::clicked, this, &AccountsPanel::CmdServerLog_Click);
+}
+
+void AccountsPanel::CmdServerLog_Click()
+{
+    if (!allowed(m_context, clinic::Action::Settings))
+        return;
+    const QString text = store::serverLogText();
+    if (text.isEmpty()) {
+        m_context.dialogs.message(
+            QStringLiteral("服务器日志是空的：这台电脑上还没有数据库服务器出错的记录。"));
+        return;
+    }
+    auto* window = new ServerLogWindow(text, m_page->window());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+}
+
+ServerLogWindow::ServerLogWindow(const QString& text, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ServerLogWindow"));
+    setWindowTitle(QStringLiteral("服务器日志"));
+    TxtLog = new QPlainTextEdit(this);
+    TxtLog->setObjectName(QStringLiteral("TxtLog"));
+    TxtLog->setReadOnly(true);
+    TxtLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TxtLog->setPlainText(text);
+    TxtLog->moveCursor(QTextCursor::End); // the newest last, in sight
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("数据库服务器的原话（%1），最新的在最后：")
+                                     .arg(QDir::toNativeSeparators(store::serverLogPath())),
+                                 this));
+    layout->addWidget(TxtLog);
+    resize(ui::look::px(12000), ui::look::px(6000));
 }
 
 void AccountsPanel::CmdAccounts_Click()
@@ -269,10 +309,19 @@ AuditWindow::AuditWindow(const AppContext& context, QWidget* parent) : QDialog(p
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
     CmdFind = plainButton(this, QStringLiteral("CmdFind"), QStringLiteral("查询"));
-    GridLog =
-        table(this, QStringLiteral("GridLog"),
-              {QStringLiteral("时间"), QStringLiteral("账户"), QStringLiteral("文件"), QStringLiteral("表"),
-               QStringLiteral("键"), QStringLiteral("列"), QStringLiteral("旧值"), QStringLiteral("新值")});
+    // A month of a county's clinic is hundreds of thousands of rows: the view asks the model for
+    // the rows it shows, and the model reads them from the store a block at a time.
+    m_log = new AuditModel(this);
+    GridLog = new QTableView(this);
+    GridLog->setObjectName(QStringLiteral("GridLog"));
+    GridLog->setModel(m_log);
+    GridLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridLog->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridLog->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridLog->verticalHeader()->hide();
+    // Rows of one height, so the view never measures the rows it does not show.
+    GridLog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GridLog->horizontalHeader()->setStretchLastSection(true);
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("账户："), this));
     filters->addWidget(TxtWho);
@@ -300,28 +349,87 @@ void AuditWindow::CmdFind_Click()
     filter.to = QDateTime(DTPickerTo->date(), QTime(23, 59, 59));
     filter.who = TxtWho->text().trimmed();
     filter.key = TxtCard->text().trimmed();
-    QList<store::AuditEntry> entries;
     try {
-        entries = store::readClinicAudit(m_context.folder, filter);
+        m_log->setListing(std::make_unique<store::AuditListing>(m_context.folder, filter));
     } catch (const store::Error& e) {
+        m_log->setListing(nullptr);
         m_context.dialogs.message(QStringLiteral("操作记录读不出来：") + e.description(),
                                   platform::Dialogs::Icon::Warning);
-        return;
     }
-    GridLog->setRowCount(int(entries.size()));
-    for (int i = 0; i < entries.size(); ++i) {
-        const store::AuditEntry& e = entries.at(i);
-        const QStringList cells{e.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                e.who,
-                                e.file,
-                                e.change.table,
-                                e.change.key,
-                                e.change.column,
-                                e.change.oldValue,
-                                e.change.newValue};
-        for (int c = 0; c < cells.size(); ++c)
-            GridLog->setItem(i, c, new QTableWidgetItem(cells.at(c)));
+}
+
+namespace {
+
+const QStringList& logHeaders()
+{
+    static const QStringList headers{QStringLiteral("时间"), QStringLiteral("账户"), QStringLiteral("文件"),
+                                     QStringLiteral("表"),   QStringLiteral("键"),   QStringLiteral("列"),
+                                     QStringLiteral("旧值"), QStringLiteral("新值")};
+    return headers;
+}
+
+} // namespace
+
+void AuditModel::setListing(std::unique_ptr<store::AuditListing> listing)
+{
+    beginResetModel();
+    m_listing = std::move(listing);
+    endResetModel();
+}
+
+int AuditModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_listing ? 0 : m_listing->size();
+}
+
+int AuditModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(logHeaders().size());
+}
+
+QString AuditModel::text(int row, int column) const
+{
+    if (!m_listing || row < 0 || row >= m_listing->size())
+        return {};
+    try {
+        const store::AuditEntry& e = m_listing->entry(row);
+        switch (column) {
+        case 0:
+            return e.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        case 1:
+            return e.who;
+        case 2:
+            return e.file;
+        case 3:
+            return e.change.table;
+        case 4:
+            return e.change.key;
+        case 5:
+            return e.change.column;
+        case 6:
+            return e.change.oldValue;
+        case 7:
+            return e.change.newValue;
+        default:
+            return {};
+        }
+    } catch (const store::Error&) {
+        return {}; // a row that cannot be read now stays blank; a box per painted row would stop the window
     }
+}
+
+QVariant AuditModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    return text(index.row(), index.column());
+}
+
+QVariant AuditModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal)
+        return logHeaders().value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
 }
 
 } // namespace settings

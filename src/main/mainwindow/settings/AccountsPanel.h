@@ -10,9 +10,15 @@
 
 #include <QDialog>
 
+#include <QAbstractTableModel>
+
+#include <memory>
+
 class QDateEdit;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
 namespace settings {
@@ -51,6 +57,28 @@ private:
     store::Database& m_start;
 };
 
+/// The rows of a listing of the log, read from the store as the view shows them.
+class AuditModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit AuditModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    /// Shows this listing instead of the last one (none: an empty table).
+    void setListing(std::unique_ptr<store::AuditListing> listing);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    /// The text of a cell, as shown.
+    QString text(int row, int column) const;
+
+private:
+    std::unique_ptr<store::AuditListing> m_listing;
+};
+
 /// The audit trail, newest last, of the period and the person or card asked for.
 class AuditWindow : public QDialog
 {
@@ -64,13 +92,27 @@ public:
     QDateEdit* DTPickerFrom;
     QDateEdit* DTPickerTo;
     QPushButton* CmdFind;
-    QTableWidget* GridLog;
+    QTableView* GridLog;
+    AuditModel* log() const { return m_log; }
 
 public slots:
     void CmdFind_Click();
 
 private:
     AppContext m_context;
+    AuditModel* m_log;
+};
+
+/// The server's own words of its errors (the log the store keeps of them), for the administrator:
+/// the clerks' messages say what to do, in Chinese, and point here.
+class ServerLogWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ServerLogWindow(const QString& text, QWidget* parent = nullptr);
+
+    QPlainTextEdit* TxtLog;
 };
 
 class AccountsPanel : public Panel
@@ -82,10 +124,12 @@ public:
 
     QPushButton* CmdAccounts;
     QPushButton* CmdAudit;
+    QPushButton* CmdServerLog;
 
 public slots:
     void CmdAccounts_Click();
     void CmdAudit_Click();
+    void CmdServerLog_Click();
 
 private:
     store::Database* m_start;

@@ -19,12 +19,14 @@
 #include "store/Backup.h"
 #include "store/Database.h"
 #include "store/Password.h"
+#include "store/Server.h"
 #include "store/Statements.h"
 #include "store/Tables.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -947,10 +949,33 @@ private slots:
         m.showSettings();
         QTest::mouseClick(m.s->accounts()->CmdAccounts, Qt::LeftButton);
         QTest::mouseClick(m.s->accounts()->CmdAudit, Qt::LeftButton);
+        QTest::mouseClick(m.s->accounts()->CmdServerLog, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages(), (QStringList{m.t.session.refusal(clinic::Action::Accounts),
-                                                      m.t.session.refusal(clinic::Action::AuditLog)}));
+                                                      m.t.session.refusal(clinic::Action::AuditLog),
+                                                      m.t.session.refusal(clinic::Action::Settings)}));
         QVERIFY(!m.w->findChild<settings::AccountsWindow*>());
         QVERIFY(!m.w->findChild<settings::AuditWindow*>());
+        QVERIFY(!m.w->findChild<settings::ServerLogWindow*>());
+    }
+
+    // 服务器日志 shows the administrator the server's own words that the clerks' messages leave out.
+    void serverLogForTheAdministrator()
+    {
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        Main m;
+        QVERIFY(m.open());
+        m.showSettings();
+        QTest::mouseClick(m.s->accounts()->CmdServerLog, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"服务器日志是空的：这台电脑上还没有数据库服务器出错的记录。"_s);
+        QVERIFY(!m.w->findChild<settings::ServerLogWindow*>());
+        store::logServerText(u"clinic"_s, u"57P01"_s,
+                             u"terminating connection due to administrator command"_s);
+        QTest::mouseClick(m.s->accounts()->CmdServerLog, Qt::LeftButton);
+        auto* log = m.w->findChild<settings::ServerLogWindow*>();
+        QVERIFY(log);
+        QVERIFY(log->TxtLog->toPlainText().contains(u"clinic（57P01）：terminating connection"_s));
+        qunsetenv("XDG_STATE_HOME");
     }
 
     // The administrator makes a clerk's account, which must choose its own password at its first
@@ -988,20 +1013,21 @@ private slots:
         log->TxtWho->setText(u"admin"_s);
         QTest::mouseClick(log->CmdFind, Qt::LeftButton);
         bool made = false;
-        for (int r = 0; r < log->GridLog->rowCount(); ++r) {
-            QCOMPARE(log->GridLog->item(r, 1)->text(), u"admin"_s);
-            made = made || (log->GridLog->item(r, 4)->text() == u"wangli"_s &&
-                            log->GridLog->item(r, 5)->text() == u"（新建）"_s);
-            for (int c = 0; c < log->GridLog->columnCount(); ++c) {
-                QVERIFY(!log->GridLog->item(r, c)->text().contains(u"Pw-1234"_s));
-                QVERIFY(!log->GridLog->item(r, c)->text().contains(u"$argon2"_s));
+        const settings::AuditModel& rows = *log->log();
+        QVERIFY(rows.rowCount() > 0);
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            QCOMPARE(rows.text(r, 1), u"admin"_s);
+            made = made || (rows.text(r, 4) == u"wangli"_s && rows.text(r, 5) == u"（新建）"_s);
+            for (int c = 0; c < rows.columnCount(); ++c) {
+                QVERIFY(!rows.text(r, c).contains(u"Pw-1234"_s));
+                QVERIFY(!rows.text(r, c).contains(u"$argon2"_s));
             }
         }
         QVERIFY(made);
         log->DTPickerFrom->setDate(m.t.clock.today().addDays(1));
         log->DTPickerTo->setDate(m.t.clock.today().addDays(1));
         QTest::mouseClick(log->CmdFind, Qt::LeftButton);
-        QCOMPARE(log->GridLog->rowCount(), 0);
+        QCOMPARE(log->log()->rowCount(), 0);
     }
 
     void newPasswordAtTheNextLogin()
