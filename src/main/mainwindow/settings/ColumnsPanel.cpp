@@ -1,5 +1,6 @@
 #include "ColumnsPanel.h"
 
+#include "platform/Failure.h"
 #include "store/Tables.h"
 #include "ui/Look.h"
 
@@ -51,9 +52,9 @@ void ColumnsPanel::load(const QStringList& cardColumns)
                 shown.append(r.value(0).toBool());
             // The rows that are there still hold the clinic's marks; the missing ones show ticked.
             if (notRepaired) {
-                m_context.dialogs.message(
-                    QStringLiteral("数据库显示设置无法补上新的列：%1").arg(notRepaired->description()),
-                    platform::Dialogs::Icon::Warning);
+                platform::tellFailure(
+                    m_context.dialogs, *notRepaired,
+                    platform::Failure::step(QStringLiteral("数据库显示设置无法补上新的列：")));
             }
         } catch (const store::Error& e) {
             shown.clear();

@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "platform/Failure.h"
 #include "store/Audit.h"
 #include "store/Tables.h"
 #include "store/Trouble.h"
@@ -26,7 +27,7 @@ Panel::Panel(const AppContext& context, QWidget* page) : QObject(page), m_contex
 
 void Panel::refused(const store::Error& error) const
 {
-    m_context.dialogs.message(error.description(), platform::Dialogs::Icon::Warning);
+    platform::tellFailure(m_context.dialogs, error);
 }
 
 bool Panel::available(store::Database* db, store::DbFile file) const
@@ -49,9 +50,10 @@ bool Panel::available(store::Database* db, store::DbFile file) const
 void Panel::marksUnread(const QString& table, const QString& what, const store::Error& error)
 {
     m_unreadMarks.insert(table);
-    m_context.dialogs.message(QStringLiteral("%1设置读不出来：%2\r\n这次先按默认显示，原来的设置不会被改写。")
-                                  .arg(what, error.description()),
-                              platform::Dialogs::Icon::Warning);
+    platform::tellFailure(
+        m_context.dialogs, error,
+        platform::Failure::step(what + QStringLiteral("设置读不出来："),
+                                QStringLiteral("\r\n这次先按默认显示，原来的设置不会被改写。")));
 }
 
 void Panel::storeChecks(store::Database& db, const QList<QPair<QString, QListWidget*>>& lists) const
