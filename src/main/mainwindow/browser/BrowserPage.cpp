@@ -5,6 +5,7 @@
 #include "RecordPreview.h"
 #include "clinic/NewCard.h"
 #include "clinic/Query.h"
+#include "platform/Failure.h"
 
 #include "print/PrintSurface.h"
 #include "sheet/Sheet.h"
@@ -297,7 +298,7 @@ void BrowserPage::CmdFind_Click()
             {CobFind2->currentData().toString(), CobBj2->currentText(), TxtFind2->text()}, m_context.formats);
         m_sjk.selectFirst(filter, kFirstRows);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     applyColumnDisplayRule();
@@ -315,7 +316,7 @@ void BrowserPage::Cmdallot_Click()
     try {
         m_sjk.selectFirst({}, kFirstRows);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     LabCx->setText(QStringLiteral("全部数据库显示。"));
@@ -337,7 +338,7 @@ bool BrowserPage::readRestAfterPaint()
     try {
         m_sjk.readRest();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
         return false;
     }
     return true;
@@ -377,8 +378,8 @@ void BrowserPage::CmdExport_Click()
             sheet.rows << cells;
         }
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("导出失败：") + e.description(), Icon::Warning,
-                                  platform::Dialogs::Buttons::Ok, QStringLiteral("导出"));
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::step(QStringLiteral("导出失败：")),
+                              QStringLiteral("导出"));
         return;
     }
     exporting::exportWithDialogs(
@@ -523,8 +524,8 @@ bool BrowserPage::selectCard(qlonglong goldCard)
         try {
             storeNewCard();
         } catch (const store::Error& e) {
-            m_context.dialogs.message(QStringLiteral("数据库页上新增的记录没有保存：") + e.description(),
-                                      Icon::Warning);
+            platform::tellFailure(m_context.dialogs, e,
+                                  platform::Failure::step(QStringLiteral("数据库页上新增的记录没有保存：")));
         }
     }
     m_sjk.selectCard(goldCard);
@@ -556,9 +557,10 @@ bool BrowserPage::storeNewRow()
         if (!storeNewCard())
             return false;
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("这条记录没有保存：") + e.description() +
-                                      QStringLiteral("\r\n请改正后再离开这一行；不要这条记录时，按 Esc 键。"),
-                                  Icon::Warning);
+        platform::tellFailure(
+            m_context.dialogs, e,
+            platform::Failure::step(QStringLiteral("这条记录没有保存："),
+                                    QStringLiteral("\r\n请改正后再离开这一行；不要这条记录时，按 Esc 键。")));
         return false;
     }
     // Stored while its row is current: it is now the current card.
@@ -608,8 +610,8 @@ void BrowserPage::finishNewRow()
     try {
         stored = storeNewCard();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("数据库页上新增的记录没有保存：") + e.description(),
-                                  Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::step(QStringLiteral("数据库页上新增的记录没有保存：")));
     }
     if (!stored)
         m_sjk.cancelNew();
@@ -639,7 +641,7 @@ void BrowserPage::PopAdd_Click()
     try {
         m_sjk.addNew();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     int column = 0;
@@ -693,7 +695,8 @@ void BrowserPage::PopDel_Click()
         m_sjk.removeRow(m_sjk.position());
     } catch (const store::Error& e) {
         m_quiet = false;
-        m_context.dialogs.message(QStringLiteral("这条记录没有删除：") + e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::step(QStringLiteral("这条记录没有删除：")));
         return;
     }
     m_quiet = false;
