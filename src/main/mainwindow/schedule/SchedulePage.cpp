@@ -4,6 +4,7 @@
 #include "clinic/CardRecord.h"
 #include "clinic/CardRules.h"
 #include "clinic/ScheduleText.h"
+#include "platform/Failure.h"
 
 #include "print/PrintFaces.h"
 #include "store/CardSource.h"
@@ -389,7 +390,7 @@ void SchedulePage::showNewSchedule()
         setPreview(schedule::previewText(header, footer, m_birth, m_card, m_due));
         showsNewCard(true);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
 }
 
@@ -432,7 +433,7 @@ void SchedulePage::loadSchedule()
             m_given.append(QDate());
         }
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
     CmbName->setCurrentIndex(-1);
 }
@@ -548,7 +549,7 @@ void SchedulePage::Command2_Click()
             m_links.showSelectedCard();
         m_context.dialogs.message(QStringLiteral("接种日期已经记入数据库！"));
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
 }
 
@@ -687,8 +688,8 @@ void SchedulePage::CmdIn_Click()
         for (int k : {1, 2, 3, 5})
             TxtSR[k]->clear();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description() + QStringLiteral("\r\n卡片没有存入数据库。"),
-                                  platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::work({}, QStringLiteral("\r\n卡片没有存入数据库。")));
     }
 }
 
@@ -708,7 +709,7 @@ void SchedulePage::Command4_Click()
         if (m_links.showSelectedCard)
             m_links.showSelectedCard();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
 }
 
