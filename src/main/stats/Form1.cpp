@@ -2,6 +2,7 @@
 
 #include "CountsChart.h"
 #include "pages/NoticeLayout.h"
+#include "platform/Failure.h"
 #include "sheet/Sheet.h"
 
 #include "platform/Dialogs.h"
@@ -221,7 +222,7 @@ bool Form1::openCards()
         m_cards = std::move(cards);
         return true;
     } catch (const store::Error& e) {
-        m_context.dialogs.message(store::troubleText(e, m_context.folder), Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::window(m_context.folder));
         return false;
     }
 }
@@ -234,9 +235,9 @@ void Form1::readHeader()
         header.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Text1->setPlainText(header);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(store::troubleText(e, m_context.folder) +
-                                      QStringLiteral("\r\n通知单上暂时不能印出落款。"),
-                                  Dialogs::Icon::Warning);
+        platform::tellFailure(
+            m_context.dialogs, e,
+            platform::Failure::part(m_context.folder, QStringLiteral("\r\n通知单上暂时不能印出落款。")));
     }
 }
 
@@ -258,7 +259,7 @@ void Form1::Command1_Click()
     try {
         counts = stats::countPeriod(*m_cards, m_vaccines, DTPicker1->date(), DTPicker2->date());
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description());
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     for (int k = 0; k < m_vaccines.size(); ++k) {
@@ -317,7 +318,7 @@ void Form1::Command2_Click()
         listing = stats::dueListing(*m_cards, m_vaccines, DTPicker5->date(), DTPicker6->date(), listKind(),
                                     m_context.clock.today());
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description());
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     m_lines->setStringList(listing.lines);
