@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Failure.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Trouble.h"
@@ -106,7 +107,7 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
     } catch (const store::Error& e) {
-        m_dialogs.message(store::troubleText(e, m_folder), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_dialogs, e, platform::Failure::window(m_folder));
         cmdOK->setEnabled(false);
     }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Failure.h"
 #include "store/Database.h"
 #include "store/Password.h"
 
@@ -36,7 +37,7 @@ PasswordPanel::Result PasswordPanel::check(store::Database* start)
             result = store::login(*start, m_user->text(), m_box->text(), m_clock.now());
     } catch (const store::Error& e) {
         // A file that cannot be read says so; it is not a wrong password and costs no try.
-        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_dialogs, e);
         return Result::Unreadable;
     }
     using Outcome = store::LoginResult::Outcome;
@@ -109,7 +110,7 @@ bool PasswordPanel::chooseNewPassword(store::Database& start, const QString& old
     try {
         store::setAccountPassword(start, store::AuditStamp{a.login, m_clock.now()}, a.login, *first, false);
     } catch (const store::Error& e) {
-        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_dialogs, e);
         return false;
     }
     QString done = QStringLiteral("密码修改成功！");

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Failure.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Trouble.h"
@@ -152,16 +153,16 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
     } catch (const store::Error& e) {
-        m_dialogs.message(store::troubleText(e, m_folder), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_dialogs, e, platform::Failure::window(m_folder));
         cmdOK->setEnabled(false);
     }
     try {
         m_adjust = std::make_unique<store::Database>(m_folder, store::DbFile::Adjust);
     } catch (const store::Error& e) {
-        const QString text = store::troubleText(e, m_folder);
         if (m_start)
-            m_dialogs.message(text + QStringLiteral("\r\n事件提醒暂时不能显示。"),
-                              platform::Dialogs::Icon::Warning);
+            platform::tellFailure(
+                m_dialogs, e,
+                platform::Failure::part(m_folder, QStringLiteral("\r\n事件提醒暂时不能显示。")));
     }
 
     ui::centreOnScreen(this);
