@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 #include "store/Tables.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QLabel>
@@ -17,8 +18,9 @@ namespace settings {
 ColumnsPanel::ColumnsPanel(const AppContext& context, store::Database* adjust, QWidget* page)
     : Panel(context, page), m_adjust(adjust)
 {
-    Caption =
-        caption(page, QStringLiteral("LabSjkP(0)"), QStringLiteral("数据库显示调整："), 4800, 2400, true);
+    Caption = ui::caption(page, QStringLiteral("LabSjkP(0)"), QStringLiteral("数据库显示调整："))
+                  .heading()
+                  .at(4800, 2400);
     ListSjkP = list(page, QStringLiteral("ListSjkP"), twips(4800, 2640, 2775, 1530));
     CmdSjkP = button(page, QStringLiteral("CmdSjkP"), QStringLiteral("确定"), twips(6480, 4200, 1095, 495));
     connect(CmdSjkP, &QPushButton::clicked, this, &ColumnsPanel::CmdSjkP_Click);

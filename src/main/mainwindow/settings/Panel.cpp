@@ -106,44 +106,6 @@ bool Panel::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-QLabel* caption(QWidget* parent, const QString& name, const QString& text, int x, int y, bool heading)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    if (heading)
-        ui::look::styleLabel(label, ui::look::kTitleOrange, ui::look::song(9, true));
-    else
-        ui::look::styleLabel(label, Qt::black, ui::look::song(9));
-    label->move(px(x), px(y));
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& place)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(place);
-    ui::look::styleInput(box);
-    return box;
-}
-
-QComboBox* comboBox(QWidget* parent, const QString& name, const QStringList& items, bool editable,
-                    const QRect& place)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(editable);
-    if (editable)
-        box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    box->setMaxVisibleItems(12);
-    box->setGeometry(place);
-    ui::look::styleInput(box);
-    return box;
-}
-
 QListWidget* list(QWidget* parent, const QString& name, const QRect& place)
 {
     auto* l = new QListWidget(parent);
