@@ -36,26 +36,6 @@ using Icon = platform::Dialogs::Icon;
 
 constexpr int kTwipsPerPixel = 15;
 
-QComboBox* choiceList(QWidget* parent, const QString& name, int x, int y, int width)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setFont(ui::look::song(9));
-    box->setGeometry(twips(x, y, width, 315));
-    ui::look::styleInput(box);
-    return box;
-}
-
-QLineEdit* textBox(QWidget* parent, const QString& name, int x, int y, int width)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setFont(ui::look::song(9));
-    box->setGeometry(twips(x, y, width, 315));
-    ui::look::styleInput(box);
-    return box;
-}
-
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int x)
 {
     return ui::button(parent, name, caption, twips(x, 540, 975, 495));
@@ -83,19 +63,19 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     const QStringList operators{QStringLiteral("="),   QStringLiteral("<"),  QStringLiteral("<="),
                                 QStringLiteral(">"),   QStringLiteral(">="), QStringLiteral("<>"),
                                 QStringLiteral("包含")};
-    CobFind = choiceList(this, QStringLiteral("CobFind"), 120, 360, 1455);
+    CobFind = ui::dropDown(this, QStringLiteral("CobFind")).font(ui::look::song(9)).at(120, 360, 1455, 315);
     // 比较符 wide enough for 包含 beside its arrow; the value box gives it the room.
-    CobBj = choiceList(this, QStringLiteral("CobBj"), 1560, 360, 840);
+    CobBj = ui::dropDown(this, QStringLiteral("CobBj")).font(ui::look::song(9)).at(1560, 360, 840, 315);
     CobBj->addItems(operators);
-    TxtFind = textBox(this, QStringLiteral("TxtFind"), 2400, 360, 1215);
-    CobFind2 = choiceList(this, QStringLiteral("CobFind2"), 120, 720, 1455);
-    CobBj2 = choiceList(this, QStringLiteral("CobBj2"), 1560, 720, 840);
+    TxtFind = ui::textBox(this, QStringLiteral("TxtFind")).font(ui::look::song(9)).at(2400, 360, 1215, 315);
+    CobFind2 = ui::dropDown(this, QStringLiteral("CobFind2")).font(ui::look::song(9)).at(120, 720, 1455, 315);
+    CobBj2 = ui::dropDown(this, QStringLiteral("CobBj2")).font(ui::look::song(9)).at(1560, 720, 840, 315);
     CobBj2->addItems(operators);
-    TxtFind2 = textBox(this, QStringLiteral("TxtFind2"), 2400, 720, 1215);
+    TxtFind2 = ui::textBox(this, QStringLiteral("TxtFind2")).font(ui::look::song(9)).at(2400, 720, 1215, 315);
     for (QWidget* second :
          {static_cast<QWidget*>(CobFind2), static_cast<QWidget*>(CobBj2), static_cast<QWidget*>(TxtFind2)})
         second->setEnabled(false);
-    CobZh = choiceList(this, QStringLiteral("CobZh"), 3610, 540, 855);
+    CobZh = ui::dropDown(this, QStringLiteral("CobZh")).font(ui::look::song(9)).at(3610, 540, 855, 315);
     CobZh->addItems({QString(), QStringLiteral("AND"), QStringLiteral("OR")});
     CobZh->setCurrentIndex(-1);
 
