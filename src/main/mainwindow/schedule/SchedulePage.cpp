@@ -42,26 +42,6 @@ QString toDisplay(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-QLabel* caption(QWidget* parent, const QString& text, int x, int y, const QColor& colour = Qt::black,
-                bool bold = false)
-{
-    auto* label = new QLabel(text, parent);
-    ui::look::styleLabel(label, colour, ui::look::song(9, bold));
-    label->move(px(x), px(y));
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* textBox(QWidget* parent, const QString& name, int maxLength, const QRect& place)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setMaxLength(maxLength);
-    box->setGeometry(place);
-    ui::look::styleInput(box);
-    return box;
-}
-
 QLabel* picture(QWidget* parent, const QString& name, const QString& resource, const QRect& place)
 {
     auto* image = new QLabel(parent);
@@ -134,10 +114,10 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     Image3->installEventFilter(this);
 
     // The schedule preview.
-    caption(this, QStringLiteral("出生日期："), 120, 1755);
-    Txtborn = textBox(this, QStringLiteral("Txtborn"), 10, twips(1080, 1680, 1440, 345));
-    caption(this, QStringLiteral("建卡日期："), 120, 2175);
-    Txtjk = textBox(this, QStringLiteral("Txtjk"), 10, twips(1080, 2100, 1440, 345));
+    ui::caption(this, {}, QStringLiteral("出生日期：")).at(120, 1755);
+    Txtborn = ui::textBox(this, QStringLiteral("Txtborn")).maxLength(10).at(1080, 1680, 1440, 345);
+    ui::caption(this, {}, QStringLiteral("建卡日期：")).at(120, 2175);
+    Txtjk = ui::textBox(this, QStringLiteral("Txtjk")).maxLength(10).at(1080, 2100, 1440, 345);
     Txtjk->setText(platform::Formats::shortDate(m_context.clock.today()));
     CmdPrview =
         button(this, QStringLiteral("CmdPrview"), QStringLiteral("预览"), twips(2640, 1665, 1080, 375));
@@ -158,15 +138,15 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
 
     // The doses given.
     const QColor heading = ui::look::kTitleOrange;
-    caption(this, QStringLiteral("填写已接种疫苗的接种日期："), 3960, 150, heading, true);
-    caption(this, QStringLiteral("疫苗名称："), 3960, 555);
+    ui::caption(this, {}, QStringLiteral("填写已接种疫苗的接种日期：")).heading(heading).at(3960, 150);
+    ui::caption(this, {}, QStringLiteral("疫苗名称：")).at(3960, 555);
     CmbName = new QComboBox(this);
     CmbName->setObjectName(QStringLiteral("CmbName"));
     CmbName->setGeometry(twips(4920, 480, 2775, 345));
     ui::look::styleInput(CmbName);
-    caption(this, QStringLiteral("接种日期："), 3960, 975);
-    TxtDid = textBox(this, QStringLiteral("TxtDid"), 10, twips(4920, 900, 1455, 345));
-    caption(this, QStringLiteral("已接种疫苗接种日期表："), 3960, 1380);
+    ui::caption(this, {}, QStringLiteral("接种日期：")).at(3960, 975);
+    TxtDid = ui::textBox(this, QStringLiteral("TxtDid")).maxLength(10).at(4920, 900, 1455, 345);
+    ui::caption(this, {}, QStringLiteral("已接种疫苗接种日期表：")).at(3960, 1380);
     LstSee = new QListWidget(this);
     LstSee->setObjectName(QStringLiteral("LstSee"));
     LstSee->setGeometry(twips(3960, 1620, 2640, 1455));
@@ -175,13 +155,13 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
 
     // The card.
-    caption(this, QStringLiteral("金卡号输入及查询："), 3960, 3300, kCardOrange, true);
-    TxtSR[4] = textBox(this, QStringLiteral("TxtSR(4)"), 10, twips(3960, 3600, 2640, 375));
+    ui::caption(this, {}, QStringLiteral("金卡号输入及查询：")).heading(kCardOrange).at(3960, 3300);
+    TxtSR[4] = ui::textBox(this, QStringLiteral("TxtSR(4)")).maxLength(10).at(3960, 3600, 2640, 375);
     ui::look::styleInput(TxtSR[4], kCardOrange);
     TxtSR[4]->setFont(ui::look::song(10.5, true));
     Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("查询"), twips(6720, 3600, 975, 375));
     Command4->setEnabled(false);
-    caption(this, QStringLiteral("数据库保存填写项目："), 3960, 4170, heading, true);
+    ui::caption(this, {}, QStringLiteral("数据库保存填写项目：")).heading(heading).at(3960, 4170);
     const struct
     {
         const char16_t* label;
@@ -190,11 +170,13 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
                 {u"地址：", -1}, {u"性别：", -2}, {u"电话：", 5}};
     for (int i = 0; i < 7; ++i) {
         const int y = 4500 + i * 420;
-        caption(this, QString::fromUtf16(rows[i].label), 3960, y + 75);
+        ui::caption(this, {}, QString::fromUtf16(rows[i].label)).at(3960, y + 75);
         const QRect place = twips(4920, y, 2775, 345);
         if (rows[i].box >= 0) {
             const int k = rows[i].box;
-            TxtSR[k] = textBox(this, QStringLiteral("TxtSR(%1)").arg(k), k == 5 ? 15 : 10, place);
+            TxtSR[k] = ui::textBox(this, QStringLiteral("TxtSR(%1)").arg(k))
+                           .maxLength(k == 5 ? 15 : 10)
+                           .at(4920, y, 2775, 345);
         } else if (rows[i].box == -1) {
             CmbDiZi = new QComboBox(this);
             CmbDiZi->setObjectName(QStringLiteral("CmbDiZi"));
