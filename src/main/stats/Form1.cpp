@@ -36,16 +36,6 @@ namespace {
 
 using ui::button;
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, int x, int y)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    ui::look::styleLabel(l, Qt::black, ui::look::song(9));
-    l->adjustSize();
-    l->move(px(x), px(y));
-    return l;
-}
-
 QDateEdit* picker(QWidget* parent, const QString& name, int x, int y, const QDate& today)
 {
     auto* p = new QDateEdit(today, parent);
@@ -92,12 +82,12 @@ Form1::Form1(const AppContext& context, QWidget* parent)
     const QDate today = m_context.clock.today();
 
     // The counts.
-    Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("统计时间从:"), 360, 480);
+    Label3 = ui::caption(this, QStringLiteral("Label3"), QStringLiteral("统计时间从:")).at(360, 480);
     DTPicker1 = picker(this, QStringLiteral("DTPicker1"), 1320, 360, today);
-    Label1[1] = label(this, QStringLiteral("Label1(1)"), QStringLiteral("到"), 2640, 480);
+    Label1[1] = ui::caption(this, QStringLiteral("Label1(1)"), QStringLiteral("到")).at(2640, 480);
     DTPicker2 = picker(this, QStringLiteral("DTPicker2"), 3000, 360, today);
-    Label2[0] = label(this, QStringLiteral("Label2(0)"), QStringLiteral("预约应种人数:"), 120, 960);
-    Label2[1] = label(this, QStringLiteral("Label2(1)"), QStringLiteral("实际接种人数:"), 2520, 960);
+    Label2[0] = ui::caption(this, QStringLiteral("Label2(0)"), QStringLiteral("预约应种人数:")).at(120, 960);
+    Label2[1] = ui::caption(this, QStringLiteral("Label2(1)"), QStringLiteral("实际接种人数:")).at(2520, 960);
     for (QLabel* l : Label2)
         l->resize(px(1455), px(255));
     List1 = new QListWidget(this);
@@ -126,12 +116,12 @@ Form1::Form1(const AppContext& context, QWidget* parent)
                      twips(5040, 600, 1695, 255), QColor(70, 70, 255));
     Option3->setChecked(true);
     setTextColour(Option3, ui::look::kDeepRed);
-    Label1[2] = label(this, QStringLiteral("Label1(2)"), QStringLiteral("从"), 6840, 480);
+    Label1[2] = ui::caption(this, QStringLiteral("Label1(2)"), QStringLiteral("从")).at(6840, 480);
     DTPicker5 = picker(this, QStringLiteral("DTPicker5"), 7080, 360, today);
-    Label1[3] = label(this, QStringLiteral("Label1(3)"), QStringLiteral("到"), 8520, 480);
+    Label1[3] = ui::caption(this, QStringLiteral("Label1(3)"), QStringLiteral("到")).at(8520, 480);
     DTPicker6 = picker(this, QStringLiteral("DTPicker6"), 8760, 360, today);
     Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("查询"), twips(10320, 360, 1215, 495));
-    Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("总计："), 5040, 960);
+    Label4 = ui::caption(this, QStringLiteral("Label4"), QStringLiteral("总计：")).at(5040, 960);
     m_lines = new QStringListModel(this);
     List3 = new QListView(this);
     List3->setObjectName(QStringLiteral("List3"));
