@@ -48,8 +48,36 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     : QWidget(parent), m_context(context), m_start(start), m_sjk(sjk)
 {
     setObjectName(QStringLiteral("Picture1(1)"));
-    const QFont font = ui::look::song(9);
+    buildQuery();
+    buildGrid();
+    buildMenu();
+    connect(TxtFind, &QLineEdit::textChanged, this, &BrowserPage::TxtFind_Change);
+    connect(TxtFind2, &QLineEdit::textChanged, this, &BrowserPage::TxtFind2_Change);
+    connect(CobZh, &QComboBox::activated, this, &BrowserPage::CobZh_Click);
+    connect(CmdFind, &QPushButton::clicked, this, &BrowserPage::CmdFind_Click);
+    connect(Cmdallot, &QPushButton::clicked, this, &BrowserPage::Cmdallot_Click);
+    connect(Command1, &QPushButton::clicked, this, &BrowserPage::Command1_Click);
+    connect(CmdExport, &QPushButton::clicked, this, &BrowserPage::CmdExport_Click);
+    connect(PopAdd, &QAction::triggered, this, &BrowserPage::PopAdd_Click);
+    connect(PopDel, &QAction::triggered, this, &BrowserPage::PopDel_Click);
+    connect(popPrint, &QAction::triggered, this, &BrowserPage::popPrint_Click);
+    connect(vbnprn1, &print::PrintSurface::RenderPages, this, &BrowserPage::vbnprn1_RenderPages);
 
+    // The page opens on the whole card table; the first card becomes current without a preview.
+    // Only the first screen is read here: the window opens at once on a million cards, and the
+    // rest comes once the page has been shown.
+    try {
+        m_sjk.selectFirst({}, kFirstRows);
+    } catch (const store::Error&) {
+        // The window has said why the card file cannot be read; the grid stays empty.
+    }
+}
+
+// ---- The query: one condition or two joined by AND or OR, and the buttons ----
+
+void BrowserPage::buildQuery()
+{
+    const QFont font = ui::look::song(9);
     const char16_t* const headings[3] = {u"查询项目", u"比较符", u"查询数据"};
     const int headingX[3] = {480, 1600, 2640};
     for (int i = 0; i < 3; ++i) {
@@ -85,7 +113,13 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("全部项目"), 6720);
     CmdExport = button(this, QStringLiteral("CmdExport"), QStringLiteral("导出"), 6720);
     CmdExport->setGeometry(twips(6720, 60, 975, 420));
+}
 
+// ---- The counts and the card grid ----
+
+void BrowserPage::buildGrid()
+{
+    const QFont font = ui::look::song(9);
     LabAll = new QLabel(this);
     LabAll->setObjectName(QStringLiteral("LabAll"));
     ui::look::styleLabel(LabAll, Qt::black, font);
@@ -137,7 +171,12 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
         fitColumns();
         followSource();
     });
+}
 
+// ---- The grid's right-button menu and the table print ----
+
+void BrowserPage::buildMenu()
+{
     Pop1 = new QMenu(this);
     Pop1->setObjectName(QStringLiteral("Pop1"));
     PopAdd = Pop1->addAction(QStringLiteral("增加(&A)"));
@@ -150,27 +189,6 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
 
     vbnprn1 = new print::PrintSurface(m_context.preview, this);
     vbnprn1->setObjectName(QStringLiteral("vbnprn1"));
-
-    connect(TxtFind, &QLineEdit::textChanged, this, &BrowserPage::TxtFind_Change);
-    connect(TxtFind2, &QLineEdit::textChanged, this, &BrowserPage::TxtFind2_Change);
-    connect(CobZh, &QComboBox::activated, this, &BrowserPage::CobZh_Click);
-    connect(CmdFind, &QPushButton::clicked, this, &BrowserPage::CmdFind_Click);
-    connect(Cmdallot, &QPushButton::clicked, this, &BrowserPage::Cmdallot_Click);
-    connect(Command1, &QPushButton::clicked, this, &BrowserPage::Command1_Click);
-    connect(CmdExport, &QPushButton::clicked, this, &BrowserPage::CmdExport_Click);
-    connect(PopAdd, &QAction::triggered, this, &BrowserPage::PopAdd_Click);
-    connect(PopDel, &QAction::triggered, this, &BrowserPage::PopDel_Click);
-    connect(popPrint, &QAction::triggered, this, &BrowserPage::popPrint_Click);
-    connect(vbnprn1, &print::PrintSurface::RenderPages, this, &BrowserPage::vbnprn1_RenderPages);
-
-    // The page opens on the whole card table; the first card becomes current without a preview.
-    // Only the first screen is read here: the window opens at once on a million cards, and the
-    // rest comes once the page has been shown.
-    try {
-        m_sjk.selectFirst({}, kFirstRows);
-    } catch (const store::Error&) {
-        // The window has said why the card file cannot be read; the grid stays empty.
-    }
 }
 
 BrowserPage::~BrowserPage() = default;
