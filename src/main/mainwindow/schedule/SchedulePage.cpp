@@ -62,7 +62,52 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     setObjectName(QStringLiteral("Picture1(0)"));
     setFont(ui::look::song(9));
 
-    // The date area: the date table, the clock and the picture ring.
+    buildDateArea();
+    buildPreview();
+    buildDoses();
+    buildCard();
+
+    // Over the top of the preview box, so the two date fields stay free for the date it gives.
+    PicCtoE = new LunarPanel(m_context, m_start, this);
+    PicCtoE->move(px(120), px(2580));
+
+    // The fields for Chinese text switch to the clinic's input method while they have the focus.
+    for (QWidget* w : {static_cast<QWidget*>(TxtSR[1]), static_cast<QWidget*>(TxtSR[2]),
+                       static_cast<QWidget*>(TxtSR[3]), static_cast<QWidget*>(CmbDiZi)})
+        w->installEventFilter(this);
+    // A barcode scanner types the card number and Enter: Enter looks the card up. In the card boxes
+    // Enter moves on to the next box, as the clerk fills them in order.
+    connect(TxtSR[4], &QLineEdit::returnPressed, this, [this] {
+        if (Command4->isEnabled())
+            Command4_Click();
+    });
+    for (int k : {0, 1, 2, 3, 5})
+        connect(TxtSR[k], &QLineEdit::returnPressed, this, [this, k] { focusNextBox(TxtSR[k]); });
+    CmbSex->installEventFilter(this);
+
+    connect(Txtborn, &QLineEdit::textChanged, this, &SchedulePage::Txtborn_Change);
+    connect(Txtjk, &QLineEdit::textChanged, this, &SchedulePage::Txtjk_Change);
+    connect(CmdPrview, &QPushButton::clicked, this, &SchedulePage::CmdPrview_Click);
+    connect(TxtPrview, &QPlainTextEdit::textChanged, this, &SchedulePage::TxtPrview_Change);
+    connect(CmdPrint, &QPushButton::clicked, this, &SchedulePage::CmdPrint_Click);
+    connect(CmbName, &QComboBox::activated, this, &SchedulePage::CmbName_Click);
+    connect(TxtDid, &QLineEdit::textChanged, this, &SchedulePage::TxtDid_Change);
+    connect(Command2, &QPushButton::clicked, this, &SchedulePage::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &SchedulePage::Command3_Click);
+    for (QLineEdit* box : TxtSR)
+        connect(box, &QLineEdit::textChanged, this, &SchedulePage::TxtSR_Change);
+    connect(CmbSex, &QComboBox::activated, this, &SchedulePage::CmbSex_Click);
+    connect(CmbDiZi, &QComboBox::activated, this, &SchedulePage::CmbDiZi_Click);
+    connect(CmdIn, &QPushButton::clicked, this, &SchedulePage::CmdIn_Click);
+    connect(Command4, &QPushButton::clicked, this, &SchedulePage::Command4_Click);
+
+    updatePreviewButton();
+}
+
+// ---- The date area: the date table, the clock and the picture ring ----
+
+void SchedulePage::buildDateArea()
+{
     LabDTab = new QLabel(QStringLiteral("日期查询表"), this);
     LabDTab->setObjectName(QStringLiteral("LabDTab"));
     LabDTab->setAlignment(Qt::AlignCenter);
@@ -112,8 +157,12 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     Image3->setToolTip(QStringLiteral("点击进入作者主页"));
     Image3->setCursor(Qt::PointingHandCursor);
     Image3->installEventFilter(this);
+}
 
-    // The schedule preview.
+// ---- The schedule preview ----
+
+void SchedulePage::buildPreview()
+{
     ui::caption(this, {}, QStringLiteral("出生日期：")).at(120, 1755);
     Txtborn = ui::textBox(this, QStringLiteral("Txtborn")).maxLength(10).at(1080, 1680, 1440, 345);
     ui::caption(this, {}, QStringLiteral("建卡日期：")).at(120, 2175);
@@ -135,8 +184,12 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     LabCard->setGeometry(twips(120, 2520, 3600, 300));
     TxtPrview->setGeometry(twips(120, 2835, 3600, 5340));
     ui::look::styleInput(TxtPrview);
+}
 
-    // The doses given.
+// ---- The doses given ----
+
+void SchedulePage::buildDoses()
+{
     const QColor heading = ui::look::kTitleOrange;
     ui::caption(this, {}, QStringLiteral("填写已接种疫苗的接种日期：")).heading(heading).at(3960, 150);
     ui::caption(this, {}, QStringLiteral("疫苗名称：")).at(3960, 555);
@@ -153,8 +206,13 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     ui::look::styleInput(LstSee);
     Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("确定"), twips(6720, 1620, 975, 375));
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
+}
 
-    // The card.
+// ---- The card ----
+
+void SchedulePage::buildCard()
+{
+    const QColor heading = ui::look::kTitleOrange;
     ui::caption(this, {}, QStringLiteral("金卡号输入及查询：")).heading(kCardOrange).at(3960, 3300);
     TxtSR[4] = ui::textBox(this, QStringLiteral("TxtSR(4)")).maxLength(10).at(3960, 3600, 2640, 375);
     ui::look::styleInput(TxtSR[4], kCardOrange);
@@ -195,42 +253,6 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     CmdIn = button(this, QStringLiteral("CmdIn"), QStringLiteral("输入数据库"), twips(5640, 7500, 2055, 495));
     CmdIn->setFont(ui::look::song(10.5, true));
     CmdIn->setEnabled(false);
-
-    // Over the top of the preview box, so the two date fields stay free for the date it gives.
-    PicCtoE = new LunarPanel(m_context, m_start, this);
-    PicCtoE->move(px(120), px(2580));
-
-    // The fields for Chinese text switch to the clinic's input method while they have the focus.
-    for (QWidget* w : {static_cast<QWidget*>(TxtSR[1]), static_cast<QWidget*>(TxtSR[2]),
-                       static_cast<QWidget*>(TxtSR[3]), static_cast<QWidget*>(CmbDiZi)})
-        w->installEventFilter(this);
-    // A barcode scanner types the card number and Enter: Enter looks the card up. In the card boxes
-    // Enter moves on to the next box, as the clerk fills them in order.
-    connect(TxtSR[4], &QLineEdit::returnPressed, this, [this] {
-        if (Command4->isEnabled())
-            Command4_Click();
-    });
-    for (int k : {0, 1, 2, 3, 5})
-        connect(TxtSR[k], &QLineEdit::returnPressed, this, [this, k] { focusNextBox(TxtSR[k]); });
-    CmbSex->installEventFilter(this);
-
-    connect(Txtborn, &QLineEdit::textChanged, this, &SchedulePage::Txtborn_Change);
-    connect(Txtjk, &QLineEdit::textChanged, this, &SchedulePage::Txtjk_Change);
-    connect(CmdPrview, &QPushButton::clicked, this, &SchedulePage::CmdPrview_Click);
-    connect(TxtPrview, &QPlainTextEdit::textChanged, this, &SchedulePage::TxtPrview_Change);
-    connect(CmdPrint, &QPushButton::clicked, this, &SchedulePage::CmdPrint_Click);
-    connect(CmbName, &QComboBox::activated, this, &SchedulePage::CmbName_Click);
-    connect(TxtDid, &QLineEdit::textChanged, this, &SchedulePage::TxtDid_Change);
-    connect(Command2, &QPushButton::clicked, this, &SchedulePage::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &SchedulePage::Command3_Click);
-    for (QLineEdit* box : TxtSR)
-        connect(box, &QLineEdit::textChanged, this, &SchedulePage::TxtSR_Change);
-    connect(CmbSex, &QComboBox::activated, this, &SchedulePage::CmbSex_Click);
-    connect(CmbDiZi, &QComboBox::activated, this, &SchedulePage::CmbDiZi_Click);
-    connect(CmdIn, &QPushButton::clicked, this, &SchedulePage::CmdIn_Click);
-    connect(Command4, &QPushButton::clicked, this, &SchedulePage::Command4_Click);
-
-    updatePreviewButton();
 }
 
 void SchedulePage::paintEvent(QPaintEvent*)
