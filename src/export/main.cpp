@@ -15,6 +15,7 @@
 #include "clinic/Query.h"
 #include "pages/ReportPages.h"
 #include "platform/Clock.h"
+#include "platform/Failure.h"
 #include "platform/Formats.h"
 #include "print/Painter.h"
 #include "print/PreviewHost.h"
@@ -456,7 +457,7 @@ int main(int argc, char** argv)
     } catch (const Usage& u) {
         return fail(u.message);
     } catch (const store::Error& e) {
-        return fail(e.description());
+        return fail(platform::failureMessage(e).text);
     } catch (const std::exception& e) {
         return fail(QString::fromLocal8Bit(e.what()));
     }

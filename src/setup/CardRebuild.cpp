@@ -1,5 +1,6 @@
 #include "CardRebuild.h"
 
+#include "platform/Failure.h"
 #include "store/Audit.h"
 
 #include "Schedule.h"
@@ -215,12 +216,15 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
             // A damaged card file says itself what to do; anything else is room or rights.
             const bool damaged =
                 e.number() == store::Error::Corrupt || e.number() == store::Error::NotADatabase;
-            return {
-                Outcome::Failed,
-                QStringLiteral("无法备份原有数据库 %1：%2\r\n新数据库没有建立，原有数据库没有改动。%3")
-                    .arg(fileNameOf(card), e.description(),
-                         damaged ? QString() : QStringLiteral("请检查磁盘空间和数据文件夹的权限后再试。")),
-                {}};
+            return {Outcome::Failed,
+                    platform::failureMessage(
+                        e, platform::Failure::step(
+                               QStringLiteral("无法备份原有数据库 %1：").arg(fileNameOf(card)),
+                               QStringLiteral("\r\n新数据库没有建立，原有数据库没有改动。") +
+                                   (damaged ? QString()
+                                            : QStringLiteral("请检查磁盘空间和数据文件夹的权限后再试。"))))
+                        .text,
+                    {}};
         }
     }
     try {
@@ -235,9 +239,11 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
         }
         return {
             Outcome::Failed,
-            QStringLiteral(
-                "无法建立新数据库 %1：%2\r\n原有数据库没有改动。%3请检查磁盘空间和数据文件夹的权限后再试。")
-                .arg(fileNameOf(card), e.description(), kept),
+            platform::failureMessage(
+                e, platform::Failure::step(QStringLiteral("无法建立新数据库 %1：").arg(fileNameOf(card)),
+                                           QStringLiteral("\r\n原有数据库没有改动。") + kept +
+                                               QStringLiteral("请检查磁盘空间和数据文件夹的权限后再试。")))
+                .text,
             copy};
     }
     return {Outcome::Rebuilt, doneMessage(), copy};
@@ -265,9 +271,12 @@ CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, co
         if (const int desks = store::CardLock::desksComingBack(m_folder); desks > 0)
             return busy(desks);
     } catch (const store::Error& e) {
-        return {Outcome::Failed,
-                e.description() + QStringLiteral("\r\n新数据库没有建立，原有数据库没有改动。"),
-                {}};
+        return {
+            Outcome::Failed,
+            platform::failureMessage(
+                e, platform::Failure::step({}, QStringLiteral("\r\n新数据库没有建立，原有数据库没有改动。")))
+                .text,
+            {}};
     }
     step(Step::Building);
     try {
@@ -275,9 +284,12 @@ CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, co
         step(Step::Replacing);
         return {Outcome::Rebuilt, doneMessage(), old};
     } catch (const store::Error& e) {
-        return {Outcome::Failed,
-                QStringLiteral("无法建立新数据库：%1\r\n原有数据库没有改动。").arg(e.description()),
-                {}};
+        return {
+            Outcome::Failed,
+            platform::failureMessage(e, platform::Failure::step(QStringLiteral("无法建立新数据库："),
+                                                                QStringLiteral("\r\n原有数据库没有改动。")))
+                .text,
+            {}};
     }
 }
 

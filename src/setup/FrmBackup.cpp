@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Failure.h"
 #include "store/CardLock.h"
 #include "store/Error.h"
 #include "ui/Look.h"
@@ -139,8 +140,7 @@ void FrmBackup::CmdRestore_Click()
                                          .arg(damaged.join(QStringLiteral("、")), aside)),
             platform::Dialogs::Icon::Information, platform::Dialogs::Buttons::Ok, windowTitle());
     } catch (const store::Error& e) {
-        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok,
-                          windowTitle());
+        platform::tellFailure(m_dialogs, e, {}, windowTitle());
     }
     reload();
 }

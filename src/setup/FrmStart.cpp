@@ -4,6 +4,7 @@
 #include "FrmBackup.h"
 #include "Schedule.h"
 #include "ScheduleModel.h"
+#include "platform/Failure.h"
 #include "store/Backup.h"
 
 #include "platform/Clock.h"
@@ -204,9 +205,9 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     } catch (const store::Error& e) {
         m_schedule.reset();
         m_start.reset();
-        m_dialogs.message(store::troubleText(e, m_folder) +
-                              QStringLiteral("\r\n疫苗名称表和打印文本不能修改。"),
-                          platform::Dialogs::Icon::Critical);
+        platform::tellFailure(
+            m_dialogs, e,
+            platform::Failure::window(m_folder, QStringLiteral("\r\n疫苗名称表和打印文本不能修改。")));
     }
     if (m_schedule) {
         m_model = new setup::ScheduleModel(*m_schedule, this);
@@ -385,7 +386,7 @@ store::Values FrmStart::editorValues() const
 
 void FrmStart::showError(const store::Error& error)
 {
-    m_dialogs.message(error.description(), platform::Dialogs::Icon::Critical);
+    platform::tellFailure(m_dialogs, error, platform::Failure::work());
 }
 
 void FrmStart::reloadSchedule()
@@ -558,7 +559,7 @@ bool FrmStart::savePrintTexts()
     try {
         store::updateFirstLogged(*m_start, stamp(), kTexts, {{kHead, head}, {kEnd, end}});
     } catch (const store::Error& e) {
-        m_textError = e.description();
+        m_textError = platform::failureMessage(e).text;
         return false;
     }
     m_savedHead = head;
@@ -621,9 +622,10 @@ bool FrmStart::leave()
                 name = stem + QStringLiteral(" (%1)").arg(n);
             backups.make(name);
         } catch (const store::Error& e) {
-            if (!m_dialogs.ask(
-                    QStringLiteral("重建前的备份未能完成：%1\r\n\r\n仍然重建数据库吗？").arg(e.description()),
-                    platform::Dialogs::Icon::Warning, {}, platform::Dialogs::Answer::No))
+            const platform::FailureMessage failed = platform::failureMessage(
+                e, platform::Failure::step(QStringLiteral("重建前的备份未能完成："),
+                                           QStringLiteral("\r\n\r\n仍然重建数据库吗？")));
+            if (!m_dialogs.ask(failed.text, failed.icon, {}, platform::Dialogs::Answer::No))
                 return false;
         }
     }

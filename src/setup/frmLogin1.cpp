@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Failure.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Trouble.h"
@@ -60,40 +61,13 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     Label2->adjustSize();
     Label2->move(px(1680), px(600));
 
-    LabUser = new QLabel(QStringLiteral("登录名："), this);
-    LabUser->setObjectName(QStringLiteral("LabUser"));
-    ui::look::styleLabel(LabUser, Qt::black, ui::look::song(10.5));
-    LabUser->setGeometry(twips(2520, 1790, 2460, 255));
-    txtUser = new QLineEdit(this);
-    txtUser->setObjectName(QStringLiteral("txtUser"));
-    txtUser->setMaxLength(20);
-    txtUser->setFont(ui::look::song(12));
-    txtUser->setGeometry(twips(2520, 2040, 2325, 345));
-    ui::look::styleInput(txtUser, ui::look::kInput);
-
-    LabaPass = new QLabel(QStringLiteral("请输入密码："), this);
-    LabaPass->setObjectName(QStringLiteral("LabaPass"));
-    ui::look::styleLabel(LabaPass, Qt::black, ui::look::song(10.5));
-    LabaPass->setGeometry(twips(2520, 2450, 2460, 255));
-
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setEchoMode(QLineEdit::Password);
-    txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    txtPassword->setFont(ui::look::song(12));
-    txtPassword->setGeometry(twips(2520, 2700, 2325, 345));
-    ui::look::styleInput(txtPassword, ui::look::kInput);
-
-    cmdOK = new QPushButton(QStringLiteral("确定"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twips(2520, 3180, 1140, 390));
-    cmdCancel = new QPushButton(QStringLiteral("取消"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twips(3720, 3180, 1140, 390));
-    for (QPushButton* b : {cmdOK, cmdCancel})
-        ui::look::styleButton(b);
-    m_password =
-        std::make_unique<ui::PasswordPanel>(txtUser, LabaPass, txtPassword, cmdOK, m_dialogs, m_clock);
+    m_password = std::make_unique<ui::PasswordPanel>(this, 2460, m_dialogs, m_clock);
+    LabUser = m_password->userCaption();
+    txtUser = m_password->user();
+    LabaPass = m_password->caption();
+    txtPassword = m_password->box();
+    cmdOK = m_password->ok();
+    cmdCancel = m_password->cancel();
     // The twelve-character captions are wider than the room right of the picture: the label
     // takes its text's width and moves left just enough to stay inside the window.
     m_password->placeCaption = [this](QLabel* caption) {
@@ -106,7 +80,7 @@ frmLogin1::frmLogin1(const store::AppFolder& folder, platform::Dialogs& dialogs,
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
     } catch (const store::Error& e) {
-        m_dialogs.message(store::troubleText(e, m_folder), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_dialogs, e, platform::Failure::window(m_folder));
         cmdOK->setEnabled(false);
     }
 

@@ -1,4 +1,5 @@
 #include "sheet/Sheet.h"
+#include "platform/Failure.h"
 
 #include "platform/Dialogs.h"
 #include "store/Error.h"
@@ -342,8 +343,8 @@ QString exportWithDialogs(platform::Dialogs& dialogs, const Sheet& sheet, const 
     try {
         save(sheet, path);
     } catch (const store::Error& e) {
-        dialogs.message(QStringLiteral("导出失败：") + e.description(), platform::Dialogs::Icon::Warning,
-                        platform::Dialogs::Buttons::Ok, QStringLiteral("导出"));
+        platform::tellFailure(dialogs, e, platform::Failure::step(QStringLiteral("导出失败：")),
+                              QStringLiteral("导出"));
         return {};
     }
     dialogs.message(QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)),

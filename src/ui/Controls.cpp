@@ -20,6 +20,30 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& text, c
     return b;
 }
 
+Built<QLineEdit> textBox(QWidget* parent, const QString& name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    look::styleInput(box);
+    return Built<QLineEdit>(box);
+}
+
+Built<QComboBox> dropDown(QWidget* parent, const QString& name)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    look::styleInput(box);
+    return Built<QComboBox>(box);
+}
+
+Built<QLabel> caption(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    look::styleLabel(label, Qt::black, look::song(9));
+    return Built<QLabel>(label);
+}
+
 void centreOnScreen(QWidget* window)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -1,9 +1,11 @@
 #include "PasswordPanel.h"
 
 #include "LoginCaptions.h"
+#include "Look.h"
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Failure.h"
 #include "store/Database.h"
 #include "store/Password.h"
 
@@ -22,10 +24,44 @@ QString lockedMessage(const store::Account& account)
         .arg(account.lockedUntil.toString(QStringLiteral("HH:mm")));
 }
 
-PasswordPanel::PasswordPanel(QLineEdit* user, QLabel* caption, QLineEdit* box, QPushButton* ok,
-                             platform::Dialogs& dialogs, const platform::Clock& clock)
-    : m_user(user), m_caption(caption), m_box(box), m_ok(ok), m_dialogs(dialogs), m_clock(clock)
+PasswordPanel::PasswordPanel(QWidget* window, int captionWidth, platform::Dialogs& dialogs,
+                             const platform::Clock& clock)
+    : m_dialogs(dialogs), m_clock(clock)
 {
+    using look::twips;
+    // Each of the staff logs in with an account of their own: the login name above the password.
+    m_userCaption = new QLabel(QStringLiteral("登录名："), window);
+    m_userCaption->setObjectName(QStringLiteral("LabUser"));
+    look::styleLabel(m_userCaption, Qt::black, look::song(10.5));
+    m_userCaption->setGeometry(twips(2520, 1790, captionWidth, 255));
+    m_user = new QLineEdit(window);
+    m_user->setObjectName(QStringLiteral("txtUser"));
+    m_user->setMaxLength(20);
+    m_user->setFont(look::song(12));
+    m_user->setGeometry(twips(2520, 2040, 2325, 345));
+    look::styleInput(m_user);
+
+    m_caption = new QLabel(QStringLiteral("请输入密码："), window);
+    m_caption->setObjectName(QStringLiteral("LabaPass"));
+    look::styleLabel(m_caption, Qt::black, look::song(10.5));
+    m_caption->setGeometry(twips(2520, 2450, captionWidth, 255));
+
+    m_box = new QLineEdit(window);
+    m_box->setObjectName(QStringLiteral("txtPassword"));
+    m_box->setEchoMode(QLineEdit::Password);
+    m_box->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    m_box->setFont(look::song(12));
+    m_box->setGeometry(twips(2520, 2700, 2325, 345));
+    look::styleInput(m_box);
+
+    m_ok = new QPushButton(QStringLiteral("确定"), window);
+    m_ok->setObjectName(QStringLiteral("cmdOK"));
+    m_ok->setGeometry(twips(2520, 3180, 1140, 390));
+    m_cancel = new QPushButton(QStringLiteral("取消"), window);
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancel->setGeometry(twips(3720, 3180, 1140, 390));
+    for (QPushButton* b : {m_ok, m_cancel})
+        look::styleButton(b);
 }
 
 PasswordPanel::Result PasswordPanel::check(store::Database* start)
@@ -36,7 +72,7 @@ PasswordPanel::Result PasswordPanel::check(store::Database* start)
             result = store::login(*start, m_user->text(), m_box->text(), m_clock.now());
     } catch (const store::Error& e) {
         // A file that cannot be read says so; it is not a wrong password and costs no try.
-        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_dialogs, e);
         return Result::Unreadable;
     }
     using Outcome = store::LoginResult::Outcome;
@@ -109,7 +145,7 @@ bool PasswordPanel::chooseNewPassword(store::Database& start, const QString& old
     try {
         store::setAccountPassword(start, store::AuditStamp{a.login, m_clock.now()}, a.login, *first, false);
     } catch (const store::Error& e) {
-        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_dialogs, e);
         return false;
     }
     QString done = QStringLiteral("密码修改成功！");

@@ -11,6 +11,7 @@
 #include "clinic/PeriodCounts.h"
 #include "platform/Formats.h"
 #include "reports/Form2.h"
+#include "settings/ColumnsPanel.h"
 #include "settings/SettingsPage.h"
 #include "stats/Form1.h"
 
@@ -149,7 +150,7 @@ private slots:
         QVERIFY(b->isVisible());
 
         // Some columns shown, the cards of the unit with the awkward name.
-        QListWidget* marks = w->settingsPage()->ListSjkP;
+        QListWidget* marks = w->settingsPage()->columns()->ListSjkP;
         for (int i = 0; i < marks->count(); ++i)
             marks->item(i)->setCheckState(QList<int>{0, 2, 5, 7, 9, 10, 12}.contains(i) ? Qt::Checked
                                                                                         : Qt::Unchecked);

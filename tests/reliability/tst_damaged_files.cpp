@@ -17,6 +17,8 @@
 #include "mainwindow/FrmGen.h"
 #include "reports/Form2.h"
 #include "schedule/SchedulePage.h"
+#include "settings/AddressesPanel.h"
+#include "settings/DaysPanel.h"
 #include "settings/SettingsPage.h"
 #include "setup/FrmStart.h"
 #include "setup/frmLogin1.h"
@@ -105,9 +107,9 @@ QList<Shown> run(Window window, reliability::FolderContext& c, const std::functi
         p->TxtSR[5]->setText(u"1"_s); // the button follows the boxes
         p->CmdIn->click();
         SettingsPage* s = w.settingsPage();
-        s->TxtDiZi->setText(u"新村"_s);
-        s->CmdDiZiIn->click();
-        s->CmdOne->click();
+        s->addressPanel()->TxtDiZi->setText(u"新村"_s);
+        s->addressPanel()->CmdDiZiIn->click();
+        s->days()->CmdOne->click();
         w.close();
         break;
     }

@@ -20,6 +20,10 @@
 #include "reports/Form2.h"
 #include "schedule/LunarPanel.h"
 #include "schedule/SchedulePage.h"
+#include "settings/AddressesPanel.h"
+#include "settings/PasswordChangePanel.h"
+#include "settings/PrintPanel.h"
+#include "settings/RemindersPanel.h"
 #include "settings/SettingsPage.h"
 
 #include "print/PrintSurface.h"
@@ -464,21 +468,21 @@ private slots:
         QVERIFY(m.open());
         QTest::mouseClick(m.w->LabSel[2], Qt::LeftButton);
         SettingsPage* s = m.s;
-        for (QComboBox* box : {s->Cmbtelly, s->Cmbtellm, s->Cmbtelld})
+        for (QComboBox* box : {s->reminders()->Cmbtelly, s->reminders()->Cmbtellm, s->reminders()->Cmbtelld})
             box->setCurrentIndex(0);
 
         // The event's text, then the days ahead, each with the other one ordinary.
         for (int field = 0; field < 2; ++field) {
-            paste(s->Txtell, field == 0 ? value : u"体检"_s);
-            paste(s->Cmbtellf->lineEdit(), field == 1 ? value : u"3"_s);
-            const QString event = s->Txtell->text();
-            const QString ahead = s->Cmbtellf->currentText();
-            QCOMPARE(s->CmdNewt->isEnabled(), !event.isEmpty() && !ahead.isEmpty());
-            if (!s->CmdNewt->isEnabled())
+            paste(s->reminders()->Txtell, field == 0 ? value : u"体检"_s);
+            paste(s->reminders()->Cmbtellf->lineEdit(), field == 1 ? value : u"3"_s);
+            const QString event = s->reminders()->Txtell->text();
+            const QString ahead = s->reminders()->Cmbtellf->currentText();
+            QCOMPARE(s->reminders()->CmdNewt->isEnabled(), !event.isEmpty() && !ahead.isEmpty());
+            if (!s->reminders()->CmdNewt->isEnabled())
                 continue;
             const Snapshot before = snapshot(m.dir());
             m.t.dialogs.clear();
-            QTest::mouseClick(s->CmdNewt, Qt::LeftButton);
+            QTest::mouseClick(s->reminders()->CmdNewt, Qt::LeftButton);
             if (!m.t.dialogs.shown().isEmpty()) {
                 QVERIFY2(isRefusal(m.t.dialogs.shown().first()), qPrintable(m.t.dialogs.lastMessage()));
                 QVERIFY(changedTables(before, snapshot(m.dir())).isEmpty());
@@ -502,15 +506,16 @@ private slots:
         QVERIFY(opened || login.CmdInGen->isVisible());
 
         // An address, offered on the main page at once.
-        paste(s->TxtDiZi, value);
+        paste(s->addressPanel()->TxtDiZi, value);
         const Snapshot before = snapshot(m.dir());
         m.t.dialogs.clear();
-        QTest::mouseClick(s->CmdDiZiIn, Qt::LeftButton);
+        QTest::mouseClick(s->addressPanel()->CmdDiZiIn, Qt::LeftButton);
         if (m.t.dialogs.shown().isEmpty()) {
             store::Database start(m.t.app.folder(), store::DbFile::Start);
-            QCOMPARE(start.last(u"DiZi"_s).value(0).toString(), s->TxtDiZi->text());
-            QCOMPARE(s->ListDiZi->item(s->ListDiZi->count() - 1)->text(), s->TxtDiZi->text());
-            QCOMPARE(m.p->CmbDiZi->itemText(m.p->CmbDiZi->count() - 1), s->TxtDiZi->text());
+            QCOMPARE(start.last(u"DiZi"_s).value(0).toString(), s->addressPanel()->TxtDiZi->text());
+            QCOMPARE(s->addressPanel()->ListDiZi->item(s->addressPanel()->ListDiZi->count() - 1)->text(),
+                     s->addressPanel()->TxtDiZi->text());
+            QCOMPARE(m.p->CmbDiZi->itemText(m.p->CmbDiZi->count() - 1), s->addressPanel()->TxtDiZi->text());
         } else {
             QVERIFY(isRefusal(m.t.dialogs.shown().first()));
             QVERIFY(changedTables(before, snapshot(m.dir())).isEmpty());
@@ -538,11 +543,11 @@ private slots:
             const char* table;
             int column;
             const char* caption; // empty: no margin
-        } bound[] = {{s->TxtTop, store::DbFile::Adjust, "printdo", 2, "上边距(mm)"},
-                     {s->TxtDown, store::DbFile::Adjust, "printdo", 3, "下边距(mm)"},
-                     {s->TxtLeft, store::DbFile::Adjust, "printdo", 4, "左边距(mm)"},
-                     {s->TxtRight, store::DbFile::Adjust, "printdo", 5, "右边距(mm)"},
-                     {s->ComboSize->lineEdit(), store::DbFile::Start, "PrintSize", 0, ""}};
+        } bound[] = {{s->printSetup()->TxtTop, store::DbFile::Adjust, "printdo", 2, "上边距(mm)"},
+                     {s->printSetup()->TxtDown, store::DbFile::Adjust, "printdo", 3, "下边距(mm)"},
+                     {s->printSetup()->TxtLeft, store::DbFile::Adjust, "printdo", 4, "左边距(mm)"},
+                     {s->printSetup()->TxtRight, store::DbFile::Adjust, "printdo", 5, "右边距(mm)"},
+                     {s->printSetup()->ComboSize->lineEdit(), store::DbFile::Start, "PrintSize", 0, ""}};
         for (const auto& b : bound) {
             const QString before = store::Database(m.t.app.folder(), b.file)
                                        .first(QString::fromLatin1(b.table))
@@ -609,12 +614,12 @@ private slots:
             QTest::mouseClick(m.w->LabSel[2], Qt::LeftButton);
             // A wrong old password stops the change; the shipped password is empty.
             m.t.dialogs.typeNext(value + u"x"_s);
-            QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
+            QTest::mouseClick(m.s->password()->CmdReSN, Qt::LeftButton);
             QCOMPARE(m.t.dialogs.lastMessage(), u"密码错误，您无权修改密码！"_s);
             m.t.dialogs.typeNext(QString());
             m.t.dialogs.typeNext(value);
             m.t.dialogs.typeNext(value);
-            QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
+            QTest::mouseClick(m.s->password()->CmdReSN, Qt::LeftButton);
             QCOMPARE(m.t.dialogs.lastMessage(), u"密码修改成功！"_s);
             for (const auto& box : m.t.dialogs.shown())
                 QVERIFY(box.isInput ? box.secret && box.defaultText.isEmpty() : true);

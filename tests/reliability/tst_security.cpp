@@ -11,6 +11,7 @@
 #include "login/frmLogin.h"
 #include "mainwindow/FrmGen.h"
 #include "schedule/SchedulePage.h"
+#include "settings/PasswordChangePanel.h"
 #include "settings/SettingsPage.h"
 #include "setup/CardRebuild.h"
 #include "setup/FrmStart.h"
@@ -137,10 +138,10 @@ private slots:
             SettingsPage* s = w.settingsPage();
             // A wrong old password, then the change itself.
             c.dialogs.typeNext(wrong);
-            s->CmdReSN->click();
+            s->password()->CmdReSN->click();
             for (const QString& typed : {QString(), password, password})
                 c.dialogs.typeNext(typed);
-            s->CmdReSN->click();
+            s->password()->CmdReSN->click();
             QCOMPARE(c.dialogs.lastMessage(), u"密码修改成功！"_s);
             // While the window is open the change may still be in the -wal file: look there too.
             QCOMPARE(filesHolding(dir.path(), password), QStringList());

@@ -19,6 +19,9 @@
 
 #include "mainwindow/FrmGen.h"
 #include "schedule/SchedulePage.h"
+#include "settings/AddressesPanel.h"
+#include "settings/DaysPanel.h"
+#include "settings/PrintPanel.h"
 #include "settings/SettingsPage.h"
 #include "setup/FrmStart.h"
 
@@ -139,21 +142,21 @@ int mainRounds(const QString& dir, int rounds, qlonglong firstCard)
             requireNoFailure(m.c.dialogs, "save");
 
         // An address in and out again: Start.sjk, which the setup program writes too.
-        setText(s->TxtDiZi, QStringLiteral("村%1").arg(i));
-        s->CmdDiZiIn->click();
-        s->ListDiZi->setCurrentRow(s->ListDiZi->count() - 1);
-        s->CmdDiZiOut->click();
+        setText(s->addressPanel()->TxtDiZi, QStringLiteral("村%1").arg(i));
+        s->addressPanel()->CmdDiZiIn->click();
+        s->addressPanel()->ListDiZi->setCurrentRow(s->addressPanel()->ListDiZi->count() - 1);
+        s->addressPanel()->CmdDiZiOut->click();
         requireNoFailure(m.c.dialogs, "address");
 
         // The print size, written when the box is left; the vaccination days into Adjust.mdb.
-        s->ComboSize->setEditText(i % 2 ? QStringLiteral("10") : QStringLiteral("12"));
+        s->printSetup()->ComboSize->setEditText(i % 2 ? QStringLiteral("10") : QStringLiteral("12"));
         try {
             s->storeBoundSettings();
         } catch (const store::Error& e) {
             std::fprintf(stderr, "print size: %s\n", qPrintable(e.description()));
             return 1;
         }
-        s->CmdOne->click();
+        s->days()->CmdOne->click();
         requireNoFailure(m.c.dialogs, "settings");
 
         // A lookup and a new preview read the cards and the schedule.

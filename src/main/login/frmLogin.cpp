@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Failure.h"
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/Trouble.h"
@@ -82,43 +83,18 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     Combo1->setFont(ui::look::song(10.5));
     ui::look::styleInput(Combo1);
 
-    // Each of the staff logs in with an account of their own: the login name above the password.
-    LabUser = new QLabel(QStringLiteral("登录名："), this);
-    LabUser->setObjectName(QStringLiteral("LabUser"));
-    ui::look::styleLabel(LabUser, Qt::black, ui::look::song(10.5));
-    LabUser->setGeometry(twips(2520, 1790, 2700, 255));
-    txtUser = new QLineEdit(this);
-    txtUser->setObjectName(QStringLiteral("txtUser"));
-    txtUser->setMaxLength(20);
-    txtUser->setFont(ui::look::song(12));
-    txtUser->setGeometry(twips(2520, 2040, 2325, 345));
-    ui::look::styleInput(txtUser);
-
-    LabaPass = new QLabel(QStringLiteral("请输入密码："), this);
-    LabaPass->setObjectName(QStringLiteral("LabaPass"));
-    ui::look::styleLabel(LabaPass, Qt::black, ui::look::song(10.5));
-    LabaPass->setGeometry(twips(2520, 2450, 2700, 255));
-
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setEchoMode(QLineEdit::Password);
-    txtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    txtPassword->setFont(ui::look::song(12));
-    txtPassword->setGeometry(twips(2520, 2700, 2325, 345));
-    ui::look::styleInput(txtPassword);
-
-    cmdOK = new QPushButton(QStringLiteral("确定"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(twips(2520, 3180, 1140, 390));
-    cmdCancel = new QPushButton(QStringLiteral("取消"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setGeometry(twips(3720, 3180, 1140, 390));
+    m_password = std::make_unique<ui::PasswordPanel>(this, 2700, m_dialogs, m_clock);
+    LabUser = m_password->userCaption();
+    txtUser = m_password->user();
+    LabaPass = m_password->caption();
+    txtPassword = m_password->box();
+    cmdOK = m_password->ok();
+    cmdCancel = m_password->cancel();
     CmdInGen = new QPushButton(QStringLiteral("确定"), this);
     CmdInGen->setObjectName(QStringLiteral("CmdInGen"));
     CmdInGen->setGeometry(twips(2040, 3180, 1140, 390));
     CmdInGen->hide();
-    for (QPushButton* b : {cmdOK, cmdCancel, CmdInGen})
-        ui::look::styleButton(b);
+    ui::look::styleButton(CmdInGen);
 
     LabTell = new QLabel(this);
     LabTell->setObjectName(QStringLiteral("LabTell"));
@@ -138,8 +114,6 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
 
-    m_password =
-        std::make_unique<ui::PasswordPanel>(txtUser, LabaPass, txtPassword, cmdOK, m_dialogs, m_clock);
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
     connect(CmdInGen, &QPushButton::clicked, this, &frmLogin::CmdInGen_Click);
@@ -152,16 +126,16 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     try {
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
     } catch (const store::Error& e) {
-        m_dialogs.message(store::troubleText(e, m_folder), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_dialogs, e, platform::Failure::window(m_folder));
         cmdOK->setEnabled(false);
     }
     try {
         m_adjust = std::make_unique<store::Database>(m_folder, store::DbFile::Adjust);
     } catch (const store::Error& e) {
-        const QString text = store::troubleText(e, m_folder);
         if (m_start)
-            m_dialogs.message(text + QStringLiteral("\r\n事件提醒暂时不能显示。"),
-                              platform::Dialogs::Icon::Warning);
+            platform::tellFailure(
+                m_dialogs, e,
+                platform::Failure::part(m_folder, QStringLiteral("\r\n事件提醒暂时不能显示。")));
     }
 
     ui::centreOnScreen(this);

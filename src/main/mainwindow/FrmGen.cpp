@@ -2,6 +2,7 @@
 
 #include "browser/BrowserPage.h"
 #include "clinic/CardRules.h"
+#include "platform/Failure.h"
 #include "schedule/SchedulePage.h"
 #include "settings/SettingsPage.h"
 #include "store/CardSource.h"
@@ -138,10 +139,11 @@ void FrmGen::openFiles()
             db = std::make_unique<store::Database>(m_context.folder, file);
         } catch (const store::Error& e) {
             // The advice goes with the error, so every later use of the file repeats it.
-            const store::Error told(e.number(), store::troubleText(e, m_context.folder));
-            m_context.dialogs.message(told.description(), platform::Dialogs::Icon::Critical);
+            const platform::FailureMessage message =
+                platform::failureMessage(e, platform::Failure::window(m_context.folder));
+            m_context.dialogs.message(message.text, message.icon);
             if (failure)
-                *failure = told;
+                *failure = store::Error(e.number(), message.text);
         }
         return db;
     };
@@ -155,7 +157,7 @@ void FrmGen::openFiles()
         const store::Error busy(store::Error::Busy,
                                 store::cardLockTrouble(why, QStringLiteral("建卡和查询暂时不能使用。"),
                                                        QStringLiteral("请等重建完成后，重新打开主程序。")));
-        m_context.dialogs.message(busy.description(), platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_context.dialogs, busy);
         m_sjk = std::make_unique<store::CardSource>(busy);
         return;
     }
@@ -200,7 +202,7 @@ void FrmGen::Form_Activate()
         try {
             cardColumns = m_sjk->columnNames();
         } catch (const store::Error& e) {
-            m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+            platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
         }
     }
     m_settings->load(cardColumns);
@@ -339,8 +341,8 @@ void FrmGen::storeBoundSettings()
     try {
         m_settings->storeBoundSettings();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("设置没有保存：") + e.description(),
-                                  platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::step(QStringLiteral("设置没有保存：")));
     }
 }
 

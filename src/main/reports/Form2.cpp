@@ -3,6 +3,7 @@
 #include "clinic/UnitCounts.h"
 #include "export/ReportSheet.h"
 #include "pages/ReportPages.h"
+#include "platform/Failure.h"
 
 #include "print/PrintSurface.h"
 #include "store/Audit.h"
@@ -258,7 +259,7 @@ void Form2::openFiles()
         try {
             return std::make_unique<store::Database>(m_context.folder, file);
         } catch (const store::Error& e) {
-            problems.append(store::troubleText(e, m_context.folder));
+            problems.append(platform::failureMessage(e, platform::Failure::window(m_context.folder)).text);
             return nullptr;
         }
     };
@@ -287,9 +288,9 @@ bool Form2::openCards()
         m_cards->columnNames(store::kCardTable);
     } catch (const store::Error& e) {
         m_cards.reset();
-        m_context.dialogs.message(store::troubleText(e, m_context.folder) +
-                                      QStringLiteral("\r\n现在不能生成报表。"),
-                                  platform::Dialogs::Icon::Critical);
+        platform::tellFailure(
+            m_context.dialogs, e,
+            platform::Failure::window(m_context.folder, QStringLiteral("\r\n现在不能生成报表。")));
         return false;
     }
     return true;
@@ -364,7 +365,7 @@ void Form2::reloadUnits()
                 m_unitRowids.append(r.rowid);
             }
         } catch (const store::Error& e) {
-            m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+            platform::tellFailure(m_context.dialogs, e);
         }
     }
     List1->clearSelection();
@@ -434,7 +435,7 @@ bool Form2::saveSettings(QString* error)
         store::commitWrite(*m_baobiao, tx);
     } catch (const store::Error& e) {
         if (error)
-            *error = e.description();
+            *error = platform::failureMessage(e).text;
         return false;
     }
     for (int i = 0; i < kMappingLists; ++i)
@@ -476,8 +477,8 @@ void Form2::Command2_Click()
         store::appendLogged(*m_baobiao, m_context.session.stamp(m_context.clock.now()), kUnitTable,
                             {{kUnitColumn, unit}});
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("报告单位不能保存：") + e.description(),
-                                  platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::step(QStringLiteral("报告单位不能保存：")));
         return;
     }
     reloadUnits();
@@ -499,8 +500,8 @@ void Form2::Command3_Click()
         store::removeLogged(*m_baobiao, m_context.session.stamp(m_context.clock.now()), kUnitTable,
                             m_unitRowids.at(n));
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("报告单位不能删除：") + e.description(),
-                                  platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::step(QStringLiteral("报告单位不能删除：")));
         return;
     }
     reloadUnits();
@@ -553,8 +554,8 @@ std::optional<reports::ResolvedColumns> Form2::readyToReport(Kind kind)
     try {
         columns = m_cards->columnNames(store::kCardTable);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("报表不能生成：") + e.description(),
-                                  platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::work(QStringLiteral("报表不能生成：")));
         return std::nullopt;
     }
     if (m_lists[0]->count() == 0 && store::vaccineCount(int(columns.size())) > 0)
@@ -587,8 +588,8 @@ void Form2::exportReport(Kind kind)
     try {
         counts = reports::countUnits(*m_cards, units, resolved->columns);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("报表不能生成：") + e.description(),
-                                  platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::work(QStringLiteral("报表不能生成：")));
         return;
     }
     const exporting::Sheet sheet = reports::reportSheet(units, kind, counts);
@@ -634,8 +635,8 @@ void Form2::render(Kind kind, int reason)
             kind, choices(kind), m_cards->columnNames(store::kCardTable), periods(kind));
         counts = reports::countUnits(*m_cards, units, resolved.columns);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("报表不能生成：") + e.description(),
-                                  platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::work(QStringLiteral("报表不能生成：")));
         return;
     }
     const reports::PageInput input{periods(kind).at(0),

@@ -2,6 +2,7 @@
 
 #include "CountsChart.h"
 #include "pages/NoticeLayout.h"
+#include "platform/Failure.h"
 #include "sheet/Sheet.h"
 
 #include "platform/Dialogs.h"
@@ -34,16 +35,6 @@ using ui::look::twips;
 namespace {
 
 using ui::button;
-
-QLabel* label(QWidget* parent, const QString& name, const QString& text, int x, int y)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    ui::look::styleLabel(l, Qt::black, ui::look::song(9));
-    l->adjustSize();
-    l->move(px(x), px(y));
-    return l;
-}
 
 QDateEdit* picker(QWidget* parent, const QString& name, int x, int y, const QDate& today)
 {
@@ -88,67 +79,8 @@ Form1::Form1(const AppContext& context, QWidget* parent)
     setWindowTitle(QStringLiteral("统计"));
     setFixedSize(px(12750), px(9615));
     setFont(ui::look::song(9));
-    const QDate today = m_context.clock.today();
-
-    // The counts.
-    Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("统计时间从:"), 360, 480);
-    DTPicker1 = picker(this, QStringLiteral("DTPicker1"), 1320, 360, today);
-    Label1[1] = label(this, QStringLiteral("Label1(1)"), QStringLiteral("到"), 2640, 480);
-    DTPicker2 = picker(this, QStringLiteral("DTPicker2"), 3000, 360, today);
-    Label2[0] = label(this, QStringLiteral("Label2(0)"), QStringLiteral("预约应种人数:"), 120, 960);
-    Label2[1] = label(this, QStringLiteral("Label2(1)"), QStringLiteral("实际接种人数:"), 2520, 960);
-    for (QLabel* l : Label2)
-        l->resize(px(1455), px(255));
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(twips(0, 1200, 2295, 6720));
-    List2 = new QListWidget(this);
-    List2->setObjectName(QStringLiteral("List2"));
-    List2->setGeometry(twips(2400, 1200, 2295, 6720));
-    for (QListWidget* l : {List1, List2}) {
-        l->setFont(ui::look::song(9));
-        ui::look::styleInput(l);
-    }
-    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("统计"), twips(3480, 8160, 1215, 495));
-    // Beside "统计", in the free room left of it under the count lists.
-    CmdChart = button(this, QStringLiteral("CmdChart"), QStringLiteral("图表"), twips(2520, 8235, 855, 345));
-    CmdChart->setEnabled(false);
-    // Export of what the lists show: the counts left of "图表", the list under its own list.
-    CmdExportCounts =
-        button(this, QStringLiteral("CmdExportCounts"), QStringLiteral("导出"), twips(1560, 8235, 855, 345));
-    CmdExportCounts->setEnabled(false);
-
-    // The appointment and missed lists.
-    Option3 = option(this, QStringLiteral("Option3"), QStringLiteral("儿童预约查询:"),
-                     twips(5040, 240, 1695, 195), QColor(64, 64, 255));
-    Option4 = option(this, QStringLiteral("Option4"), QStringLiteral("儿童漏种查询:"),
-                     twips(5040, 600, 1695, 255), QColor(70, 70, 255));
-    Option3->setChecked(true);
-    setTextColour(Option3, ui::look::kDeepRed);
-    Label1[2] = label(this, QStringLiteral("Label1(2)"), QStringLiteral("从"), 6840, 480);
-    DTPicker5 = picker(this, QStringLiteral("DTPicker5"), 7080, 360, today);
-    Label1[3] = label(this, QStringLiteral("Label1(3)"), QStringLiteral("到"), 8520, 480);
-    DTPicker6 = picker(this, QStringLiteral("DTPicker6"), 8760, 360, today);
-    Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("查询"), twips(10320, 360, 1215, 495));
-    Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("总计："), 5040, 960);
-    m_lines = new QStringListModel(this);
-    List3 = new QListView(this);
-    List3->setObjectName(QStringLiteral("List3"));
-    List3->setModel(m_lines);
-    List3->setGeometry(twips(4920, 1200, 7815, 6720));
-    List3->setFont(ui::look::song(9));
-    List3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    List3->setSelectionMode(QAbstractItemView::SingleSelection);
-    List3->setUniformItemSizes(true); // tens of thousands of lines lay out at once
-    ui::look::styleInput(List3);
-    Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("选择打印通知单"),
-                      twips(8400, 8160, 1455, 495));
-    Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("逐项打印通知单"),
-                      twips(9960, 8160, 1455, 495));
-    Command5 =
-        button(this, QStringLiteral("Command5"), QStringLiteral("打印总表"), twips(11520, 8160, 1215, 495));
-    CmdExportList = button(this, QStringLiteral("CmdExportList"), QStringLiteral("导出名单"),
-                           twips(6840, 8160, 1215, 495));
+    buildCounts();
+    buildLists();
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -192,6 +124,75 @@ Form1::Form1(const AppContext& context, QWidget* parent)
 
     ui::centreOnScreen(this);
 }
+// ---- The counts ----
+
+void Form1::buildCounts()
+{
+    const QDate today = m_context.clock.today();
+    Label3 = ui::caption(this, QStringLiteral("Label3"), QStringLiteral("统计时间从:")).at(360, 480);
+    DTPicker1 = picker(this, QStringLiteral("DTPicker1"), 1320, 360, today);
+    Label1[1] = ui::caption(this, QStringLiteral("Label1(1)"), QStringLiteral("到")).at(2640, 480);
+    DTPicker2 = picker(this, QStringLiteral("DTPicker2"), 3000, 360, today);
+    Label2[0] = ui::caption(this, QStringLiteral("Label2(0)"), QStringLiteral("预约应种人数:")).at(120, 960);
+    Label2[1] = ui::caption(this, QStringLiteral("Label2(1)"), QStringLiteral("实际接种人数:")).at(2520, 960);
+    for (QLabel* l : Label2)
+        l->resize(px(1455), px(255));
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setGeometry(twips(0, 1200, 2295, 6720));
+    List2 = new QListWidget(this);
+    List2->setObjectName(QStringLiteral("List2"));
+    List2->setGeometry(twips(2400, 1200, 2295, 6720));
+    for (QListWidget* l : {List1, List2}) {
+        l->setFont(ui::look::song(9));
+        ui::look::styleInput(l);
+    }
+    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("统计"), twips(3480, 8160, 1215, 495));
+    // Beside "统计", in the free room left of it under the count lists.
+    CmdChart = button(this, QStringLiteral("CmdChart"), QStringLiteral("图表"), twips(2520, 8235, 855, 345));
+    CmdChart->setEnabled(false);
+    // Export of what the lists show: the counts left of "图表", the list under its own list.
+    CmdExportCounts =
+        button(this, QStringLiteral("CmdExportCounts"), QStringLiteral("导出"), twips(1560, 8235, 855, 345));
+    CmdExportCounts->setEnabled(false);
+}
+
+// ---- The appointment and missed lists ----
+
+void Form1::buildLists()
+{
+    const QDate today = m_context.clock.today();
+    Option3 = option(this, QStringLiteral("Option3"), QStringLiteral("儿童预约查询:"),
+                     twips(5040, 240, 1695, 195), QColor(64, 64, 255));
+    Option4 = option(this, QStringLiteral("Option4"), QStringLiteral("儿童漏种查询:"),
+                     twips(5040, 600, 1695, 255), QColor(70, 70, 255));
+    Option3->setChecked(true);
+    setTextColour(Option3, ui::look::kDeepRed);
+    Label1[2] = ui::caption(this, QStringLiteral("Label1(2)"), QStringLiteral("从")).at(6840, 480);
+    DTPicker5 = picker(this, QStringLiteral("DTPicker5"), 7080, 360, today);
+    Label1[3] = ui::caption(this, QStringLiteral("Label1(3)"), QStringLiteral("到")).at(8520, 480);
+    DTPicker6 = picker(this, QStringLiteral("DTPicker6"), 8760, 360, today);
+    Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("查询"), twips(10320, 360, 1215, 495));
+    Label4 = ui::caption(this, QStringLiteral("Label4"), QStringLiteral("总计：")).at(5040, 960);
+    m_lines = new QStringListModel(this);
+    List3 = new QListView(this);
+    List3->setObjectName(QStringLiteral("List3"));
+    List3->setModel(m_lines);
+    List3->setGeometry(twips(4920, 1200, 7815, 6720));
+    List3->setFont(ui::look::song(9));
+    List3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List3->setSelectionMode(QAbstractItemView::SingleSelection);
+    List3->setUniformItemSizes(true); // tens of thousands of lines lay out at once
+    ui::look::styleInput(List3);
+    Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("选择打印通知单"),
+                      twips(8400, 8160, 1455, 495));
+    Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("逐项打印通知单"),
+                      twips(9960, 8160, 1455, 495));
+    Command5 =
+        button(this, QStringLiteral("Command5"), QStringLiteral("打印总表"), twips(11520, 8160, 1215, 495));
+    CmdExportList = button(this, QStringLiteral("CmdExportList"), QStringLiteral("导出名单"),
+                           twips(6840, 8160, 1215, 495));
+}
 
 Form1::~Form1() = default;
 
@@ -221,7 +222,7 @@ bool Form1::openCards()
         m_cards = std::move(cards);
         return true;
     } catch (const store::Error& e) {
-        m_context.dialogs.message(store::troubleText(e, m_context.folder), Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::window(m_context.folder));
         return false;
     }
 }
@@ -234,9 +235,9 @@ void Form1::readHeader()
         header.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         Text1->setPlainText(header);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(store::troubleText(e, m_context.folder) +
-                                      QStringLiteral("\r\n通知单上暂时不能印出落款。"),
-                                  Dialogs::Icon::Warning);
+        platform::tellFailure(
+            m_context.dialogs, e,
+            platform::Failure::part(m_context.folder, QStringLiteral("\r\n通知单上暂时不能印出落款。")));
     }
 }
 
@@ -258,7 +259,7 @@ void Form1::Command1_Click()
     try {
         counts = stats::countPeriod(*m_cards, m_vaccines, DTPicker1->date(), DTPicker2->date());
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description());
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     for (int k = 0; k < m_vaccines.size(); ++k) {
@@ -317,7 +318,7 @@ void Form1::Command2_Click()
         listing = stats::dueListing(*m_cards, m_vaccines, DTPicker5->date(), DTPicker6->date(), listKind(),
                                     m_context.clock.today());
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description());
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     m_lines->setStringList(listing.lines);

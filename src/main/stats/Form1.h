@@ -92,6 +92,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The constructor's parts, in the order the controls are made (it is the tab order).
+    void buildCounts();
+    void buildLists();
+
     bool openCards();
     void readHeader();
     void chooseOption(QRadioButton* chosen, QRadioButton* other);

@@ -10,6 +10,9 @@
 #include "mainwindow/FrmGen.h"
 #include "reports/Form2.h"
 #include "schedule/SchedulePage.h"
+#include "settings/ColumnsPanel.h"
+#include "settings/DaysPanel.h"
+#include "settings/PrintPanel.h"
 #include "settings/SettingsPage.h"
 #include "stats/Form1.h"
 
@@ -828,14 +831,14 @@ private slots:
         QCOMPARE(m.p->CmbDiZi->count(), 2);
         QCOMPARE(m.p->CmbDiZi->itemText(1), u"东村"_s);
         QVERIFY(m.p->CmbDiZi->currentText().isEmpty());
-        QCOMPARE(SettingsPage::marks(s->ListOne),
+        QCOMPARE(SettingsPage::marks(s->days()->ListOne),
                  (QList<bool>{false, false, true, false, false, false, false}));
-        QCOMPARE(SettingsPage::marks(s->ListTwo), QList<bool>(31, false));
-        const QList<bool> shown = SettingsPage::marks(s->ListSjkP);
+        QCOMPARE(SettingsPage::marks(s->days()->ListTwo), QList<bool>(31, false));
+        const QList<bool> shown = SettingsPage::marks(s->columns()->ListSjkP);
         QCOMPARE(shown.size(), 9 + 2 * 22);
         QVERIFY(!shown.at(1));
         QVERIFY(shown.at(0) && shown.at(19) && shown.at(20) && shown.last());
-        QCOMPARE(s->ListSjkP->item(9)->text(), u"乙肝1"_s);
+        QCOMPARE(s->columns()->ListSjkP->item(9)->text(), u"乙肝1"_s);
         QCOMPARE(m.p->CmbName->count(), 22);
         QCOMPARE(m.p->CmbName->itemText(21), u"A群C群流脑2"_s);
         {
@@ -918,8 +921,8 @@ private slots:
         QFETCH(int, points);
         Main m;
         QVERIFY(m.open());
-        QCOMPARE(m.w->settingsPage()->ComboSize->currentText(), QStringLiteral("9 "));
-        m.w->settingsPage()->ComboSize->setEditText(size);
+        QCOMPARE(m.w->settingsPage()->printSetup()->ComboSize->currentText(), QStringLiteral("9 "));
+        m.w->settingsPage()->printSetup()->ComboSize->setEditText(size);
         m.preview(QStringLiteral("04-3-1"));
         m.p->TxtPrview->appendPlainText(QStringLiteral("家长签字："));
         QTest::mouseClick(m.p->CmdPrint, Qt::LeftButton);
@@ -938,23 +941,23 @@ private slots:
         Main m;
         QVERIFY(m.open());
         SettingsPage* s = m.w->settingsPage();
-        s->ListTwo->item(14)->setCheckState(Qt::Checked); // 15日
-        s->ListOne->item(2)->setCheckState(Qt::Checked);  // 星期三 clears 15日
-        QCOMPARE(s->ListTwo->item(14)->checkState(), Qt::Unchecked);
+        s->days()->ListTwo->item(14)->setCheckState(Qt::Checked); // 15日
+        s->days()->ListOne->item(2)->setCheckState(Qt::Checked);  // 星期三 clears 15日
+        QCOMPARE(s->days()->ListTwo->item(14)->checkState(), Qt::Unchecked);
         m.preview(QStringLiteral("04-3-1"));
         QCOMPARE(m.lines().mid(m.lines().indexOf(QString()) + 1, 1), QStringList{u"2004年5月5日：乙肝1"_s});
         for (const schedule::Due& d : m.p->dueList())
             QCOMPARE(d.date.dayOfWeek(), 3);
 
-        s->ListTwo->item(14)->setCheckState(Qt::Checked); // 15日 clears 星期三
-        QCOMPARE(s->ListOne->item(2)->checkState(), Qt::Unchecked);
+        s->days()->ListTwo->item(14)->setCheckState(Qt::Checked); // 15日 clears 星期三
+        QCOMPARE(s->days()->ListOne->item(2)->checkState(), Qt::Unchecked);
         m.preview(QStringLiteral("04-3-1"));
         for (const schedule::Due& d : m.p->dueList())
             QCOMPARE(d.date.day(), 15);
 
         // Two weekdays: the page hands over exactly those, unsaved, and none of the month's days.
-        s->ListOne->item(0)->setCheckState(Qt::Checked);
-        s->ListOne->item(4)->setCheckState(Qt::Checked);
+        s->days()->ListOne->item(0)->setCheckState(Qt::Checked);
+        s->days()->ListOne->item(4)->setCheckState(Qt::Checked);
         schedule::ClinicDays expected;
         expected.weekdays[0] = true;
         expected.weekdays[4] = true;
@@ -1008,14 +1011,14 @@ private slots:
         }
 
         // The database page applies the column display rule when it shows.
-        m.w->settingsPage()->ListSjkP->item(1)->setCheckState(Qt::Unchecked);
+        m.w->settingsPage()->columns()->ListSjkP->item(1)->setCheckState(Qt::Unchecked);
         QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
         QVERIFY(m.w->Picture1[1]->isVisible());
         QCOMPARE(m.w->browserPage()->shownColumns().size(), 9 + 2 * 22);
         QVERIFY(m.w->browserPage()->shownColumns().at(0));
         QVERIFY(!m.w->browserPage()->shownColumns().at(1));
         // A selected tab does nothing when clicked again.
-        m.w->settingsPage()->ListSjkP->item(0)->setCheckState(Qt::Unchecked);
+        m.w->settingsPage()->columns()->ListSjkP->item(0)->setCheckState(Qt::Unchecked);
         QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
         QVERIFY(m.w->browserPage()->shownColumns().at(0));
 
@@ -1057,7 +1060,7 @@ private slots:
     {
         Main m;
         QVERIFY(m.open());
-        m.w->settingsPage()->ComboSize->setEditText(QStringLiteral("11"));
+        m.w->settingsPage()->printSetup()->ComboSize->setEditText(QStringLiteral("11"));
         QTest::mouseClick(m.w->LabSel[4], Qt::LeftButton);
         QVERIFY(!m.w->isVisible());
         QVERIFY(m.t.dialogs.shown().isEmpty());
@@ -1269,8 +1272,8 @@ private slots:
         m.t.dialogs.clear();
         QTest::mouseClick(m.w->LabSel[2], Qt::LeftButton);
         SettingsPage* s = m.w->settingsPage();
-        s->ListSjkP->item(2)->setCheckState(Qt::Unchecked);
-        QTest::mouseClick(s->CmdSjkP, Qt::LeftButton);
+        s->columns()->ListSjkP->item(2)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(s->columns()->CmdSjkP, Qt::LeftButton);
         store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
         const bool stored = !adjust.select(u"DBview"_s).rows.at(2).value(1).toBool();
         QCOMPARE(stored, settings);

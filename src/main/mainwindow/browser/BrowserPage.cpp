@@ -5,6 +5,7 @@
 #include "RecordPreview.h"
 #include "clinic/NewCard.h"
 #include "clinic/Query.h"
+#include "platform/Failure.h"
 
 #include "print/PrintSurface.h"
 #include "sheet/Sheet.h"
@@ -35,26 +36,6 @@ using Icon = platform::Dialogs::Icon;
 
 constexpr int kTwipsPerPixel = 15;
 
-QComboBox* choiceList(QWidget* parent, const QString& name, int x, int y, int width)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setFont(ui::look::song(9));
-    box->setGeometry(twips(x, y, width, 315));
-    ui::look::styleInput(box);
-    return box;
-}
-
-QLineEdit* textBox(QWidget* parent, const QString& name, int x, int y, int width)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setFont(ui::look::song(9));
-    box->setGeometry(twips(x, y, width, 315));
-    ui::look::styleInput(box);
-    return box;
-}
-
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int x)
 {
     return ui::button(parent, name, caption, twips(x, 540, 975, 495));
@@ -67,8 +48,36 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     : QWidget(parent), m_context(context), m_start(start), m_sjk(sjk)
 {
     setObjectName(QStringLiteral("Picture1(1)"));
-    const QFont font = ui::look::song(9);
+    buildQuery();
+    buildGrid();
+    buildMenu();
+    connect(TxtFind, &QLineEdit::textChanged, this, &BrowserPage::TxtFind_Change);
+    connect(TxtFind2, &QLineEdit::textChanged, this, &BrowserPage::TxtFind2_Change);
+    connect(CobZh, &QComboBox::activated, this, &BrowserPage::CobZh_Click);
+    connect(CmdFind, &QPushButton::clicked, this, &BrowserPage::CmdFind_Click);
+    connect(Cmdallot, &QPushButton::clicked, this, &BrowserPage::Cmdallot_Click);
+    connect(Command1, &QPushButton::clicked, this, &BrowserPage::Command1_Click);
+    connect(CmdExport, &QPushButton::clicked, this, &BrowserPage::CmdExport_Click);
+    connect(PopAdd, &QAction::triggered, this, &BrowserPage::PopAdd_Click);
+    connect(PopDel, &QAction::triggered, this, &BrowserPage::PopDel_Click);
+    connect(popPrint, &QAction::triggered, this, &BrowserPage::popPrint_Click);
+    connect(vbnprn1, &print::PrintSurface::RenderPages, this, &BrowserPage::vbnprn1_RenderPages);
 
+    // The page opens on the whole card table; the first card becomes current without a preview.
+    // Only the first screen is read here: the window opens at once on a million cards, and the
+    // rest comes once the page has been shown.
+    try {
+        m_sjk.selectFirst({}, kFirstRows);
+    } catch (const store::Error&) {
+        // The window has said why the card file cannot be read; the grid stays empty.
+    }
+}
+
+// ---- The query: one condition or two joined by AND or OR, and the buttons ----
+
+void BrowserPage::buildQuery()
+{
+    const QFont font = ui::look::song(9);
     const char16_t* const headings[3] = {u"查询项目", u"比较符", u"查询数据"};
     const int headingX[3] = {480, 1600, 2640};
     for (int i = 0; i < 3; ++i) {
@@ -82,19 +91,19 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     const QStringList operators{QStringLiteral("="),   QStringLiteral("<"),  QStringLiteral("<="),
                                 QStringLiteral(">"),   QStringLiteral(">="), QStringLiteral("<>"),
                                 QStringLiteral("包含")};
-    CobFind = choiceList(this, QStringLiteral("CobFind"), 120, 360, 1455);
+    CobFind = ui::dropDown(this, QStringLiteral("CobFind")).font(ui::look::song(9)).at(120, 360, 1455, 315);
     // 比较符 wide enough for 包含 beside its arrow; the value box gives it the room.
-    CobBj = choiceList(this, QStringLiteral("CobBj"), 1560, 360, 840);
+    CobBj = ui::dropDown(this, QStringLiteral("CobBj")).font(ui::look::song(9)).at(1560, 360, 840, 315);
     CobBj->addItems(operators);
-    TxtFind = textBox(this, QStringLiteral("TxtFind"), 2400, 360, 1215);
-    CobFind2 = choiceList(this, QStringLiteral("CobFind2"), 120, 720, 1455);
-    CobBj2 = choiceList(this, QStringLiteral("CobBj2"), 1560, 720, 840);
+    TxtFind = ui::textBox(this, QStringLiteral("TxtFind")).font(ui::look::song(9)).at(2400, 360, 1215, 315);
+    CobFind2 = ui::dropDown(this, QStringLiteral("CobFind2")).font(ui::look::song(9)).at(120, 720, 1455, 315);
+    CobBj2 = ui::dropDown(this, QStringLiteral("CobBj2")).font(ui::look::song(9)).at(1560, 720, 840, 315);
     CobBj2->addItems(operators);
-    TxtFind2 = textBox(this, QStringLiteral("TxtFind2"), 2400, 720, 1215);
+    TxtFind2 = ui::textBox(this, QStringLiteral("TxtFind2")).font(ui::look::song(9)).at(2400, 720, 1215, 315);
     for (QWidget* second :
          {static_cast<QWidget*>(CobFind2), static_cast<QWidget*>(CobBj2), static_cast<QWidget*>(TxtFind2)})
         second->setEnabled(false);
-    CobZh = choiceList(this, QStringLiteral("CobZh"), 3610, 540, 855);
+    CobZh = ui::dropDown(this, QStringLiteral("CobZh")).font(ui::look::song(9)).at(3610, 540, 855, 315);
     CobZh->addItems({QString(), QStringLiteral("AND"), QStringLiteral("OR")});
     CobZh->setCurrentIndex(-1);
 
@@ -104,7 +113,13 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
     Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("全部项目"), 6720);
     CmdExport = button(this, QStringLiteral("CmdExport"), QStringLiteral("导出"), 6720);
     CmdExport->setGeometry(twips(6720, 60, 975, 420));
+}
 
+// ---- The counts and the card grid ----
+
+void BrowserPage::buildGrid()
+{
+    const QFont font = ui::look::song(9);
     LabAll = new QLabel(this);
     LabAll->setObjectName(QStringLiteral("LabAll"));
     ui::look::styleLabel(LabAll, Qt::black, font);
@@ -156,7 +171,12 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
         fitColumns();
         followSource();
     });
+}
 
+// ---- The grid's right-button menu and the table print ----
+
+void BrowserPage::buildMenu()
+{
     Pop1 = new QMenu(this);
     Pop1->setObjectName(QStringLiteral("Pop1"));
     PopAdd = Pop1->addAction(QStringLiteral("增加(&A)"));
@@ -169,27 +189,6 @@ BrowserPage::BrowserPage(const AppContext& context, store::Database* start, stor
 
     vbnprn1 = new print::PrintSurface(m_context.preview, this);
     vbnprn1->setObjectName(QStringLiteral("vbnprn1"));
-
-    connect(TxtFind, &QLineEdit::textChanged, this, &BrowserPage::TxtFind_Change);
-    connect(TxtFind2, &QLineEdit::textChanged, this, &BrowserPage::TxtFind2_Change);
-    connect(CobZh, &QComboBox::activated, this, &BrowserPage::CobZh_Click);
-    connect(CmdFind, &QPushButton::clicked, this, &BrowserPage::CmdFind_Click);
-    connect(Cmdallot, &QPushButton::clicked, this, &BrowserPage::Cmdallot_Click);
-    connect(Command1, &QPushButton::clicked, this, &BrowserPage::Command1_Click);
-    connect(CmdExport, &QPushButton::clicked, this, &BrowserPage::CmdExport_Click);
-    connect(PopAdd, &QAction::triggered, this, &BrowserPage::PopAdd_Click);
-    connect(PopDel, &QAction::triggered, this, &BrowserPage::PopDel_Click);
-    connect(popPrint, &QAction::triggered, this, &BrowserPage::popPrint_Click);
-    connect(vbnprn1, &print::PrintSurface::RenderPages, this, &BrowserPage::vbnprn1_RenderPages);
-
-    // The page opens on the whole card table; the first card becomes current without a preview.
-    // Only the first screen is read here: the window opens at once on a million cards, and the
-    // rest comes once the page has been shown.
-    try {
-        m_sjk.selectFirst({}, kFirstRows);
-    } catch (const store::Error&) {
-        // The window has said why the card file cannot be read; the grid stays empty.
-    }
 }
 
 BrowserPage::~BrowserPage() = default;
@@ -297,7 +296,7 @@ void BrowserPage::CmdFind_Click()
             {CobFind2->currentData().toString(), CobBj2->currentText(), TxtFind2->text()}, m_context.formats);
         m_sjk.selectFirst(filter, kFirstRows);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     applyColumnDisplayRule();
@@ -315,7 +314,7 @@ void BrowserPage::Cmdallot_Click()
     try {
         m_sjk.selectFirst({}, kFirstRows);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     LabCx->setText(QStringLiteral("全部数据库显示。"));
@@ -337,7 +336,7 @@ bool BrowserPage::readRestAfterPaint()
     try {
         m_sjk.readRest();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
         return false;
     }
     return true;
@@ -377,8 +376,8 @@ void BrowserPage::CmdExport_Click()
             sheet.rows << cells;
         }
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("导出失败：") + e.description(), Icon::Warning,
-                                  platform::Dialogs::Buttons::Ok, QStringLiteral("导出"));
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::step(QStringLiteral("导出失败：")),
+                              QStringLiteral("导出"));
         return;
     }
     exporting::exportWithDialogs(
@@ -523,8 +522,8 @@ bool BrowserPage::selectCard(qlonglong goldCard)
         try {
             storeNewCard();
         } catch (const store::Error& e) {
-            m_context.dialogs.message(QStringLiteral("数据库页上新增的记录没有保存：") + e.description(),
-                                      Icon::Warning);
+            platform::tellFailure(m_context.dialogs, e,
+                                  platform::Failure::step(QStringLiteral("数据库页上新增的记录没有保存：")));
         }
     }
     m_sjk.selectCard(goldCard);
@@ -556,9 +555,10 @@ bool BrowserPage::storeNewRow()
         if (!storeNewCard())
             return false;
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("这条记录没有保存：") + e.description() +
-                                      QStringLiteral("\r\n请改正后再离开这一行；不要这条记录时，按 Esc 键。"),
-                                  Icon::Warning);
+        platform::tellFailure(
+            m_context.dialogs, e,
+            platform::Failure::step(QStringLiteral("这条记录没有保存："),
+                                    QStringLiteral("\r\n请改正后再离开这一行；不要这条记录时，按 Esc 键。")));
         return false;
     }
     // Stored while its row is current: it is now the current card.
@@ -608,8 +608,8 @@ void BrowserPage::finishNewRow()
     try {
         stored = storeNewCard();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(QStringLiteral("数据库页上新增的记录没有保存：") + e.description(),
-                                  Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::step(QStringLiteral("数据库页上新增的记录没有保存：")));
     }
     if (!stored)
         m_sjk.cancelNew();
@@ -639,7 +639,7 @@ void BrowserPage::PopAdd_Click()
     try {
         m_sjk.addNew();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
         return;
     }
     int column = 0;
@@ -693,7 +693,8 @@ void BrowserPage::PopDel_Click()
         m_sjk.removeRow(m_sjk.position());
     } catch (const store::Error& e) {
         m_quiet = false;
-        m_context.dialogs.message(QStringLiteral("这条记录没有删除：") + e.description(), Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::step(QStringLiteral("这条记录没有删除：")));
         return;
     }
     m_quiet = false;

@@ -134,6 +134,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The constructor's parts, in the order the controls are made (it is the tab order).
+    void buildQuery();
+    void buildGrid();
+    void buildMenu();
+
     /// Cards read before the grid first paints a result; the rest follow at once.
     static constexpr int kFirstRows = store::CardSource::kBlockRows;
     /// Paints the first rows of a result read in steps, then reads the rest; false (after saying

@@ -1,6 +1,7 @@
 #include "LunarPanel.h"
 
 #include "clinic/LunarTable.h"
+#include "platform/Failure.h"
 
 #include "platform/KeyboardLayouts.h"
 #include "store/Error.h"
@@ -131,7 +132,7 @@ void LunarPanel::openPanel()
         first = table.first();
         today = table.bySolarDate(m_context.clock.today());
     } catch (const store::Error& e) {
-        failure = e.description();
+        failure = platform::failureMessage(e).text;
     }
     show();
     raise();
@@ -172,7 +173,7 @@ void LunarPanel::lookUp(const QString& prompt,
         else
             print(schedule::lunarErrorText());
     } catch (const store::Error& e) {
-        print(schedule::lunarFailureText(e.description()));
+        print(schedule::lunarFailureText(platform::failureMessage(e).text));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "clinic/CardRecord.h"
 #include "clinic/CardRules.h"
 #include "clinic/ScheduleText.h"
+#include "platform/Failure.h"
 
 #include "print/PrintFaces.h"
 #include "store/CardSource.h"
@@ -41,26 +42,6 @@ QString toDisplay(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-QLabel* caption(QWidget* parent, const QString& text, int x, int y, const QColor& colour = Qt::black,
-                bool bold = false)
-{
-    auto* label = new QLabel(text, parent);
-    ui::look::styleLabel(label, colour, ui::look::song(9, bold));
-    label->move(px(x), px(y));
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* textBox(QWidget* parent, const QString& name, int maxLength, const QRect& place)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setMaxLength(maxLength);
-    box->setGeometry(place);
-    ui::look::styleInput(box);
-    return box;
-}
-
 QLabel* picture(QWidget* parent, const QString& name, const QString& resource, const QRect& place)
 {
     auto* image = new QLabel(parent);
@@ -81,7 +62,52 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     setObjectName(QStringLiteral("Picture1(0)"));
     setFont(ui::look::song(9));
 
-    // The date area: the date table, the clock and the picture ring.
+    buildDateArea();
+    buildPreview();
+    buildDoses();
+    buildCard();
+
+    // Over the top of the preview box, so the two date fields stay free for the date it gives.
+    PicCtoE = new LunarPanel(m_context, m_start, this);
+    PicCtoE->move(px(120), px(2580));
+
+    // The fields for Chinese text switch to the clinic's input method while they have the focus.
+    for (QWidget* w : {static_cast<QWidget*>(TxtSR[1]), static_cast<QWidget*>(TxtSR[2]),
+                       static_cast<QWidget*>(TxtSR[3]), static_cast<QWidget*>(CmbDiZi)})
+        w->installEventFilter(this);
+    // A barcode scanner types the card number and Enter: Enter looks the card up. In the card boxes
+    // Enter moves on to the next box, as the clerk fills them in order.
+    connect(TxtSR[4], &QLineEdit::returnPressed, this, [this] {
+        if (Command4->isEnabled())
+            Command4_Click();
+    });
+    for (int k : {0, 1, 2, 3, 5})
+        connect(TxtSR[k], &QLineEdit::returnPressed, this, [this, k] { focusNextBox(TxtSR[k]); });
+    CmbSex->installEventFilter(this);
+
+    connect(Txtborn, &QLineEdit::textChanged, this, &SchedulePage::Txtborn_Change);
+    connect(Txtjk, &QLineEdit::textChanged, this, &SchedulePage::Txtjk_Change);
+    connect(CmdPrview, &QPushButton::clicked, this, &SchedulePage::CmdPrview_Click);
+    connect(TxtPrview, &QPlainTextEdit::textChanged, this, &SchedulePage::TxtPrview_Change);
+    connect(CmdPrint, &QPushButton::clicked, this, &SchedulePage::CmdPrint_Click);
+    connect(CmbName, &QComboBox::activated, this, &SchedulePage::CmbName_Click);
+    connect(TxtDid, &QLineEdit::textChanged, this, &SchedulePage::TxtDid_Change);
+    connect(Command2, &QPushButton::clicked, this, &SchedulePage::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &SchedulePage::Command3_Click);
+    for (QLineEdit* box : TxtSR)
+        connect(box, &QLineEdit::textChanged, this, &SchedulePage::TxtSR_Change);
+    connect(CmbSex, &QComboBox::activated, this, &SchedulePage::CmbSex_Click);
+    connect(CmbDiZi, &QComboBox::activated, this, &SchedulePage::CmbDiZi_Click);
+    connect(CmdIn, &QPushButton::clicked, this, &SchedulePage::CmdIn_Click);
+    connect(Command4, &QPushButton::clicked, this, &SchedulePage::Command4_Click);
+
+    updatePreviewButton();
+}
+
+// ---- The date area: the date table, the clock and the picture ring ----
+
+void SchedulePage::buildDateArea()
+{
     LabDTab = new QLabel(QStringLiteral("日期查询表"), this);
     LabDTab->setObjectName(QStringLiteral("LabDTab"));
     LabDTab->setAlignment(Qt::AlignCenter);
@@ -131,12 +157,16 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     Image3->setToolTip(QStringLiteral("点击进入作者主页"));
     Image3->setCursor(Qt::PointingHandCursor);
     Image3->installEventFilter(this);
+}
 
-    // The schedule preview.
-    caption(this, QStringLiteral("出生日期："), 120, 1755);
-    Txtborn = textBox(this, QStringLiteral("Txtborn"), 10, twips(1080, 1680, 1440, 345));
-    caption(this, QStringLiteral("建卡日期："), 120, 2175);
-    Txtjk = textBox(this, QStringLiteral("Txtjk"), 10, twips(1080, 2100, 1440, 345));
+// ---- The schedule preview ----
+
+void SchedulePage::buildPreview()
+{
+    ui::caption(this, {}, QStringLiteral("出生日期：")).at(120, 1755);
+    Txtborn = ui::textBox(this, QStringLiteral("Txtborn")).maxLength(10).at(1080, 1680, 1440, 345);
+    ui::caption(this, {}, QStringLiteral("建卡日期：")).at(120, 2175);
+    Txtjk = ui::textBox(this, QStringLiteral("Txtjk")).maxLength(10).at(1080, 2100, 1440, 345);
     Txtjk->setText(platform::Formats::shortDate(m_context.clock.today()));
     CmdPrview =
         button(this, QStringLiteral("CmdPrview"), QStringLiteral("预览"), twips(2640, 1665, 1080, 375));
@@ -154,33 +184,42 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     LabCard->setGeometry(twips(120, 2520, 3600, 300));
     TxtPrview->setGeometry(twips(120, 2835, 3600, 5340));
     ui::look::styleInput(TxtPrview);
+}
 
-    // The doses given.
+// ---- The doses given ----
+
+void SchedulePage::buildDoses()
+{
     const QColor heading = ui::look::kTitleOrange;
-    caption(this, QStringLiteral("填写已接种疫苗的接种日期："), 3960, 150, heading, true);
-    caption(this, QStringLiteral("疫苗名称："), 3960, 555);
+    ui::caption(this, {}, QStringLiteral("填写已接种疫苗的接种日期：")).heading(heading).at(3960, 150);
+    ui::caption(this, {}, QStringLiteral("疫苗名称：")).at(3960, 555);
     CmbName = new QComboBox(this);
     CmbName->setObjectName(QStringLiteral("CmbName"));
     CmbName->setGeometry(twips(4920, 480, 2775, 345));
     ui::look::styleInput(CmbName);
-    caption(this, QStringLiteral("接种日期："), 3960, 975);
-    TxtDid = textBox(this, QStringLiteral("TxtDid"), 10, twips(4920, 900, 1455, 345));
-    caption(this, QStringLiteral("已接种疫苗接种日期表："), 3960, 1380);
+    ui::caption(this, {}, QStringLiteral("接种日期：")).at(3960, 975);
+    TxtDid = ui::textBox(this, QStringLiteral("TxtDid")).maxLength(10).at(4920, 900, 1455, 345);
+    ui::caption(this, {}, QStringLiteral("已接种疫苗接种日期表：")).at(3960, 1380);
     LstSee = new QListWidget(this);
     LstSee->setObjectName(QStringLiteral("LstSee"));
     LstSee->setGeometry(twips(3960, 1620, 2640, 1455));
     ui::look::styleInput(LstSee);
     Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("确定"), twips(6720, 1620, 975, 375));
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
+}
 
-    // The card.
-    caption(this, QStringLiteral("金卡号输入及查询："), 3960, 3300, kCardOrange, true);
-    TxtSR[4] = textBox(this, QStringLiteral("TxtSR(4)"), 10, twips(3960, 3600, 2640, 375));
+// ---- The card ----
+
+void SchedulePage::buildCard()
+{
+    const QColor heading = ui::look::kTitleOrange;
+    ui::caption(this, {}, QStringLiteral("金卡号输入及查询：")).heading(kCardOrange).at(3960, 3300);
+    TxtSR[4] = ui::textBox(this, QStringLiteral("TxtSR(4)")).maxLength(10).at(3960, 3600, 2640, 375);
     ui::look::styleInput(TxtSR[4], kCardOrange);
     TxtSR[4]->setFont(ui::look::song(10.5, true));
     Command4 = button(this, QStringLiteral("Command4"), QStringLiteral("查询"), twips(6720, 3600, 975, 375));
     Command4->setEnabled(false);
-    caption(this, QStringLiteral("数据库保存填写项目："), 3960, 4170, heading, true);
+    ui::caption(this, {}, QStringLiteral("数据库保存填写项目：")).heading(heading).at(3960, 4170);
     const struct
     {
         const char16_t* label;
@@ -189,11 +228,13 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
                 {u"地址：", -1}, {u"性别：", -2}, {u"电话：", 5}};
     for (int i = 0; i < 7; ++i) {
         const int y = 4500 + i * 420;
-        caption(this, QString::fromUtf16(rows[i].label), 3960, y + 75);
+        ui::caption(this, {}, QString::fromUtf16(rows[i].label)).at(3960, y + 75);
         const QRect place = twips(4920, y, 2775, 345);
         if (rows[i].box >= 0) {
             const int k = rows[i].box;
-            TxtSR[k] = textBox(this, QStringLiteral("TxtSR(%1)").arg(k), k == 5 ? 15 : 10, place);
+            TxtSR[k] = ui::textBox(this, QStringLiteral("TxtSR(%1)").arg(k))
+                           .maxLength(k == 5 ? 15 : 10)
+                           .at(4920, y, 2775, 345);
         } else if (rows[i].box == -1) {
             CmbDiZi = new QComboBox(this);
             CmbDiZi->setObjectName(QStringLiteral("CmbDiZi"));
@@ -212,42 +253,6 @@ SchedulePage::SchedulePage(const AppContext& context, store::Database* start, st
     CmdIn = button(this, QStringLiteral("CmdIn"), QStringLiteral("输入数据库"), twips(5640, 7500, 2055, 495));
     CmdIn->setFont(ui::look::song(10.5, true));
     CmdIn->setEnabled(false);
-
-    // Over the top of the preview box, so the two date fields stay free for the date it gives.
-    PicCtoE = new LunarPanel(m_context, m_start, this);
-    PicCtoE->move(px(120), px(2580));
-
-    // The fields for Chinese text switch to the clinic's input method while they have the focus.
-    for (QWidget* w : {static_cast<QWidget*>(TxtSR[1]), static_cast<QWidget*>(TxtSR[2]),
-                       static_cast<QWidget*>(TxtSR[3]), static_cast<QWidget*>(CmbDiZi)})
-        w->installEventFilter(this);
-    // A barcode scanner types the card number and Enter: Enter looks the card up. In the card boxes
-    // Enter moves on to the next box, as the clerk fills them in order.
-    connect(TxtSR[4], &QLineEdit::returnPressed, this, [this] {
-        if (Command4->isEnabled())
-            Command4_Click();
-    });
-    for (int k : {0, 1, 2, 3, 5})
-        connect(TxtSR[k], &QLineEdit::returnPressed, this, [this, k] { focusNextBox(TxtSR[k]); });
-    CmbSex->installEventFilter(this);
-
-    connect(Txtborn, &QLineEdit::textChanged, this, &SchedulePage::Txtborn_Change);
-    connect(Txtjk, &QLineEdit::textChanged, this, &SchedulePage::Txtjk_Change);
-    connect(CmdPrview, &QPushButton::clicked, this, &SchedulePage::CmdPrview_Click);
-    connect(TxtPrview, &QPlainTextEdit::textChanged, this, &SchedulePage::TxtPrview_Change);
-    connect(CmdPrint, &QPushButton::clicked, this, &SchedulePage::CmdPrint_Click);
-    connect(CmbName, &QComboBox::activated, this, &SchedulePage::CmbName_Click);
-    connect(TxtDid, &QLineEdit::textChanged, this, &SchedulePage::TxtDid_Change);
-    connect(Command2, &QPushButton::clicked, this, &SchedulePage::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &SchedulePage::Command3_Click);
-    for (QLineEdit* box : TxtSR)
-        connect(box, &QLineEdit::textChanged, this, &SchedulePage::TxtSR_Change);
-    connect(CmbSex, &QComboBox::activated, this, &SchedulePage::CmbSex_Click);
-    connect(CmbDiZi, &QComboBox::activated, this, &SchedulePage::CmbDiZi_Click);
-    connect(CmdIn, &QPushButton::clicked, this, &SchedulePage::CmdIn_Click);
-    connect(Command4, &QPushButton::clicked, this, &SchedulePage::Command4_Click);
-
-    updatePreviewButton();
 }
 
 void SchedulePage::paintEvent(QPaintEvent*)
@@ -389,7 +394,7 @@ void SchedulePage::showNewSchedule()
         setPreview(schedule::previewText(header, footer, m_birth, m_card, m_due));
         showsNewCard(true);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
 }
 
@@ -432,7 +437,7 @@ void SchedulePage::loadSchedule()
             m_given.append(QDate());
         }
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
     CmbName->setCurrentIndex(-1);
 }
@@ -548,7 +553,7 @@ void SchedulePage::Command2_Click()
             m_links.showSelectedCard();
         m_context.dialogs.message(QStringLiteral("接种日期已经记入数据库！"));
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
 }
 
@@ -687,8 +692,8 @@ void SchedulePage::CmdIn_Click()
         for (int k : {1, 2, 3, 5})
             TxtSR[k]->clear();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description() + QStringLiteral("\r\n卡片没有存入数据库。"),
-                                  platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::work({}, QStringLiteral("\r\n卡片没有存入数据库。")));
     }
 }
 
@@ -708,7 +713,7 @@ void SchedulePage::Command4_Click()
         if (m_links.showSelectedCard)
             m_links.showSelectedCard();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
 }
 

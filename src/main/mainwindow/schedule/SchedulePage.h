@@ -133,6 +133,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The constructor's parts, in the order the controls are made (it is the tab order).
+    void buildDateArea();
+    void buildPreview();
+    void buildDoses();
+    void buildCard();
+
     /// Computes the due list from the schedule as it stands now.
     void DateOut();
     QList<schedule::GivenDose> givenDoses() const;

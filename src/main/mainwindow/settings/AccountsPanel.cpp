@@ -1,5 +1,6 @@
 #include "AccountsPanel.h"
 
+#include "platform/Failure.h"
 #include "store/Accounts.h"
 #include "store/Server.h"
 #include "store/Trouble.h"
@@ -149,7 +150,7 @@ void AccountsWindow::reload()
         store::ensureAccounts(m_start, m_context.clock.now());
         list = store::accounts(m_start);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
     }
     GridAccounts->setRowCount(int(list.size()));
     for (int i = 0; i < list.size(); ++i) {
@@ -219,7 +220,7 @@ bool AccountsWindow::change(const std::function<void()>& write)
     try {
         write();
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e);
         return false;
     }
     reload();
@@ -353,8 +354,8 @@ void AuditWindow::CmdFind_Click()
         m_log->setListing(std::make_unique<store::AuditListing>(m_context.folder, filter));
     } catch (const store::Error& e) {
         m_log->setListing(nullptr);
-        m_context.dialogs.message(QStringLiteral("操作记录读不出来：") + e.description(),
-                                  platform::Dialogs::Icon::Warning);
+        platform::tellFailure(m_context.dialogs, e,
+                              platform::Failure::step(QStringLiteral("操作记录读不出来：")));
     }
 }
 

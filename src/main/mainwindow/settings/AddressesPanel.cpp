@@ -2,6 +2,7 @@
 
 #include "store/RecordSource.h"
 #include "store/Tables.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QLabel>
@@ -21,9 +22,10 @@ const QString kDiZi = store::table::kAddresses;
 AddressesPanel::AddressesPanel(const AppContext& context, store::Database* start, QWidget* page)
     : Panel(context, page), m_start(start)
 {
-    Caption =
-        caption(page, QStringLiteral("LabSjkP(12)"), QStringLiteral("儿童建卡住址设置："), 4800, 4920, true);
-    TxtDiZi = textBox(page, QStringLiteral("TxtDiZi"), twips(4800, 5160, 1215, 375));
+    Caption = ui::caption(page, QStringLiteral("LabSjkP(12)"), QStringLiteral("儿童建卡住址设置："))
+                  .heading()
+                  .at(4800, 4920);
+    TxtDiZi = ui::textBox(page, QStringLiteral("TxtDiZi")).at(4800, 5160, 1215, 375);
     CmdDiZiIn = button(page, QStringLiteral("CmdDiZiIn"), QStringLiteral(">>"), twips(5520, 5640, 495, 375));
     CmdDiZiOut =
         button(page, QStringLiteral("CmdDiZiOut"), QStringLiteral("<<"), twips(5520, 6120, 495, 375));

@@ -1,6 +1,7 @@
 #include "BackupPanel.h"
 
 #include "store/Backup.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QDir>
@@ -19,12 +20,13 @@ namespace settings {
 BackupPanel::BackupPanel(const AppContext& context, store::Database* adjust, QWidget* page)
     : Panel(context, page), m_adjust(adjust)
 {
-    LabBackup = caption(page, QStringLiteral("LabBackup"), QStringLiteral("备份位置："), 4800, 6600, true);
+    LabBackup =
+        ui::caption(page, QStringLiteral("LabBackup"), QStringLiteral("备份位置：")).heading().at(4800, 6600);
     CmdBackup =
         button(page, QStringLiteral("CmdBackup"), QStringLiteral("选择…"), twips(4800, 6840, 615, 345));
     CmdBackupDefault =
         button(page, QStringLiteral("CmdBackupDefault"), QStringLiteral("默认"), twips(5460, 6840, 555, 345));
-    TxtBackup = textBox(page, QStringLiteral("TxtBackup"), twips(4800, 7245, 2775, 285));
+    TxtBackup = ui::textBox(page, QStringLiteral("TxtBackup")).at(4800, 7245, 2775, 285);
     TxtBackup->setReadOnly(true);
     TxtBackup->setFont(ui::look::song(9));
     connect(CmdBackup, &QPushButton::clicked, this, &BackupPanel::CmdBackup_Click);

@@ -1,6 +1,8 @@
 #include "ColumnsPanel.h"
 
+#include "platform/Failure.h"
 #include "store/Tables.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QLabel>
@@ -16,8 +18,9 @@ namespace settings {
 ColumnsPanel::ColumnsPanel(const AppContext& context, store::Database* adjust, QWidget* page)
     : Panel(context, page), m_adjust(adjust)
 {
-    Caption =
-        caption(page, QStringLiteral("LabSjkP(0)"), QStringLiteral("数据库显示调整："), 4800, 2400, true);
+    Caption = ui::caption(page, QStringLiteral("LabSjkP(0)"), QStringLiteral("数据库显示调整："))
+                  .heading()
+                  .at(4800, 2400);
     ListSjkP = list(page, QStringLiteral("ListSjkP"), twips(4800, 2640, 2775, 1530));
     CmdSjkP = button(page, QStringLiteral("CmdSjkP"), QStringLiteral("确定"), twips(6480, 4200, 1095, 495));
     connect(CmdSjkP, &QPushButton::clicked, this, &ColumnsPanel::CmdSjkP_Click);
@@ -51,9 +54,9 @@ void ColumnsPanel::load(const QStringList& cardColumns)
                 shown.append(r.value(0).toBool());
             // The rows that are there still hold the clinic's marks; the missing ones show ticked.
             if (notRepaired) {
-                m_context.dialogs.message(
-                    QStringLiteral("数据库显示设置无法补上新的列：%1").arg(notRepaired->description()),
-                    platform::Dialogs::Icon::Warning);
+                platform::tellFailure(
+                    m_context.dialogs, *notRepaired,
+                    platform::Failure::step(QStringLiteral("数据库显示设置无法补上新的列：")));
             }
         } catch (const store::Error& e) {
             shown.clear();

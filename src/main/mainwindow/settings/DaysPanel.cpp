@@ -2,6 +2,7 @@
 
 #include "store/Tables.h"
 #include "store/Vocabulary.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QLabel>
@@ -25,8 +26,10 @@ void uncheckAll(QListWidget* list)
 DaysPanel::DaysPanel(const AppContext& context, store::Database* adjust, QWidget* page)
     : Panel(context, page), m_adjust(adjust)
 {
-    Caption = caption(page, QStringLiteral("LabSjkP(10)"),
-                      QStringLiteral("特定接种日期设置(如果每天接种就不要选取）："), 120, 3360, true);
+    Caption = ui::caption(page, QStringLiteral("LabSjkP(10)"),
+                          QStringLiteral("特定接种日期设置(如果每天接种就不要选取）："))
+                  .heading()
+                  .at(120, 3360);
     ListOne = list(page, QStringLiteral("ListOne"), twips(120, 3600, 2175, 1530));
     for (const QString& day : store::weekdayNames())
         addCheckItem(ListOne, day, false);

@@ -1,5 +1,6 @@
 #include "InputMethodsPanel.h"
 
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QLabel>
@@ -12,7 +13,8 @@ namespace settings {
 
 InputMethodsPanel::InputMethodsPanel(const AppContext& context, QWidget* page) : Panel(context, page)
 {
-    Labsrf = caption(page, QStringLiteral("Labsrf"), QStringLiteral("输入法调整："), 4800, 240, true);
+    Labsrf =
+        ui::caption(page, QStringLiteral("Labsrf"), QStringLiteral("输入法调整：")).heading().at(4800, 240);
     LstSrf = list(page, QStringLiteral("LstSrf"), twips(4800, 480, 2295, 1140));
     LstSrH = list(page, QStringLiteral("LstSrH"), twips(4800, 480, 2295, 1140));
     LstSrH->hide();

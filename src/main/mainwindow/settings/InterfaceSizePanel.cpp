@@ -1,6 +1,7 @@
 #include "InterfaceSizePanel.h"
 
 #include "store/Tables.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QComboBox>
@@ -13,13 +14,18 @@ namespace settings {
 InterfaceSizePanel::InterfaceSizePanel(const AppContext& context, store::Database* adjust, QWidget* page)
     : Panel(context, page), m_adjust(adjust)
 {
-    LabJieMian = caption(page, QStringLiteral("LabJieMian"), QStringLiteral("界面大小："), 2760, 7680, true);
+    LabJieMian = ui::caption(page, QStringLiteral("LabJieMian"), QStringLiteral("界面大小："))
+                     .heading()
+                     .at(2760, 7680);
     QStringList items;
     for (int percent : store::interfaceSizes())
         items.append(QStringLiteral("%1 %").arg(percent));
-    CmbJieMian = comboBox(page, QStringLiteral("CmbJieMian"), items, false, twips(3600, 7620, 855, 330));
-    LabJieMianNote = caption(page, QStringLiteral("LabJieMianNote"), QStringLiteral("下次打开窗口时生效"),
-                             2760, 8010, false);
+    CmbJieMian = ui::dropDown(page, QStringLiteral("CmbJieMian"))
+                     .items(items)
+                     .visibleItems(12)
+                     .at(3600, 7620, 855, 330);
+    LabJieMianNote = ui::caption(page, QStringLiteral("LabJieMianNote"), QStringLiteral("下次打开窗口时生效"))
+                         .at(2760, 8010);
     int percent = 100;
     if (m_adjust) {
         try {

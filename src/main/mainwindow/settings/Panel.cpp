@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "platform/Failure.h"
 #include "store/Audit.h"
 #include "store/Tables.h"
 #include "store/Trouble.h"
@@ -26,7 +27,7 @@ Panel::Panel(const AppContext& context, QWidget* page) : QObject(page), m_contex
 
 void Panel::refused(const store::Error& error) const
 {
-    m_context.dialogs.message(error.description(), platform::Dialogs::Icon::Warning);
+    platform::tellFailure(m_context.dialogs, error);
 }
 
 bool Panel::available(store::Database* db, store::DbFile file) const
@@ -49,9 +50,10 @@ bool Panel::available(store::Database* db, store::DbFile file) const
 void Panel::marksUnread(const QString& table, const QString& what, const store::Error& error)
 {
     m_unreadMarks.insert(table);
-    m_context.dialogs.message(QStringLiteral("%1设置读不出来：%2\r\n这次先按默认显示，原来的设置不会被改写。")
-                                  .arg(what, error.description()),
-                              platform::Dialogs::Icon::Warning);
+    platform::tellFailure(
+        m_context.dialogs, error,
+        platform::Failure::step(what + QStringLiteral("设置读不出来："),
+                                QStringLiteral("\r\n这次先按默认显示，原来的设置不会被改写。")));
 }
 
 void Panel::storeChecks(store::Database& db, const QList<QPair<QString, QListWidget*>>& lists) const
@@ -102,44 +104,6 @@ bool Panel::eventFilter(QObject* watched, QEvent* event)
     if (watched->isWidgetType() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         platform::followFocus(m_context.layouts, *static_cast<QFocusEvent*>(event));
     return false;
-}
-
-QLabel* caption(QWidget* parent, const QString& name, const QString& text, int x, int y, bool heading)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    if (heading)
-        ui::look::styleLabel(label, ui::look::kTitleOrange, ui::look::song(9, true));
-    else
-        ui::look::styleLabel(label, Qt::black, ui::look::song(9));
-    label->move(px(x), px(y));
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& place)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setGeometry(place);
-    ui::look::styleInput(box);
-    return box;
-}
-
-QComboBox* comboBox(QWidget* parent, const QString& name, const QStringList& items, bool editable,
-                    const QRect& place)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(editable);
-    if (editable)
-        box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems(items);
-    box->setCurrentIndex(-1);
-    box->setMaxVisibleItems(12);
-    box->setGeometry(place);
-    ui::look::styleInput(box);
-    return box;
 }
 
 QListWidget* list(QWidget* parent, const QString& name, const QRect& place)

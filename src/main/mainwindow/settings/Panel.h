@@ -56,12 +56,9 @@ private:
     QSet<QString> m_unreadMarks;
 };
 
-// The controls as the page draws them, placed in twips.
-QLabel* caption(QWidget* parent, const QString& name, const QString& text, int x, int y, bool heading);
+// The controls as the page draws them, placed in twips; text boxes, captions and drop-down lists
+// come from ui's builder.
 using ui::button;
-QLineEdit* textBox(QWidget* parent, const QString& name, const QRect& place);
-QComboBox* comboBox(QWidget* parent, const QString& name, const QStringList& items, bool editable,
-                    const QRect& place);
 QListWidget* list(QWidget* parent, const QString& name, const QRect& place);
 void addCheckItem(QListWidget* list, const QString& text, bool checked);
 /// Shows a stored text in a choice-only list; a text the list does not offer leaves it blank.

@@ -3,6 +3,7 @@
 #include "store/Accounts.h"
 #include "store/Database.h"
 #include "store/Trouble.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QLabel>
@@ -17,7 +18,9 @@ namespace settings {
 PasswordChangePanel::PasswordChangePanel(const AppContext& context, store::Database* start, QWidget* page)
     : Panel(context, page), m_start(start)
 {
-    Caption = caption(page, QStringLiteral("LabSjkP(9)"), QStringLiteral("修改密码："), 4800, 7680, true);
+    Caption = ui::caption(page, QStringLiteral("LabSjkP(9)"), QStringLiteral("修改密码："))
+                  .heading()
+                  .at(4800, 7680);
     CmdReSN =
         button(page, QStringLiteral("CmdReSN"), QStringLiteral("修改密码"), twips(5880, 7560, 1095, 495));
     connect(CmdReSN, &QPushButton::clicked, this, &PasswordChangePanel::CmdReSN_Click);

@@ -3,6 +3,7 @@
 #include "print/Paper.h"
 #include "store/Audit.h"
 #include "store/Tables.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QComboBox>
@@ -42,32 +43,41 @@ PrintPanel::PrintPanel(const AppContext& context, store::Database* start, store:
                        QWidget* page)
     : Panel(context, page)
 {
-    Captions[1] =
-        caption(page, QStringLiteral("LabSjkP(1)"), QStringLiteral("数据库打印调整："), 120, 5880, true);
-    Captions[2] = caption(page, QStringLiteral("LabSjkP(2)"), QStringLiteral("纸张大小："), 120, 6240, false);
-    Combpsize =
-        comboBox(page, QStringLiteral("Combpsize"), print::paperItems(), false, twips(1200, 6120, 3255, 330));
-    Captions[3] = caption(page, QStringLiteral("LabSjkP(3)"), QStringLiteral("纸张方向："), 120, 6600, false);
-    Combpfanx = comboBox(page, QStringLiteral("Combpfanx"), print::orientationItems(), false,
-                         twips(1200, 6480, 1215, 330));
+    Captions[1] = ui::caption(page, QStringLiteral("LabSjkP(1)"), QStringLiteral("数据库打印调整："))
+                      .heading()
+                      .at(120, 5880);
+    Captions[2] = ui::caption(page, QStringLiteral("LabSjkP(2)"), QStringLiteral("纸张大小：")).at(120, 6240);
+    Combpsize = ui::dropDown(page, QStringLiteral("Combpsize"))
+                    .items(print::paperItems())
+                    .visibleItems(12)
+                    .at(1200, 6120, 3255, 330);
+    Captions[3] = ui::caption(page, QStringLiteral("LabSjkP(3)"), QStringLiteral("纸张方向：")).at(120, 6600);
+    Combpfanx = ui::dropDown(page, QStringLiteral("Combpfanx"))
+                    .items(print::orientationItems())
+                    .visibleItems(12)
+                    .at(1200, 6480, 1215, 330);
 
     const char16_t* const margins[4] = {u"上边距(mm)：", u"下边距(mm)：", u"左边距(mm)：", u"右边距(mm)："};
     QLineEdit** boxes[4] = {&TxtTop, &TxtDown, &TxtLeft, &TxtRight};
     const char* const names[4] = {"TxtTop", "TxtDown", "TxtLeft", "TxtRight"};
     for (int i = 0; i < 4; ++i) {
-        Captions[4 + i] = caption(page, QStringLiteral("LabSjkP(%1)").arg(4 + i),
-                                  QString::fromUtf16(margins[i]), 120, 6960 + 360 * i, false);
+        Captions[4 + i] =
+            ui::caption(page, QStringLiteral("LabSjkP(%1)").arg(4 + i), QString::fromUtf16(margins[i]))
+                .at(120, 6960 + 360 * i);
         // Clear of the longest caption, 右边距(mm)：, at every 界面大小.
-        *boxes[i] = textBox(page, QString::fromLatin1(names[i]), twips(1380, 6840 + 360 * i, 975, 270));
+        *boxes[i] = ui::textBox(page, QString::fromLatin1(names[i])).at(1380, 6840 + 360 * i, 975, 270);
     }
 
-    Captions[8] =
-        caption(page, QStringLiteral("LabSjkP(8)"), QStringLiteral("打印字体大小调整："), 2760, 6960, true);
-    ComboSize = comboBox(page, QStringLiteral("ComboSize"),
-                         {QStringLiteral("8 "), QStringLiteral("9 "), QStringLiteral("10"),
-                          QStringLiteral("11"), QStringLiteral("12")},
-                         true, twips(3360, 7200, 975, 330));
-    Captions[11] = caption(page, QStringLiteral("LabSjkP(11)"), QStringLiteral("号"), 4320, 7320, false);
+    Captions[8] = ui::caption(page, QStringLiteral("LabSjkP(8)"), QStringLiteral("打印字体大小调整："))
+                      .heading()
+                      .at(2760, 6960);
+    ComboSize = ui::dropDown(page, QStringLiteral("ComboSize"))
+                    .editable()
+                    .items({QStringLiteral("8 "), QStringLiteral("9 "), QStringLiteral("10"),
+                            QStringLiteral("11"), QStringLiteral("12")})
+                    .visibleItems(12)
+                    .at(3360, 7200, 975, 330);
+    Captions[11] = ui::caption(page, QStringLiteral("LabSjkP(11)"), QStringLiteral("号")).at(4320, 7320);
 
     loadBound(start, adjust);
 }

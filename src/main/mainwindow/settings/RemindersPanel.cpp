@@ -4,6 +4,7 @@
 
 #include "store/RecordSource.h"
 #include "store/Tables.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QComboBox>
@@ -20,20 +21,32 @@ namespace settings {
 RemindersPanel::RemindersPanel(const AppContext& context, store::Database* adjust, QWidget* page)
     : Panel(context, page), m_adjust(adjust)
 {
-    Labtell[6] =
-        caption(page, QStringLiteral("Labtell(6)"), QStringLiteral("事件提醒设置："), 120, 240, true);
+    Labtell[6] = ui::caption(page, QStringLiteral("Labtell(6)"), QStringLiteral("事件提醒设置："))
+                     .heading()
+                     .at(120, 240);
     Labtell[0] =
-        caption(page, QStringLiteral("Labtell(0)"), QStringLiteral("需要提醒事件日期："), 120, 540, false);
-    Cmbtelly = comboBox(page, QStringLiteral("Cmbtelly"), yearItems(m_context.clock.today().year()), false,
-                        twips(1800, 480, 855, 330));
-    Cmbtellm = comboBox(page, QStringLiteral("Cmbtellm"), monthItems(), false, twips(2760, 480, 855, 330));
-    Cmbtelld = comboBox(page, QStringLiteral("Cmbtelld"), dayItems(), false, twips(3720, 480, 855, 330));
-    Labtell[1] = caption(page, QStringLiteral("Labtell(1)"), QStringLiteral("事件描述："), 120, 900, false);
-    Txtell = textBox(page, QStringLiteral("Txtell"), twips(960, 840, 3615, 330));
-    Labtell[5] = caption(page, QStringLiteral("Labtell(5)"), QStringLiteral("距事件日期几天开始提醒您："),
-                         120, 1260, false);
-    Cmbtellf =
-        comboBox(page, QStringLiteral("Cmbtellf"), daysAheadItems(), true, twips(2520, 1200, 855, 330));
+        ui::caption(page, QStringLiteral("Labtell(0)"), QStringLiteral("需要提醒事件日期：")).at(120, 540);
+    Cmbtelly = ui::dropDown(page, QStringLiteral("Cmbtelly"))
+                   .items(yearItems(m_context.clock.today().year()))
+                   .visibleItems(12)
+                   .at(1800, 480, 855, 330);
+    Cmbtellm = ui::dropDown(page, QStringLiteral("Cmbtellm"))
+                   .items(monthItems())
+                   .visibleItems(12)
+                   .at(2760, 480, 855, 330);
+    Cmbtelld = ui::dropDown(page, QStringLiteral("Cmbtelld"))
+                   .items(dayItems())
+                   .visibleItems(12)
+                   .at(3720, 480, 855, 330);
+    Labtell[1] = ui::caption(page, QStringLiteral("Labtell(1)"), QStringLiteral("事件描述：")).at(120, 900);
+    Txtell = ui::textBox(page, QStringLiteral("Txtell")).at(960, 840, 3615, 330);
+    Labtell[5] = ui::caption(page, QStringLiteral("Labtell(5)"), QStringLiteral("距事件日期几天开始提醒您："))
+                     .at(120, 1260);
+    Cmbtellf = ui::dropDown(page, QStringLiteral("Cmbtellf"))
+                   .editable()
+                   .items(daysAheadItems())
+                   .visibleItems(12)
+                   .at(2520, 1200, 855, 330);
     Cmbtellf->setCurrentIndex(0);
     ListTell = list(page, QStringLiteral("ListTell"), twips(120, 1620, 3255, 1500));
     CmdNewt = button(page, QStringLiteral("CmdNewt"), QStringLiteral("新增"), twips(3480, 1440, 1095, 495));

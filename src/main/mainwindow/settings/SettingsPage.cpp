@@ -36,49 +36,6 @@ SettingsPage::SettingsPage(const AppContext& context, store::Database* start, st
     m_interfaceSize = new settings::InterfaceSizePanel(context, adjust, this);
     m_accounts = new settings::AccountsPanel(context, start, this);
     connect(m_addresses, &settings::AddressesPanel::addressesChanged, this, &SettingsPage::addressesChanged);
-
-    Cmbtelly = m_reminders->Cmbtelly;
-    Cmbtellm = m_reminders->Cmbtellm;
-    Cmbtelld = m_reminders->Cmbtelld;
-    Txtell = m_reminders->Txtell;
-    Cmbtellf = m_reminders->Cmbtellf;
-    ListTell = m_reminders->ListTell;
-    CmdNewt = m_reminders->CmdNewt;
-    CmdRent = m_reminders->CmdRent;
-    CmdDelt = m_reminders->CmdDelt;
-
-    ListOne = m_days->ListOne;
-    ListTwo = m_days->ListTwo;
-    CmdOne = m_days->CmdOne;
-    TxtDiZi = m_addresses->TxtDiZi;
-    CmdDiZiIn = m_addresses->CmdDiZiIn;
-    CmdDiZiOut = m_addresses->CmdDiZiOut;
-    ListDiZi = m_addresses->ListDiZi;
-
-    LstSrf = m_inputMethods->LstSrf;
-    LstSrH = m_inputMethods->LstSrH;
-    CmdUp1 = m_inputMethods->CmdUp1;
-    CmdDn1 = m_inputMethods->CmdDn1;
-    CmdChSrf = m_inputMethods->CmdChSrf;
-
-    ListSjkP = m_columns->ListSjkP;
-    CmdSjkP = m_columns->CmdSjkP;
-    CmdSjkAll = m_columns->CmdSjkAll;
-    CmdSjkNone = m_columns->CmdSjkNone;
-    Combpsize = m_print->Combpsize;
-    Combpfanx = m_print->Combpfanx;
-    TxtTop = m_print->TxtTop;
-    TxtDown = m_print->TxtDown;
-    TxtLeft = m_print->TxtLeft;
-    TxtRight = m_print->TxtRight;
-    ComboSize = m_print->ComboSize;
-    CmdReSN = m_password->CmdReSN;
-
-    TxtBackup = m_backup->TxtBackup;
-    CmdBackup = m_backup->CmdBackup;
-    CmdBackupDefault = m_backup->CmdBackupDefault;
-    CmbJieMian = m_interfaceSize->CmbJieMian;
-    LabJieMianNote = m_interfaceSize->LabJieMianNote;
 }
 
 SettingsPage::~SettingsPage() = default;

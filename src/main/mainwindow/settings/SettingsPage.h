@@ -76,50 +76,6 @@ public:
     /// The check marks of a list, item by item.
     static QList<bool> marks(const QListWidget* list);
 
-    // The panels' controls by their names.
-    QComboBox* Cmbtelly;
-    QComboBox* Cmbtellm;
-    QComboBox* Cmbtelld;
-    QLineEdit* Txtell;
-    QComboBox* Cmbtellf;
-    QListWidget* ListTell;
-    QPushButton* CmdNewt;
-    QPushButton* CmdRent;
-    QPushButton* CmdDelt;
-
-    QListWidget* ListOne;
-    QListWidget* ListTwo;
-    QPushButton* CmdOne;
-    QLineEdit* TxtDiZi;
-    QPushButton* CmdDiZiIn;
-    QPushButton* CmdDiZiOut;
-    QListWidget* ListDiZi;
-
-    QListWidget* LstSrf;
-    QListWidget* LstSrH;
-    QPushButton* CmdUp1;
-    QPushButton* CmdDn1;
-    QPushButton* CmdChSrf;
-
-    QListWidget* ListSjkP;
-    QPushButton* CmdSjkP;
-    QPushButton* CmdSjkAll;
-    QPushButton* CmdSjkNone;
-    QComboBox* Combpsize;
-    QComboBox* Combpfanx;
-    QLineEdit* TxtTop;
-    QLineEdit* TxtDown;
-    QLineEdit* TxtLeft;
-    QLineEdit* TxtRight;
-    QComboBox* ComboSize;
-    QPushButton* CmdReSN;
-
-    QLineEdit* TxtBackup;
-    QPushButton* CmdBackup;
-    QPushButton* CmdBackupDefault;
-    QComboBox* CmbJieMian;
-    QLabel* LabJieMianNote;
-
 signals:
     /// The address list was filled again; the main page offers the same addresses.
     void addressesChanged(const QStringList& addresses);

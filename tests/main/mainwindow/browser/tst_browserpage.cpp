@@ -12,6 +12,8 @@
 #include "clinic/Query.h"
 #include "mainwindow/FrmGen.h"
 #include "schedule/SchedulePage.h"
+#include "settings/ColumnsPanel.h"
+#include "settings/PrintPanel.h"
 #include "settings/SettingsPage.h"
 
 #include "print/Fit.h"
@@ -147,7 +149,7 @@ struct Page
 
     void showOnly(const QList<int>& columns)
     {
-        QListWidget* list = w->settingsPage()->ListSjkP;
+        QListWidget* list = w->settingsPage()->columns()->ListSjkP;
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(columns.contains(i) ? Qt::Checked : Qt::Unchecked);
     }
@@ -807,8 +809,8 @@ private slots:
 
         // The boxes of the settings page count as they stand, before they are stored.
         SettingsPage* settings = p.w->settingsPage();
-        settings->Combpfanx->setCurrentIndex(0);
-        settings->TxtTop->setText(u"30"_s);
+        settings->printSetup()->Combpfanx->setCurrentIndex(0);
+        settings->printSetup()->TxtTop->setText(u"30"_s);
         p.t.dialogs.answerNext(Answer::Yes);
         p.t.dialogs.typeNext(u"再打一次"_s);
         p.b->popPrint->trigger();

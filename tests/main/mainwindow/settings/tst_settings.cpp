@@ -10,8 +10,16 @@
 #include "mainwindow/FrmGen.h"
 #include "schedule/SchedulePage.h"
 #include "settings/AccountsPanel.h"
+#include "settings/AddressesPanel.h"
+#include "settings/BackupPanel.h"
+#include "settings/ColumnsPanel.h"
+#include "settings/DaysPanel.h"
 #include "settings/InputMethodsPanel.h"
+#include "settings/InterfaceSizePanel.h"
+#include "settings/PasswordChangePanel.h"
+#include "settings/PrintPanel.h"
 #include "settings/Reminders.h"
+#include "settings/RemindersPanel.h"
 #include "settings/SettingsPage.h"
 
 #include "print/Paper.h"
@@ -195,31 +203,31 @@ private slots:
         m.addReminder(kStock);
         QVERIFY(m.open());
         SettingsPage* s = m.s;
-        QCOMPARE(s->Cmbtelly->count(), 22);
-        QCOMPARE(s->Cmbtelly->itemText(21), u"2020年"_s);
-        QCOMPARE(s->Cmbtellm->count(), 13);
-        QCOMPARE(s->Cmbtelld->itemText(31), u"31日"_s);
-        QCOMPARE(s->Cmbtellf->count(), 32);
-        QCOMPARE(s->ListTell->count(), 0);
+        QCOMPARE(s->reminders()->Cmbtelly->count(), 22);
+        QCOMPARE(s->reminders()->Cmbtelly->itemText(21), u"2020年"_s);
+        QCOMPARE(s->reminders()->Cmbtellm->count(), 13);
+        QCOMPARE(s->reminders()->Cmbtelld->itemText(31), u"31日"_s);
+        QCOMPARE(s->reminders()->Cmbtellf->count(), 32);
+        QCOMPARE(s->reminders()->ListTell->count(), 0);
 
         m.showSettings();
-        QCOMPARE(Main::lines(s->ListTell),
+        QCOMPARE(Main::lines(s->reminders()->ListTell),
                  (QStringList{u"每年5月1日:例会,3天前提醒。"_s, u"2004年5月5日:盘点疫苗,7天前提醒。"_s}));
         // The first row fills the inputs; nothing is selected yet.
-        QCOMPARE(s->Cmbtelly->currentText(), u"每年"_s);
-        QCOMPARE(s->Cmbtellm->currentText(), u"5月"_s);
-        QCOMPARE(s->Cmbtelld->currentText(), u"1日"_s);
-        QCOMPARE(s->Cmbtellf->currentText(), u"3"_s);
-        QCOMPARE(s->Txtell->text(), u"例会"_s);
-        QVERIFY(s->CmdNewt->isEnabled());
-        QVERIFY(!s->CmdRent->isEnabled());
-        QVERIFY(!s->CmdDelt->isEnabled());
+        QCOMPARE(s->reminders()->Cmbtelly->currentText(), u"每年"_s);
+        QCOMPARE(s->reminders()->Cmbtellm->currentText(), u"5月"_s);
+        QCOMPARE(s->reminders()->Cmbtelld->currentText(), u"1日"_s);
+        QCOMPARE(s->reminders()->Cmbtellf->currentText(), u"3"_s);
+        QCOMPARE(s->reminders()->Txtell->text(), u"例会"_s);
+        QVERIFY(s->reminders()->CmdNewt->isEnabled());
+        QVERIFY(!s->reminders()->CmdRent->isEnabled());
+        QVERIFY(!s->reminders()->CmdDelt->isEnabled());
 
         // A second visit reloads nothing.
         m.addReminder(kMeeting);
         QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
         m.showSettings();
-        QCOMPARE(s->ListTell->count(), 2);
+        QCOMPARE(s->reminders()->ListTell->count(), 2);
     }
 
     void remindersEnabling()
@@ -229,33 +237,33 @@ private slots:
         m.showSettings();
         SettingsPage* s = m.s;
         // An empty table leaves the list and the inputs empty; the days-ahead box shows "0".
-        QCOMPARE(s->ListTell->count(), 0);
-        QVERIFY(s->Cmbtelly->currentText().isEmpty());
-        QVERIFY(s->Txtell->text().isEmpty());
-        QCOMPARE(s->Cmbtellf->currentText(), u"0"_s);
-        QVERIFY(!s->CmdNewt->isEnabled());
+        QCOMPARE(s->reminders()->ListTell->count(), 0);
+        QVERIFY(s->reminders()->Cmbtelly->currentText().isEmpty());
+        QVERIFY(s->reminders()->Txtell->text().isEmpty());
+        QCOMPARE(s->reminders()->Cmbtellf->currentText(), u"0"_s);
+        QVERIFY(!s->reminders()->CmdNewt->isEnabled());
 
-        Main::choose(s->Cmbtelly, u"每年"_s);
-        Main::choose(s->Cmbtellm, u"6月"_s);
-        Main::choose(s->Cmbtelld, u"1日"_s);
-        QVERIFY(!s->CmdNewt->isEnabled());
-        s->Txtell->insert(u"儿童节"_s); // typed through the input method
-        QVERIFY(s->CmdNewt->isEnabled());
-        QVERIFY(!s->CmdRent->isEnabled());
+        Main::choose(s->reminders()->Cmbtelly, u"每年"_s);
+        Main::choose(s->reminders()->Cmbtellm, u"6月"_s);
+        Main::choose(s->reminders()->Cmbtelld, u"1日"_s);
+        QVERIFY(!s->reminders()->CmdNewt->isEnabled());
+        s->reminders()->Txtell->insert(u"儿童节"_s); // typed through the input method
+        QVERIFY(s->reminders()->CmdNewt->isEnabled());
+        QVERIFY(!s->reminders()->CmdRent->isEnabled());
 
-        s->Cmbtellf->clearEditText();
-        QVERIFY(!s->CmdNewt->isEnabled());
-        QTest::keyClicks(s->Cmbtellf, u"2"_s);
-        QVERIFY(s->CmdNewt->isEnabled());
+        s->reminders()->Cmbtellf->clearEditText();
+        QVERIFY(!s->reminders()->CmdNewt->isEnabled());
+        QTest::keyClicks(s->reminders()->Cmbtellf, u"2"_s);
+        QVERIFY(s->reminders()->CmdNewt->isEnabled());
 
         // With a line selected, clearing the text disables "修改" as well.
-        QTest::mouseClick(s->CmdNewt, Qt::LeftButton);
-        Main::clickLine(s->ListTell, 0);
-        QVERIFY(s->CmdRent->isEnabled());
-        s->Txtell->clear();
-        QVERIFY(!s->CmdNewt->isEnabled());
-        QVERIFY(!s->CmdRent->isEnabled());
-        QVERIFY(s->CmdDelt->isEnabled());
+        QTest::mouseClick(s->reminders()->CmdNewt, Qt::LeftButton);
+        Main::clickLine(s->reminders()->ListTell, 0);
+        QVERIFY(s->reminders()->CmdRent->isEnabled());
+        s->reminders()->Txtell->clear();
+        QVERIFY(!s->reminders()->CmdNewt->isEnabled());
+        QVERIFY(!s->reminders()->CmdRent->isEnabled());
+        QVERIFY(s->reminders()->CmdDelt->isEnabled());
     }
 
     void remindersAddChangeDelete()
@@ -267,19 +275,19 @@ private slots:
         SettingsPage* s = m.s;
 
         // "新增": the new line stands at its place in table order and no line is selected.
-        Main::choose(s->Cmbtelly, u"2004年"_s);
-        Main::choose(s->Cmbtellm, u"5月"_s);
-        Main::choose(s->Cmbtelld, u"5日"_s);
-        s->Cmbtellf->setEditText(QString());
-        QTest::keyClicks(s->Cmbtellf, u"7"_s);
-        s->Txtell->clear();
-        s->Txtell->insert(u"盘点疫苗"_s);
-        QTest::mouseClick(s->CmdNewt, Qt::LeftButton);
+        Main::choose(s->reminders()->Cmbtelly, u"2004年"_s);
+        Main::choose(s->reminders()->Cmbtellm, u"5月"_s);
+        Main::choose(s->reminders()->Cmbtelld, u"5日"_s);
+        s->reminders()->Cmbtellf->setEditText(QString());
+        QTest::keyClicks(s->reminders()->Cmbtellf, u"7"_s);
+        s->reminders()->Txtell->clear();
+        s->reminders()->Txtell->insert(u"盘点疫苗"_s);
+        QTest::mouseClick(s->reminders()->CmdNewt, Qt::LeftButton);
         QCOMPARE(m.reminders(), (QList<settings::ReminderRow>{kMeeting, kStock}));
-        QCOMPARE(Main::lines(s->ListTell).last(), u"2004年5月5日:盘点疫苗,7天前提醒。"_s);
-        QVERIFY(s->ListTell->selectedItems().isEmpty());
-        QVERIFY(s->CmdNewt->isEnabled());
-        QVERIFY(!s->CmdRent->isEnabled() && !s->CmdDelt->isEnabled());
+        QCOMPARE(Main::lines(s->reminders()->ListTell).last(), u"2004年5月5日:盘点疫苗,7天前提醒。"_s);
+        QVERIFY(s->reminders()->ListTell->selectedItems().isEmpty());
+        QVERIFY(s->reminders()->CmdNewt->isEnabled());
+        QVERIFY(!s->reminders()->CmdRent->isEnabled() && !s->reminders()->CmdDelt->isEnabled());
 
         // The login shows what the rows now say (today is 3 May 2004).
         QList<login::Reminder> scan;
@@ -288,25 +296,25 @@ private slots:
         QCOMPARE(login::reminderText(scan, m.t.clock.today()), u"距2004年5月5日盘点疫苗还剩2天。\r\n"_s);
 
         // "修改" changes the row of the line selected.
-        Main::clickLine(s->ListTell, 0);
-        QCOMPARE(s->Txtell->text(), u"例会"_s);
-        QCOMPARE(s->Cmbtelld->currentText(), u"1日"_s);
-        QVERIFY(s->CmdRent->isEnabled() && s->CmdDelt->isEnabled());
-        Main::choose(s->Cmbtelld, u"2日"_s);
-        QTest::mouseClick(s->CmdRent, Qt::LeftButton);
+        Main::clickLine(s->reminders()->ListTell, 0);
+        QCOMPARE(s->reminders()->Txtell->text(), u"例会"_s);
+        QCOMPARE(s->reminders()->Cmbtelld->currentText(), u"1日"_s);
+        QVERIFY(s->reminders()->CmdRent->isEnabled() && s->reminders()->CmdDelt->isEnabled());
+        Main::choose(s->reminders()->Cmbtelld, u"2日"_s);
+        QTest::mouseClick(s->reminders()->CmdRent, Qt::LeftButton);
         settings::ReminderRow changed = kMeeting;
         changed.day = u"2日"_s;
         QCOMPARE(m.reminders(), (QList<settings::ReminderRow>{changed, kStock}));
-        QCOMPARE(Main::lines(s->ListTell).first(), u"每年5月2日:例会,3天前提醒。"_s);
-        QVERIFY(s->ListTell->selectedItems().isEmpty());
-        QVERIFY(!s->CmdRent->isEnabled() && !s->CmdDelt->isEnabled());
+        QCOMPARE(Main::lines(s->reminders()->ListTell).first(), u"每年5月2日:例会,3天前提醒。"_s);
+        QVERIFY(s->reminders()->ListTell->selectedItems().isEmpty());
+        QVERIFY(!s->reminders()->CmdRent->isEnabled() && !s->reminders()->CmdDelt->isEnabled());
 
         // "删除" deletes the row of the line selected, without asking.
-        Main::clickLine(s->ListTell, 1);
-        QTest::mouseClick(s->CmdDelt, Qt::LeftButton);
+        Main::clickLine(s->reminders()->ListTell, 1);
+        QTest::mouseClick(s->reminders()->CmdDelt, Qt::LeftButton);
         QCOMPARE(m.reminders(), QList<settings::ReminderRow>{changed});
-        QCOMPARE(Main::lines(s->ListTell), QStringList{u"每年5月2日:例会,3天前提醒。"_s});
-        QVERIFY(!s->CmdDelt->isEnabled());
+        QCOMPARE(Main::lines(s->reminders()->ListTell), QStringList{u"每年5月2日:例会,3天前提醒。"_s});
+        QVERIFY(!s->reminders()->CmdDelt->isEnabled());
         QVERIFY(m.t.dialogs.shown().isEmpty());
     }
 
@@ -318,16 +326,16 @@ private slots:
         m.showSettings();
         SettingsPage* s = m.s;
         // A year the column cannot hold.
-        s->Cmbtelly->addItem(u"20040年"_s);
-        Main::choose(s->Cmbtelly, u"20040年"_s);
-        QTest::mouseClick(s->CmdNewt, Qt::LeftButton);
+        s->reminders()->Cmbtelly->addItem(u"20040年"_s);
+        Main::choose(s->reminders()->Cmbtelly, u"20040年"_s);
+        QTest::mouseClick(s->reminders()->CmdNewt, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"年太长：最多 5 个字。"_s});
-        Main::clickLine(s->ListTell, 0);
-        Main::choose(s->Cmbtelly, u"20040年"_s);
-        QTest::mouseClick(s->CmdRent, Qt::LeftButton);
+        Main::clickLine(s->reminders()->ListTell, 0);
+        Main::choose(s->reminders()->Cmbtelly, u"20040年"_s);
+        QTest::mouseClick(s->reminders()->CmdRent, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages().size(), 2);
         QCOMPARE(m.reminders(), QList<settings::ReminderRow>{kMeeting});
-        QCOMPARE(Main::lines(s->ListTell), QStringList{u"每年5月1日:例会,3天前提醒。"_s});
+        QCOMPARE(Main::lines(s->reminders()->ListTell), QStringList{u"每年5月1日:例会,3天前提醒。"_s});
     }
 
     void vaccinationDaysStored_data()
@@ -356,14 +364,14 @@ private slots:
         QVERIFY(m.open());
         m.showSettings();
         SettingsPage* s = m.s;
-        QCOMPARE(s->ListTwo->item(0)->checkState(), Qt::Checked);
-        s->ListTwo->item(0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(s->days()->ListTwo->item(0)->checkState(), Qt::Checked);
+        s->days()->ListTwo->item(0)->setCheckState(Qt::Unchecked);
         if (weekday >= 0)
-            s->ListOne->item(weekday)->setCheckState(Qt::Checked);
+            s->days()->ListOne->item(weekday)->setCheckState(Qt::Checked);
         if (monthDay >= 0)
-            s->ListTwo->item(monthDay)->setCheckState(Qt::Checked);
+            s->days()->ListTwo->item(monthDay)->setCheckState(Qt::Checked);
 
-        QTest::mouseClick(s->CmdOne, Qt::LeftButton);
+        QTest::mouseClick(s->days()->CmdOne, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"特定接种日期设置成功！"_s});
         QCOMPARE(m.t.dialogs.shown().at(0).buttons, platform::Dialogs::Buttons::Ok);
         QList<bool> weekdays(7, false), monthDays(31, false);
@@ -395,28 +403,28 @@ private slots:
         m.showSettings();
         SettingsPage* s = m.s;
         QComboBox* cmbDiZi = m.w->schedulePage()->CmbDiZi;
-        QVERIFY(!s->CmdDiZiOut->isEnabled());
+        QVERIFY(!s->addressPanel()->CmdDiZiOut->isEnabled());
 
         // ">>" stores the address and both lists offer it at once; the text stays.
-        s->TxtDiZi->insert(u"西村"_s);
-        QTest::mouseClick(s->CmdDiZiIn, Qt::LeftButton);
+        s->addressPanel()->TxtDiZi->insert(u"西村"_s);
+        QTest::mouseClick(s->addressPanel()->CmdDiZiIn, Qt::LeftButton);
         const QStringList three{u"城关镇"_s, u"东村"_s, u"西村"_s};
         QCOMPARE(m.addresses(), three);
-        QCOMPARE(Main::lines(s->ListDiZi), three);
+        QCOMPARE(Main::lines(s->addressPanel()->ListDiZi), three);
         QCOMPARE(cmbDiZi->count(), 3);
         QCOMPARE(cmbDiZi->itemText(2), u"西村"_s);
-        QCOMPARE(s->TxtDiZi->text(), u"西村"_s);
+        QCOMPARE(s->addressPanel()->TxtDiZi->text(), u"西村"_s);
 
         // "<<" on the first line deletes the first row.
-        Main::clickLine(s->ListDiZi, 0);
-        QVERIFY(s->CmdDiZiOut->isEnabled());
-        QTest::mouseClick(s->CmdDiZiOut, Qt::LeftButton);
+        Main::clickLine(s->addressPanel()->ListDiZi, 0);
+        QVERIFY(s->addressPanel()->CmdDiZiOut->isEnabled());
+        QTest::mouseClick(s->addressPanel()->CmdDiZiOut, Qt::LeftButton);
         const QStringList two{u"东村"_s, u"西村"_s};
         QCOMPARE(m.addresses(), two);
-        QCOMPARE(Main::lines(s->ListDiZi), two);
+        QCOMPARE(Main::lines(s->addressPanel()->ListDiZi), two);
         QCOMPARE(cmbDiZi->itemText(0), u"东村"_s);
         QCOMPARE(cmbDiZi->count(), 2);
-        QVERIFY(!s->CmdDiZiOut->isEnabled());
+        QVERIFY(!s->addressPanel()->CmdDiZiOut->isEnabled());
         QVERIFY(m.t.dialogs.shown().isEmpty());
     }
 
@@ -428,7 +436,7 @@ private slots:
         SettingsPage* s = m.s;
         const QList<bool> before = m.stored(QStringLiteral("DBview"));
         QVERIFY(before.at(2));
-        s->ListSjkP->item(2)->setCheckState(Qt::Unchecked); // 母名
+        s->columns()->ListSjkP->item(2)->setCheckState(Qt::Unchecked); // 母名
 
         // The grid follows the marks at the next page switch, the file does not.
         QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
@@ -436,7 +444,7 @@ private slots:
         QCOMPARE(m.stored(QStringLiteral("DBview")), before);
 
         m.showSettings();
-        QTest::mouseClick(s->CmdSjkP, Qt::LeftButton);
+        QTest::mouseClick(s->columns()->CmdSjkP, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据库显示调整成功！"_s});
         QList<bool> after = before;
         after[2] = false;
@@ -445,16 +453,16 @@ private slots:
         // The next start shows the stored marks.
         m.w.reset();
         QVERIFY(m.open());
-        QCOMPARE(SettingsPage::marks(m.s->ListSjkP), after);
+        QCOMPARE(SettingsPage::marks(m.s->columns()->ListSjkP), after);
 
         // 全不选 and 全选 mark the whole list at once and store nothing by themselves.
         m.showSettings();
-        const int n = m.s->ListSjkP->count();
-        QTest::mouseClick(m.s->CmdSjkNone, Qt::LeftButton);
-        QCOMPARE(SettingsPage::marks(m.s->ListSjkP), QList<bool>(n, false));
+        const int n = m.s->columns()->ListSjkP->count();
+        QTest::mouseClick(m.s->columns()->CmdSjkNone, Qt::LeftButton);
+        QCOMPARE(SettingsPage::marks(m.s->columns()->ListSjkP), QList<bool>(n, false));
         QCOMPARE(m.stored(QStringLiteral("DBview")), after);
-        QTest::mouseClick(m.s->CmdSjkAll, Qt::LeftButton);
-        QCOMPARE(SettingsPage::marks(m.s->ListSjkP), QList<bool>(n, true));
+        QTest::mouseClick(m.s->columns()->CmdSjkAll, Qt::LeftButton);
+        QCOMPARE(SettingsPage::marks(m.s->columns()->ListSjkP), QList<bool>(n, true));
         QCOMPARE(m.stored(QStringLiteral("DBview")), after);
     }
 
@@ -487,13 +495,13 @@ private slots:
         const QStringList told = m.t.dialogs.messages();
         QCOMPARE(told.size(), 1);
         QVERIFY2(told.first().startsWith(u"数据库显示设置无法补上新的列："_s), qPrintable(told.first()));
-        const QList<bool> shown = SettingsPage::marks(m.s->ListSjkP);
+        const QList<bool> shown = SettingsPage::marks(m.s->columns()->ListSjkP);
         QVERIFY(!shown.at(2));
         QVERIFY(shown.last()); // the column without a row shows
 
         m.t.dialogs.clear();
         m.showSettings();
-        QTest::mouseClick(m.s->CmdSjkP, Qt::LeftButton);
+        QTest::mouseClick(m.s->columns()->CmdSjkP, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据库显示调整成功！"_s});
         QCOMPARE(m.stored(QStringLiteral("DBview")), before);
     }
@@ -527,13 +535,13 @@ private slots:
         QCOMPARE(told.size(), 2);
         QVERIFY2(told.at(0).startsWith(u"特定接种日期设置读不出来："_s), qPrintable(told.at(0)));
         QVERIFY2(told.at(1).startsWith(u"数据库显示设置读不出来："_s), qPrintable(told.at(1)));
-        QVERIFY(SettingsPage::marks(m.s->ListSjkP).at(2));
+        QVERIFY(SettingsPage::marks(m.s->columns()->ListSjkP).at(2));
 
         renameCheck(u"Hidden"_s, u"TheCheck"_s);
         m.t.dialogs.clear();
         m.showSettings();
-        QTest::mouseClick(m.s->CmdSjkP, Qt::LeftButton);
-        QTest::mouseClick(m.s->CmdOne, Qt::LeftButton);
+        QTest::mouseClick(m.s->columns()->CmdSjkP, Qt::LeftButton);
+        QTest::mouseClick(m.s->days()->CmdOne, Qt::LeftButton);
         const QString refusal = u"原来的设置没有读出来，为了不改写它，这项设置没有保存。"_s;
         QCOMPARE(m.t.dialogs.messages(), (QStringList{refusal, refusal}));
         QCOMPARE(m.stored(QStringLiteral("DBview")), columns);
@@ -569,11 +577,11 @@ private slots:
         }
         QVERIFY(m.open());
         m.showSettings();
-        QCOMPARE(m.s->CmbJieMian->currentText(), shown);
-        QCOMPARE(m.s->LabJieMianNote->text(), u"下次打开窗口时生效"_s);
-        QVERIFY(m.s->LabJieMianNote->isVisible());
+        QCOMPARE(m.s->interfaceSize()->CmbJieMian->currentText(), shown);
+        QCOMPARE(m.s->interfaceSize()->LabJieMianNote->text(), u"下次打开窗口时生效"_s);
+        QVERIFY(m.s->interfaceSize()->LabJieMianNote->isVisible());
 
-        Main::choose(m.s->CmbJieMian, u"200 %"_s);
+        Main::choose(m.s->interfaceSize()->CmbJieMian, u"200 %"_s);
         QVERIFY(m.t.dialogs.messages().isEmpty());
         QCOMPARE(store::interfaceSize(m.t.app.folder()), 200);
         store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
@@ -589,15 +597,15 @@ private slots:
         Main m;
         QVERIFY(m.open());
         SettingsPage* s = m.s;
-        QCOMPARE(s->Combpsize->count(), 41);
-        QCOMPARE(s->Combpsize->itemText(8), u"9 A4 210 x 297 毫米"_s);
+        QCOMPARE(s->printSetup()->Combpsize->count(), 41);
+        QCOMPARE(s->printSetup()->Combpsize->itemText(8), u"9 A4 210 x 297 毫米"_s);
         const store::Row row = m.printdo();
-        QCOMPARE(s->Combpsize->currentText(), row.value(0).toString());
-        QCOMPARE(s->Combpfanx->currentText(), row.value(1).toString());
-        QCOMPARE(s->Combpfanx->count(), 2);
-        QCOMPARE(s->TxtTop->text(), row.value(2).toString());
-        QCOMPARE(s->TxtRight->text(), row.value(5).toString());
-        QCOMPARE(s->ComboSize->currentText(), u"9 "_s);
+        QCOMPARE(s->printSetup()->Combpsize->currentText(), row.value(0).toString());
+        QCOMPARE(s->printSetup()->Combpfanx->currentText(), row.value(1).toString());
+        QCOMPARE(s->printSetup()->Combpfanx->count(), 2);
+        QCOMPARE(s->printSetup()->TxtTop->text(), row.value(2).toString());
+        QCOMPARE(s->printSetup()->TxtRight->text(), row.value(5).toString());
+        QCOMPARE(s->printSetup()->ComboSize->currentText(), u"9 "_s);
     }
 
     void pageSetupWritten_data()
@@ -616,19 +624,19 @@ private slots:
         SettingsPage* s = m.s;
 
         // A margin left for another field is written at once.
-        s->TxtTop->setFocus();
-        s->TxtTop->selectAll();
-        QTest::keyClicks(s->TxtTop, u"12.5"_s);
-        s->TxtDown->setFocus();
+        s->printSetup()->TxtTop->setFocus();
+        s->printSetup()->TxtTop->selectAll();
+        QTest::keyClicks(s->printSetup()->TxtTop, u"12.5"_s);
+        s->printSetup()->TxtDown->setFocus();
         QCOMPARE(m.printdo().value(2).toString(), u"12.5"_s);
 
         // The others at the latest when the program ends.
-        Main::choose(s->Combpsize, u"8 A3 297 x 420 毫米"_s);
-        Main::choose(s->Combpfanx, u"2-横向"_s);
-        s->TxtDown->setText(u"40"_s);
-        s->TxtLeft->setText(QString());
-        s->TxtRight->setText(u"30"_s);
-        s->ComboSize->setEditText(u"11"_s);
+        Main::choose(s->printSetup()->Combpsize, u"8 A3 297 x 420 毫米"_s);
+        Main::choose(s->printSetup()->Combpfanx, u"2-横向"_s);
+        s->printSetup()->TxtDown->setText(u"40"_s);
+        s->printSetup()->TxtLeft->setText(QString());
+        s->printSetup()->TxtRight->setText(u"30"_s);
+        s->printSetup()->ComboSize->setEditText(u"11"_s);
         if (ending == 0)
             m.w->close();
         else
@@ -648,12 +656,12 @@ private slots:
         SettingsPage* s = m.s;
         const QString paper = m.printdo().value(0).toString();
         const QString tooLong(28, QLatin1Char('x'));
-        s->Combpsize->addItem(tooLong);
-        Main::choose(s->Combpsize, tooLong);
+        s->printSetup()->Combpsize->addItem(tooLong);
+        Main::choose(s->printSetup()->Combpsize, tooLong);
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"ThePaper太长：最多 27 个字。"_s});
         QCOMPARE(m.printdo().value(0).toString(), paper);
         // Closing tries again, says so, and writes the other settings.
-        s->ComboSize->setEditText(u"12"_s);
+        s->printSetup()->ComboSize->setEditText(u"12"_s);
         m.t.dialogs.clear();
         m.w->close();
         QCOMPARE(m.t.dialogs.messages(), QStringList{u"设置没有保存：ThePaper太长：最多 27 个字。"_s});
@@ -682,18 +690,18 @@ private slots:
         m.showSettings();
         SettingsPage* s = m.s;
         const QString before = m.printdo().value(2).toString();
-        s->TxtTop->setFocus();
-        s->TxtTop->selectAll();
-        QTest::keyClicks(s->TxtTop, typed);
-        s->TxtDown->setFocus();
+        s->printSetup()->TxtTop->setFocus();
+        s->printSetup()->TxtTop->selectAll();
+        QTest::keyClicks(s->printSetup()->TxtTop, typed);
+        s->printSetup()->TxtDown->setFocus();
         QCOMPARE(m.t.dialogs.messages(), QStringList{message});
         QCOMPARE(m.printdo().value(2).toString(), before);
-        QCOMPARE(s->TxtTop->text(), before); // the box shows what prints
+        QCOMPARE(s->printSetup()->TxtTop->text(), before); // the box shows what prints
         // Corrected, it is stored.
-        s->TxtTop->setFocus();
-        s->TxtTop->selectAll();
-        QTest::keyClicks(s->TxtTop, u"15"_s);
-        s->TxtDown->setFocus();
+        s->printSetup()->TxtTop->setFocus();
+        s->printSetup()->TxtTop->selectAll();
+        QTest::keyClicks(s->printSetup()->TxtTop, u"15"_s);
+        s->printSetup()->TxtDown->setFocus();
         QCOMPARE(m.printdo().value(2).toString(), u"15"_s);
     }
 
@@ -706,48 +714,49 @@ private slots:
         fake.current = 1;
         QVERIFY(m.open());
         SettingsPage* s = m.s;
-        QCOMPARE(s->LstSrf->count(), 0);
+        QCOMPARE(s->inputMethods()->LstSrf->count(), 0);
         m.showSettings();
         // A layout that is no input method is "英语（美国）" whatever its language.
-        QCOMPARE(Main::lines(s->LstSrf), (QStringList{u"英语（美国）"_s, u"中文 (简体) - 微软拼音"_s,
-                                                      u"英语（美国）"_s, u"中文 (简体) - 五笔"_s}));
-        QCOMPARE(Main::lines(s->LstSrH),
+        QCOMPARE(Main::lines(s->inputMethods()->LstSrf),
+                 (QStringList{u"英语（美国）"_s, u"中文 (简体) - 微软拼音"_s, u"英语（美国）"_s,
+                              u"中文 (简体) - 五笔"_s}));
+        QCOMPARE(Main::lines(s->inputMethods()->LstSrH),
                  (QStringList{u"00000409"_s, u"E00E0804"_s, u"00000407"_s, u"E0200804"_s}));
-        QVERIFY(s->LstSrH->isHidden());
+        QVERIFY(s->inputMethods()->LstSrH->isHidden());
         QCOMPARE(s->startingLayout(), u"E00E0804"_s);
 
         // The buttons follow the selection; at the edges they are disabled and do nothing.
-        Main::clickLine(s->LstSrf, 0);
-        QVERIFY(!s->CmdUp1->isEnabled());
-        QVERIFY(s->CmdDn1->isEnabled());
+        Main::clickLine(s->inputMethods()->LstSrf, 0);
+        QVERIFY(!s->inputMethods()->CmdUp1->isEnabled());
+        QVERIFY(s->inputMethods()->CmdDn1->isEnabled());
         s->inputMethods()->CmdUp1_Click();
-        QCOMPARE(s->LstSrH->item(0)->text(), u"00000409"_s);
-        Main::clickLine(s->LstSrf, 3);
-        QVERIFY(s->CmdUp1->isEnabled());
-        QVERIFY(!s->CmdDn1->isEnabled());
+        QCOMPARE(s->inputMethods()->LstSrH->item(0)->text(), u"00000409"_s);
+        Main::clickLine(s->inputMethods()->LstSrf, 3);
+        QVERIFY(s->inputMethods()->CmdUp1->isEnabled());
+        QVERIFY(!s->inputMethods()->CmdDn1->isEnabled());
         s->inputMethods()->CmdDn1_Click();
-        QCOMPARE(s->LstSrH->item(3)->text(), u"E0200804"_s);
+        QCOMPARE(s->inputMethods()->LstSrH->item(3)->text(), u"E0200804"_s);
 
         // Up twice: the item and its identifier move together and stay selected.
-        QTest::mouseClick(s->CmdUp1, Qt::LeftButton);
-        QTest::mouseClick(s->CmdUp1, Qt::LeftButton);
-        QCOMPARE(s->LstSrf->currentRow(), 1);
-        QCOMPARE(Main::lines(s->LstSrH),
+        QTest::mouseClick(s->inputMethods()->CmdUp1, Qt::LeftButton);
+        QTest::mouseClick(s->inputMethods()->CmdUp1, Qt::LeftButton);
+        QCOMPARE(s->inputMethods()->LstSrf->currentRow(), 1);
+        QCOMPARE(Main::lines(s->inputMethods()->LstSrH),
                  (QStringList{u"00000409"_s, u"E0200804"_s, u"E00E0804"_s, u"00000407"_s}));
-        QCOMPARE(s->LstSrf->item(1)->text(), u"中文 (简体) - 五笔"_s);
-        QVERIFY(s->CmdUp1->isEnabled() && s->CmdDn1->isEnabled());
-        Main::clickLine(s->LstSrf, 0);
-        QTest::mouseClick(s->CmdDn1, Qt::LeftButton);
-        QCOMPARE(Main::lines(s->LstSrH),
+        QCOMPARE(s->inputMethods()->LstSrf->item(1)->text(), u"中文 (简体) - 五笔"_s);
+        QVERIFY(s->inputMethods()->CmdUp1->isEnabled() && s->inputMethods()->CmdDn1->isEnabled());
+        Main::clickLine(s->inputMethods()->LstSrf, 0);
+        QTest::mouseClick(s->inputMethods()->CmdDn1, Qt::LeftButton);
+        QCOMPARE(Main::lines(s->inputMethods()->LstSrH),
                  (QStringList{u"E0200804"_s, u"00000409"_s, u"E00E0804"_s, u"00000407"_s}));
 
         // "确定" puts the system in the list's order and goes back to the starting layout.
         fake.switches.clear();
-        QTest::mouseClick(s->CmdChSrf, Qt::LeftButton);
+        QTest::mouseClick(s->inputMethods()->CmdChSrf, Qt::LeftButton);
         QStringList order;
         for (const platform::KeyboardLayout& l : fake.layouts)
             order.append(l.id);
-        QCOMPARE(order, Main::lines(s->LstSrH));
+        QCOMPARE(order, Main::lines(s->inputMethods()->LstSrH));
         QCOMPARE(fake.switches, (QStringList{u"front 00000407"_s, u"front E00E0804"_s, u"front 00000409"_s,
                                              u"front E0200804"_s, u"activate E00E0804"_s}));
 
@@ -755,7 +764,7 @@ private slots:
         fake.layouts.append({u"E0210804"_s, u"郑码"_s, true});
         QTest::mouseClick(m.w->LabSel[0], Qt::LeftButton);
         m.showSettings();
-        QCOMPARE(s->LstSrf->count(), 4);
+        QCOMPARE(s->inputMethods()->LstSrf->count(), 4);
     }
 
     void chineseFieldsSwitchTheInputMethod()
@@ -765,12 +774,12 @@ private slots:
         m.showSettings();
         SettingsPage* s = m.s;
         auto& fake = m.t.layouts;
-        s->Cmbtellf->setFocus();
+        s->reminders()->Cmbtellf->setFocus();
         fake.switches.clear();
-        s->Txtell->setFocus();
+        s->reminders()->Txtell->setFocus();
         QCOMPARE(fake.current, 1);
-        s->TxtDiZi->setFocus();
-        s->Cmbtellf->setFocus();
+        s->addressPanel()->TxtDiZi->setFocus();
+        s->reminders()->Cmbtellf->setFocus();
         QCOMPARE(fake.switches, (QStringList{u"next"_s, u"previous"_s, u"next"_s, u"previous"_s}));
         QCOMPARE(fake.current, 0);
     }
@@ -821,7 +830,7 @@ private slots:
         m.showSettings();
         for (const QString& a : answers)
             m.t.dialogs.typeNext(a.isNull() ? std::nullopt : std::optional<QString>(a));
-        QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
+        QTest::mouseClick(m.s->password()->CmdReSN, Qt::LeftButton);
 
         QCOMPARE(m.t.dialogs.messages(), messages);
         const QStringList prompts{u"请输入旧密码！"_s, u"请输入新密码！"_s, u"再次输入新密码！"_s};
@@ -849,30 +858,30 @@ private slots:
         SettingsPage* s = m.s;
         if (testsupport::AppFixture::onServer()) {
             // The server's backups keep a clinic on a server: there is nothing to choose.
-            QCOMPARE(s->TxtBackup->text(), u"数据在服务器上，由服务器备份"_s);
-            QVERIFY(!s->CmdBackup->isEnabled());
-            QVERIFY(!s->CmdBackupDefault->isEnabled());
+            QCOMPARE(s->backup()->TxtBackup->text(), u"数据在服务器上，由服务器备份"_s);
+            QVERIFY(!s->backup()->CmdBackup->isEnabled());
+            QVERIFY(!s->backup()->CmdBackupDefault->isEnabled());
             return;
         }
         const QString ownRoot = QDir(m.t.app.dir()).filePath(u"备份"_s);
-        QCOMPARE(s->TxtBackup->text(), ownRoot);
-        QVERIFY(s->TxtBackup->isReadOnly());
-        QVERIFY(!s->CmdBackupDefault->isEnabled());
+        QCOMPARE(s->backup()->TxtBackup->text(), ownRoot);
+        QVERIFY(s->backup()->TxtBackup->isReadOnly());
+        QVERIFY(!s->backup()->CmdBackupDefault->isEnabled());
         QCOMPARE(s->findChild<QLabel*>(u"LabBackup"_s)->text(), u"备份位置（0 份，共 0 字节）："_s);
 
         // A folder that is not there is refused, and nothing changes.
         m.t.dialogs.typeNext(QDir(stick.path()).filePath(u"没有"_s));
-        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QTest::mouseClick(s->backup()->CmdBackup, Qt::LeftButton);
         QVERIFY(m.t.dialogs.lastMessage().startsWith(u"找不到文件夹 "_s));
         QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), QString());
 
         m.t.dialogs.typeNext(stick.path());
-        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QTest::mouseClick(s->backup()->CmdBackup, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.shown().at(m.t.dialogs.shown().size() - 2).defaultText, QDir::homePath());
         const QString stickRoot = QDir(stick.path()).filePath(u"备份"_s);
         QCOMPARE(m.t.dialogs.lastMessage(), u"备份位置设置成功！以后每天的备份存到：\r\n"_s + stickRoot);
-        QCOMPARE(s->TxtBackup->text(), stickRoot);
-        QVERIFY(s->CmdBackupDefault->isEnabled());
+        QCOMPARE(s->backup()->TxtBackup->text(), stickRoot);
+        QVERIFY(s->backup()->CmdBackupDefault->isEnabled());
         // Kept in the file: the next start's copy goes to the stick.
         QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), stick.path());
         QCOMPARE(store::backupAtStart(m.t.app.folder(), m.t.clock.today()), QString());
@@ -880,26 +889,26 @@ private slots:
         QVERIFY(QFileInfo(stickRoot).isDir());
         // The page says how much room the copies take.
         m.t.dialogs.typeNext(stick.path());
-        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QTest::mouseClick(s->backup()->CmdBackup, Qt::LeftButton);
         QVERIFY2(s->findChild<QLabel*>(u"LabBackup"_s)->text().startsWith(u"备份位置（1 份，共 "_s),
                  qPrintable(s->findChild<QLabel*>(u"LabBackup"_s)->text()));
 
         // The box opens at the chosen folder; the data folder itself counts as the default.
         m.t.dialogs.typeNext(m.t.app.dir());
-        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QTest::mouseClick(s->backup()->CmdBackup, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.shown().at(m.t.dialogs.shown().size() - 2).defaultText, stick.path());
         QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), QString());
-        QCOMPARE(s->TxtBackup->text(), ownRoot);
+        QCOMPARE(s->backup()->TxtBackup->text(), ownRoot);
 
         m.t.dialogs.typeNext(stick.path());
-        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
-        QTest::mouseClick(s->CmdBackupDefault, Qt::LeftButton);
+        QTest::mouseClick(s->backup()->CmdBackup, Qt::LeftButton);
+        QTest::mouseClick(s->backup()->CmdBackupDefault, Qt::LeftButton);
         QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), QString());
-        QCOMPARE(s->TxtBackup->text(), ownRoot);
-        QVERIFY(!s->CmdBackupDefault->isEnabled());
+        QCOMPARE(s->backup()->TxtBackup->text(), ownRoot);
+        QVERIFY(!s->backup()->CmdBackupDefault->isEnabled());
 
         // A cancelled box changes nothing.
-        QTest::mouseClick(s->CmdBackup, Qt::LeftButton);
+        QTest::mouseClick(s->backup()->CmdBackup, Qt::LeftButton);
         QCOMPARE(store::chosenBackupFolder(m.t.app.folder()), QString());
     }
 
@@ -912,15 +921,16 @@ private slots:
         m.t.dialogs.clear();
         m.showSettings();
         SettingsPage* s = m.s;
-        QCOMPARE(s->ListTell->count(), 0);
-        QCOMPARE(s->LstSrf->count(), 2);
-        Main::choose(s->Cmbtelly, u"每年"_s);
-        Main::choose(s->Cmbtellm, u"每月"_s);
-        Main::choose(s->Cmbtelld, u"每日"_s);
-        s->Txtell->insert(u"洗手"_s);
+        QCOMPARE(s->reminders()->ListTell->count(), 0);
+        QCOMPARE(s->inputMethods()->LstSrf->count(), 2);
+        Main::choose(s->reminders()->Cmbtelly, u"每年"_s);
+        Main::choose(s->reminders()->Cmbtellm, u"每月"_s);
+        Main::choose(s->reminders()->Cmbtelld, u"每日"_s);
+        s->reminders()->Txtell->insert(u"洗手"_s);
         // On a server there is no backup folder to choose.
         const bool server = testsupport::AppFixture::onServer();
-        for (QPushButton* b : {s->CmdNewt, s->CmdOne, s->CmdSjkP, s->CmdDiZiIn, s->CmdReSN, s->CmdBackup})
+        for (QPushButton* b : {s->reminders()->CmdNewt, s->days()->CmdOne, s->columns()->CmdSjkP,
+                               s->addressPanel()->CmdDiZiIn, s->password()->CmdReSN, s->backup()->CmdBackup})
             QTest::mouseClick(b, Qt::LeftButton);
         const QStringList shown = m.t.dialogs.messages();
         QCOMPARE(shown.size(), server ? 5 : 6);
@@ -1037,7 +1047,7 @@ private slots:
         m.showSettings();
         for (const QString& a : {u""_s, u"新密码"_s, u"新密码"_s})
             m.t.dialogs.typeNext(a);
-        QTest::mouseClick(m.s->CmdReSN, Qt::LeftButton);
+        QTest::mouseClick(m.s->password()->CmdReSN, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.lastMessage(), u"密码修改成功！"_s);
         m.w.reset();
 
