@@ -149,6 +149,11 @@ QString CardSource::keyOf(const QVariantList& values)
 
 void CardSource::updateCurrent(const Values& values)
 {
+    updateCurrent(values, {});
+}
+
+void CardSource::updateCurrent(const Values& values, const std::function<void(Database&)>& alongside)
+{
     if (!hasCurrent())
         throw Error(Error::Generic, QStringLiteral("没有选中的儿童卡片，无法写入。"));
     const QStringList names = columnNames();
@@ -163,6 +168,8 @@ void CardSource::updateCurrent(const Values& values)
         Database::Transaction tx(db, Database::Transaction::Scope::OneRow);
         db.update(kCardTable, m_rowids[std::size_t(m_pos)], values);
         appendAudit(db, stamp(), changesOf(kCardTable, keyOf(before), names, before, after));
+        if (alongside)
+            alongside(db);
         commitWrite(db, tx);
     }
     forget();
@@ -170,6 +177,11 @@ void CardSource::updateCurrent(const Values& values)
 }
 
 void CardSource::removeRow(int row)
+{
+    removeRow(row, {});
+}
+
+void CardSource::removeRow(int row, const std::function<void(Database&)>& alongside)
 {
     readRest();
     if (row < 0 || row >= recordCount())
@@ -184,6 +196,8 @@ void CardSource::removeRow(int row)
             db, stamp(),
             {Change{
                 kCardTable, keyOf(before), QStringLiteral("（删除）"), rowText(columnNames(), before), {}}});
+        if (alongside)
+            alongside(db);
         commitWrite(db, tx);
     }
     emit aboutToRemoveRow(row);

@@ -75,10 +75,16 @@ public:
 
     /// Writes columns of the current card.
     void updateCurrent(const Values& values);
+    /// The same, with `alongside` writing more rows through the card file's connection in the
+    /// same transaction (the dose register's, see Records.h); whatever it throws undoes both.
+    void updateCurrent(const Values& values, const std::function<void(Database&)>& alongside);
     /// Appends a card made elsewhere (the main page's 输入数据库); the result does not change.
     void appendCard(const Values& values);
     /// Deletes a card of the result from the table; the card that followed takes its place.
     void removeRow(int row);
+    /// The same, with `alongside` writing through the card file's connection in the same
+    /// transaction (the register's note that the card is gone).
+    void removeRow(int row, const std::function<void(Database&)>& alongside);
 
     // The new card added by hand: its fields as typed, stored as a whole or not at all.
     bool hasNewRow() const { return m_newRow.has_value(); }
