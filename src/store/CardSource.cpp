@@ -210,7 +210,7 @@ void CardSource::removeRow(int row, const std::function<void(Database&)>& alongs
     emit rowRemoved(row);
 }
 
-qint64 CardSource::appendLogged(const Values& values)
+qint64 CardSource::appendLogged(const Values& values, const std::function<void(Database&)>& alongside)
 {
     QStringList names;
     QVariantList list;
@@ -225,6 +225,8 @@ qint64 CardSource::appendLogged(const Values& values)
     Database::Transaction tx(db, Database::Transaction::Scope::OneRow);
     const qint64 rowid = db.append(kCardTable, values);
     appendAudit(db, stamp(), {Change{kCardTable, key, QStringLiteral("（新建）"), {}, rowText(names, list)}});
+    if (alongside)
+        alongside(db);
     commitWrite(db, tx);
     return rowid;
 }
@@ -232,6 +234,11 @@ qint64 CardSource::appendLogged(const Values& values)
 void CardSource::appendCard(const Values& values)
 {
     appendLogged(values);
+}
+
+void CardSource::appendCard(const Values& values, const std::function<void(Database&)>& alongside)
+{
+    appendLogged(values, alongside);
 }
 
 void CardSource::addNew()

@@ -80,6 +80,9 @@ public:
     void updateCurrent(const Values& values, const std::function<void(Database&)>& alongside);
     /// Appends a card made elsewhere (the main page's 输入数据库); the result does not change.
     void appendCard(const Values& values);
+    /// The same, with `alongside` writing through the card file's connection in the same
+    /// transaction (the register rows of the doses the new card is stored with).
+    void appendCard(const Values& values, const std::function<void(Database&)>& alongside);
     /// Deletes a card of the result from the table; the card that followed takes its place.
     void removeRow(int row);
     /// The same, with `alongside` writing through the card file's connection in the same
@@ -138,7 +141,7 @@ private:
     AuditStamp stamp() const;
     /// The key of a card in the log: its 金卡号.
     QString keyOf(const QVariantList& values);
-    qint64 appendLogged(const Values& values);
+    qint64 appendLogged(const Values& values, const std::function<void(Database&)>& alongside = {});
 
     std::function<AuditStamp()> m_stamp;
     Database* m_cards = nullptr;

@@ -202,6 +202,27 @@ private slots:
         QCOMPARE(m.p->LstSee->count(), listed); // nothing added by the refused pack
     }
 
+    void aNewCardStoredWithAScannedDose()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.p->Txtborn->clear();
+        QTest::keyClicks(m.p->Txtborn, u"26-1-20"_s);
+        QTest::mouseClick(m.p->CmdPrview, Qt::LeftButton);
+        m.chooseDose(u"百白破1"_s);
+        m.scan(u"(01)06901234567892(17)271031(10)A2026B(21)SN00099"_s);
+        m.p->TxtSR[4]->setText(u"1002"_s);
+        m.p->TxtSR[1]->setText(u"李强"_s);
+        m.p->CmbDiZi->setEditText(u"城关镇"_s);
+        QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.messages(), QStringList{u"数据输入成功。"_s});
+        store::Database records(m.t.app.folder(), store::DbFile::Records);
+        const QList<clinic::DoseRecord> rows = clinic::doseHistory(records, 1002);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().lot, u"A2026B"_s);
+        QCOMPARE(rows.first().givenDate, QDate(2026, 5, 12));
+    }
+
     void aDateTypedAloneSaysSoAndAnotherClinicsDoseItsPlace()
     {
         Main m;

@@ -564,6 +564,14 @@ void SchedulePage::Command2_Click()
     }
 }
 
+QList<QPair<QString, QDate>> SchedulePage::givenPairs() const
+{
+    QList<QPair<QString, QDate>> doses;
+    for (const schedule::GivenDose& d : givenDoses())
+        doses.append({d.name, d.date});
+    return doses;
+}
+
 void SchedulePage::writeWithRegister(qlonglong goldCard, const store::Values& update)
 {
     // A clinic on a server that has not been given the register yet still records its doses.
@@ -573,12 +581,9 @@ void SchedulePage::writeWithRegister(qlonglong goldCard, const store::Values& up
     }
     const QStringList names = m_sjk.columnNames();
     const QVariantList card = m_sjk.currentValues();
-    QList<QPair<QString, QDate>> doses;
-    for (const schedule::GivenDose& d : givenDoses())
-        doses.append({d.name, d.date});
-    const QList<clinic::DoseRecord> registerRows =
-        doseScan->rowsFor(doses, goldCard, card.value(names.indexOf(store::cardColumn::kName)).toString(),
-                          card.value(names.indexOf(store::cardColumn::kBirthDate)).toDate());
+    const QList<clinic::DoseRecord> registerRows = doseScan->rowsFor(
+        givenPairs(), goldCard, card.value(names.indexOf(store::cardColumn::kName)).toString(),
+        card.value(names.indexOf(store::cardColumn::kBirthDate)).toDate());
     if (const QString why = doseScan->refusal(registerRows); !why.isEmpty())
         throw store::Error(store::Error::Generic, why + QStringLiteral("接种日期没有记入数据库。"));
     store::attachRecords(m_sjk.database(), m_context.folder);
@@ -705,8 +710,24 @@ void SchedulePage::CmdIn_Click()
         }
         const store::Values record =
             schedule::cardRecord(fields, m_birth, m_due, givenDoses(), m_sjk.columnNames());
-        // One statement writes the card with every due and given date: a refused card leaves nothing behind.
-        m_sjk.appendCard(record);
+        // One statement writes the card with every due and given date: a refused card leaves nothing
+        // behind; the register rows of its doses go in the same transaction.
+        const QList<clinic::DoseRecord> registerRows =
+            givenDoses().isEmpty() || !doseScan->registerReady()
+                ? QList<clinic::DoseRecord>{}
+                : doseScan->rowsFor(givenPairs(), schedule::cardNumberValue(fields.goldCard).toLongLong(),
+                                    fields.child, m_birth);
+        if (registerRows.isEmpty()) {
+            m_sjk.appendCard(record);
+        } else {
+            if (const QString why = doseScan->refusal(registerRows); !why.isEmpty())
+                throw store::Error(store::Error::Generic, why);
+            store::attachRecords(m_sjk.database(), m_context.folder);
+            m_sjk.appendCard(record, [&registerRows](store::Database& through) {
+                for (const clinic::DoseRecord& d : registerRows)
+                    store::appendRecordThrough(through, store::table::kDoseRegister, clinic::doseValues(d));
+            });
+        }
         const qlonglong saved = schedule::cardNumberValue(fields.number).toLongLong();
         clearGivenDates();
         // The card just saved is shown; the boxes keep the address and sex for the next child.

@@ -162,6 +162,8 @@ private:
     /// Writes the given dates on the current card with their register rows, in one transaction;
     /// refused (store::Error) before anything is written when a row may not be written.
     void writeWithRegister(qlonglong goldCard, const store::Values& update);
+    /// The recorded doses as (name, date), for the register's rows.
+    QList<QPair<QString, QDate>> givenPairs() const;
 
     AppContext m_context;
     store::Database* m_start;
