@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
+
 namespace clinic {
 
 namespace {
@@ -60,44 +62,82 @@ Product productFrom(const store::Rows& rows, int i)
     return p;
 }
 
-DoseRecord doseFrom(const store::Rows& rows, int i)
+/// A stored time "yyyy-MM-dd HH:mm:ss", read without the general parser: a recall reads it twice
+/// for every one of thousands of rows.
+QDateTime storedTime(const QVariant& value)
 {
+    const QString t = value.toString();
+    if (t.size() != 19)
+        return {};
+    const QStringView v(t);
+    return QDateTime(QDate(v.mid(0, 4).toInt(), v.mid(5, 2).toInt(), v.mid(8, 2).toInt()),
+                     QTime(v.mid(11, 2).toInt(), v.mid(14, 2).toInt(), v.mid(17, 2).toInt()));
+}
+
+/// Where each column of the register stands among the columns read, found once for all the rows.
+struct DosePlaces
+{
+    explicit DosePlaces(const store::Rows& rows)
+    {
+        for (int i = 0; i < kNames.size(); ++i) {
+            places[i] = int(rows.indexOf(kNames.at(i)));
+            if (places[i] < 0)
+                throw store::Error(store::Error::NoSuchColumn,
+                                   QStringLiteral("读取的数据中没有“%1”这一项。").arg(kNames.at(i)));
+        }
+    }
+    inline static const QStringList kNames{
+        dc::kGoldCard, dc::kChild,       dc::kBirthDate, dc::kDose,       dc::kGivenDate, dc::kGivenAt,
+        dc::kProduct,  dc::kProductName, dc::kMaker,     dc::kHolder,     dc::kLot,       dc::kExpiry,
+        dc::kCode,     dc::kRoute,       dc::kSite,      dc::kVaccinator, dc::kPlace,     dc::kSource,
+        dc::kReplaces, dc::kVoid,        dc::kReason,    dc::kBy,         dc::kAt};
+    std::array<int, 23> places{};
+};
+
+DoseRecord doseFrom(const store::Row& row, const DosePlaces& at)
+{
+    const auto v = [&](int n) { return row.value(at.places[std::size_t(n)]); };
     DoseRecord d;
-    d.rowid = rows.rows.at(i).rowid;
-    d.goldCard = rows.value(i, dc::kGoldCard).toLongLong();
-    d.child = rows.value(i, dc::kChild).toString();
-    d.birthDate = rows.value(i, dc::kBirthDate).toDate();
-    d.dose = rows.value(i, dc::kDose).toString();
-    d.givenDate = rows.value(i, dc::kGivenDate).toDate();
-    d.givenAt = QDateTime::fromString(rows.value(i, dc::kGivenAt).toString(), store::kStoredTimeFormat);
-    d.product = rows.value(i, dc::kProduct).toInt();
-    d.productName = rows.value(i, dc::kProductName).toString();
-    d.maker = rows.value(i, dc::kMaker).toString();
-    d.holder = rows.value(i, dc::kHolder).toString();
-    d.lot = rows.value(i, dc::kLot).toString();
-    d.expiry = rows.value(i, dc::kExpiry).toDate();
-    d.code = rows.value(i, dc::kCode).toString();
-    d.route = rows.value(i, dc::kRoute).toString();
-    d.site = rows.value(i, dc::kSite).toString();
-    d.vaccinator = rows.value(i, dc::kVaccinator).toString();
-    d.place = rows.value(i, dc::kPlace).toString();
-    d.source = rows.value(i, dc::kSource).toString();
-    d.replaces = rows.value(i, dc::kReplaces).toLongLong();
-    d.isVoid = rows.value(i, dc::kVoid).toBool();
-    d.reason = rows.value(i, dc::kReason).toString();
-    d.by = rows.value(i, dc::kBy).toString();
-    d.at = QDateTime::fromString(rows.value(i, dc::kAt).toString(), store::kStoredTimeFormat);
+    d.rowid = row.rowid;
+    d.goldCard = v(0).toLongLong();
+    d.child = v(1).toString();
+    d.birthDate = v(2).toDate();
+    d.dose = v(3).toString();
+    d.givenDate = v(4).toDate();
+    d.givenAt = storedTime(v(5));
+    d.product = v(6).toInt();
+    d.productName = v(7).toString();
+    d.maker = v(8).toString();
+    d.holder = v(9).toString();
+    d.lot = v(10).toString();
+    d.expiry = v(11).toDate();
+    d.code = v(12).toString();
+    d.route = v(13).toString();
+    d.site = v(14).toString();
+    d.vaccinator = v(15).toString();
+    d.place = v(16).toString();
+    d.source = v(17).toString();
+    d.replaces = v(18).toLongLong();
+    d.isVoid = v(19).toBool();
+    d.reason = v(20).toString();
+    d.by = v(21).toString();
+    d.at = storedTime(v(22));
     return d;
+}
+
+QList<DoseRecord> dosesFrom(const store::Rows& rows)
+{
+    const DosePlaces at(rows);
+    QList<DoseRecord> out;
+    out.reserve(rows.rows.size());
+    for (const store::Row& row : rows.rows)
+        out.append(doseFrom(row, at));
+    return out;
 }
 
 QList<DoseRecord> dosesWhere(store::Database& records, const Filter& filter)
 {
-    const store::Rows rows = records.select(store::table::kDoseRegister, filter);
-    QList<DoseRecord> out;
-    out.reserve(rows.rows.size());
-    for (int i = 0; i < rows.rows.size(); ++i)
-        out.append(doseFrom(rows, i));
-    return out;
+    return dosesFrom(records.select(store::table::kDoseRegister, filter));
 }
 
 /// Whether a later row replaces this one.
@@ -312,12 +352,7 @@ QHash<QString, QString> doseDetails(const QList<DoseRecord>& standing)
 
 QList<DoseRecord> dosesOfLot(store::Database& records, const QString& lot)
 {
-    const store::Rows rows = store::standingDoseRows(records, Filter::where(dc::kLot, Op::Eq, lot));
-    QList<DoseRecord> out;
-    out.reserve(rows.rows.size());
-    for (int i = 0; i < rows.rows.size(); ++i)
-        out.append(doseFrom(rows, i));
-    return out;
+    return dosesFrom(store::standingDoseRows(records, Filter::where(dc::kLot, Op::Eq, lot)));
 }
 
 qint64 appendCorrection(store::Database& records, const DoseRecord& old, DoseRecord c, const QString& who,

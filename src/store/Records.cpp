@@ -137,14 +137,17 @@ Rows standingDoseRows(Database& records, const Filter& filter)
             .arg(quoted.join(QStringLiteral(", ")), quoteIdent(table),
                  where.isEmpty() ? QString() : QStringLiteral("(") + where + QStringLiteral(") AND "),
                  quoteIdent(doseColumn::kVoid), quoteIdent(doseColumn::kReplaces));
-    QSqlQuery q = Statements::run(records, sql, binds);
-    while (q.next()) {
-        Row row;
-        row.rowid = q.value(0).toLongLong();
-        for (int i = 0; i < columns.size(); ++i)
-            row.values << Database::fromStored(columns.at(i), q.value(i + 1));
-        result.rows << row;
-    }
+    // A recall asks lot after lot: the statement stays prepared on the connection.
+    Statements::runKept(records, sql, binds, [&](QSqlQuery& q) {
+        while (q.next()) {
+            Row row;
+            row.rowid = q.value(0).toLongLong();
+            row.values.reserve(columns.size());
+            for (int i = 0; i < columns.size(); ++i)
+                row.values << Database::fromStored(columns.at(i), q.value(i + 1));
+            result.rows << row;
+        }
+    });
     return result;
 }
 
