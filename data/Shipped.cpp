@@ -7,6 +7,7 @@
 #include "store/Database.h"
 #include "store/NewFile.h"
 #include "store/Password.h"
+#include "store/Records.h"
 #include "store/Schema.h"
 #include "store/Tables.h"
 #include "store/Vocabulary.h"
@@ -182,6 +183,8 @@ QStringList writeShippedFiles(const QString& dir)
     make(DbFile::Adjust, [&](const QString& path) { writeAdjust(path, vaccines); });
     make(DbFile::New, [&](const QString& path) { store::createCardFile(path, vaccines); });
     make(DbFile::Baobiao, writeBaobiao);
+    make(DbFile::Records,
+         [](const QString& path) { store::createFileWith(path, store::newRecordsStatements()); });
     return written;
 }
 

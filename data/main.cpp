@@ -30,8 +30,9 @@ namespace {
 QStringList clinicCounts(const store::AppFolder& folder)
 {
     QStringList lines;
-    for (store::DbFile file :
-         {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
+    for (store::DbFile file : store::kDbFiles) {
+        if (store::addedLater(file) && !folder.exists(file))
+            continue;
         store::Database db(folder, file);
         QList<store::TableDef> tables = store::tablesOf(file);
         if (file == store::DbFile::New)
@@ -69,9 +70,8 @@ int toServer(const QString& ini, const QString& dir, const QString& deskRole, QT
         err << QStringLiteral("%1 里有 server.ini：它的数据已经在服务器上。").arg(dir) << "\n";
         return 2;
     }
-    for (store::DbFile file :
-         {store::DbFile::Start, store::DbFile::Adjust, store::DbFile::New, store::DbFile::Baobiao}) {
-        if (!from.exists(file)) {
+    for (store::DbFile file : store::kDbFiles) {
+        if (!from.exists(file) && !store::addedLater(file)) {
             err << QStringLiteral("找不到数据库文件：%1").arg(from.path(file)) << "\n";
             return 2;
         }
@@ -190,12 +190,17 @@ int main(int argc, char** argv)
     // reported, never replaced by an empty one.
     const store::AppFolder folder(dir);
     int present = 0;
-    for (store::DbFile file : store::kDbFiles)
-        present += folder.exists(file) ? 1 : 0;
-    if (present > 0 && present < int(store::kDbFiles.size())) {
+    int needed = 0;
+    for (store::DbFile file : store::kDbFiles) {
+        if (!store::addedLater(file)) {
+            present += folder.exists(file) ? 1 : 0;
+            ++needed;
+        }
+    }
+    if (present > 0 && present < needed) {
         QStringList missing;
         for (store::DbFile file : store::kDbFiles) {
-            if (!folder.exists(file))
+            if (!folder.exists(file) && !store::addedLater(file))
                 missing << store::fileName(file);
         }
         err << QStringLiteral("数据文件夹 %1 中缺少 %2：不写入空的文件，以免丢失的数据被空文件代替。"

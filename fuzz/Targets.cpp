@@ -2,6 +2,7 @@
 
 #include "Input.h"
 
+#include "clinic/TraceCode.h"
 #include "platform/Formats.h"
 #include "print/Fit.h"
 #include "print/PrintSurface.h"
@@ -268,6 +269,30 @@ int conditionBuilder(const uint8_t* data, size_t size)
                 where);
     } catch (const store::Error& e) {
         require(false, "the condition's SQL runs", where + QStringLiteral(" : ") + e.description());
+    }
+    return 0;
+}
+
+int traceCode(const uint8_t* data, size_t size)
+{
+    Input in(data, size);
+    // The group separator is rare in random text: '|' stands for it.
+    QString scanned = in.rest();
+    scanned.replace(QLatin1Char('|'), QChar(0x1d));
+    const clinic::TraceCodeReading r = clinic::readTraceCode(scanned);
+    require(r.code.has_value() != !r.problem.isEmpty(), "a code reads or has a reason", scanned);
+    if (!r.code)
+        return 0;
+    const clinic::TraceCode& code = *r.code;
+    const clinic::TraceCodeReading again = clinic::readTraceCode(code.canonical);
+    require(again.code.has_value() && again.code->canonical == code.canonical, "the stored form reads back",
+            scanned);
+    if (code.form == clinic::TraceCode::Form::Gs1) {
+        require(clinic::gs1CheckDigitHolds(code.gtin), "a GTIN read has its check digit", scanned);
+        require(code.lot.size() <= 20 && code.serial.size() <= 20, "lot and serial fit", scanned);
+    } else {
+        require(code.canonical.size() == 20 && code.productId == code.canonical.left(7), "twenty digits",
+                scanned);
     }
     return 0;
 }

@@ -18,4 +18,8 @@ int fitting(const uint8_t* data, size_t size);
 /// that a write of each value into its column would meet.
 int conditionBuilder(const uint8_t* data, size_t size);
 
+/// The trace-code reader: any text is read or refused with a reason, and what reads is a code whose
+/// stored form reads back to itself, with a right GTIN check digit and a real expiry.
+int traceCode(const uint8_t* data, size_t size);
+
 } // namespace fuzz

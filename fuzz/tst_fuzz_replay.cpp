@@ -14,7 +14,8 @@ using Target = int (*)(const uint8_t*, size_t);
 const QList<QPair<QString, Target>> kTargets{{QStringLiteral("date_parser"), fuzz::dateParser},
                                              {QStringLiteral("number_test"), fuzz::numberTest},
                                              {QStringLiteral("fitting"), fuzz::fitting},
-                                             {QStringLiteral("condition_builder"), fuzz::conditionBuilder}};
+                                             {QStringLiteral("condition_builder"), fuzz::conditionBuilder},
+                                             {QStringLiteral("trace_code"), fuzz::traceCode}};
 
 } // namespace
 

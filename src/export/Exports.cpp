@@ -10,6 +10,8 @@
 #include "store/Schema.h"
 #include "store/Vocabulary.h"
 
+#include <QSet>
+
 namespace exporting {
 
 namespace {
@@ -202,6 +204,42 @@ Sheet auditSheet(const store::AppFolder& folder, const QDate& from, const QDate&
                                    e.change.column,
                                    e.change.oldValue,
                                    e.change.newValue};
+    }
+    return sheet;
+}
+
+Sheet dosesSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, const QString& lot)
+{
+    namespace dc = store::doseColumn;
+    store::Database records(folder, store::DbFile::Records);
+    store::Filter filter = store::Filter::where(dc::kGivenDate, store::Op::Ge, from);
+    filter.and_(dc::kGivenDate, store::Op::Le, to);
+    if (!lot.isEmpty())
+        filter.and_(dc::kLot, store::Op::Eq, lot);
+    const store::Rows rows = records.select(store::table::kDoseRegister, filter);
+    Sheet sheet;
+    sheet.name = QStringLiteral("接种登记");
+    QStringList headers{QStringLiteral("登记号")};
+    headers << rows.columns << QStringLiteral("现行") << QStringLiteral("卡片已删");
+    sheet.headers = {headers};
+    QSet<qint64> replaced;
+    for (const store::Row& r : records
+                                   .selectColumns(store::table::kDoseRegister, {dc::kReplaces},
+                                                  store::Filter::where(dc::kReplaces, store::Op::Gt, 0))
+                                   .rows)
+        replaced.insert(r.value(0).toLongLong());
+    QSet<qlonglong> deleted;
+    for (const store::Row& r :
+         records.selectColumns(store::table::kDeletedCards, {store::deletedCardColumn::kGoldCard}).rows)
+        deleted.insert(r.value(0).toLongLong());
+    const int card = rows.indexOf(dc::kGoldCard);
+    for (const store::Row& r : rows.rows) {
+        QVariantList line{r.rowid};
+        for (const QVariant& v : r.values)
+            line << cell(v);
+        line << (replaced.contains(r.rowid) ? QStringLiteral("否") : QStringLiteral("是"))
+             << (deleted.contains(r.value(card).toLongLong()) ? QStringLiteral("是") : QString());
+        sheet.rows << line;
     }
     return sheet;
 }

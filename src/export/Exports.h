@@ -62,4 +62,9 @@ void writeCards(const store::AppFolder& folder, const store::Filter& filter, con
 /// The card columns the database page shows (DBview in Adjust.mdb; every column without it).
 QStringList displayedColumns(const store::AppFolder& folder);
 
+/// The dose register of the period (接种日期, both days whole), one row a register row in stored
+/// order, every column of it with dates in full, then whether the row still stands (否 when a later
+/// correction replaced it) and whether its card was deleted; narrowed to one lot when it is given.
+Sheet dosesSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, const QString& lot);
+
 } // namespace exporting

@@ -5,6 +5,7 @@
 //   pelv-export [--folder DIR] cards [--where COLUMN OPERATOR VALUE]... [--format csv|xlsx] [--out FILE]
 //   pelv-export [--folder DIR] audit --from D --to D [--who LOGIN] [--card N] [--format csv|xlsx] [--out
 //   FILE]
+//   pelv-export [--folder DIR] doses --from D --to D [--lot L] [--format csv|xlsx] [--out FILE]
 // A report takes several --folder, one per clinic: one report of every clinic's units in turn,
 // each counted from its own files, and totals over all. Exit 0 on success; 2 with one line in
 // Chinese on stderr for a bad argument, a missing folder or file or a database error. Without
@@ -57,6 +58,8 @@ const char kUsage[] =
     "  pelv-export [--folder 文件夹] cards [--where 列名 比较符 值]... [--format csv|xlsx] [--out 文件]\n"
     "  pelv-export [--folder 文件夹] audit --from 日期 --to 日期 [--who 登录名] [--card 金卡号]\n"
     "              [--format csv|xlsx] [--out 文件]\n"
+    "  pelv-export [--folder 文件夹] doses --from 日期 --to 日期 [--lot 批号] [--format csv|xlsx] [--out "
+    "文件]\n"
     "\n"
     "  report        双月报表（bimonthly）、年报表（annual）或加强免疫报表（booster，还要累计期间）；\n"
     "                几个 --folder 是几个诊所，合在一张报表里\n"
@@ -64,6 +67,7 @@ const char kUsage[] =
     "  appointments  预约名单；missed：漏种名单（到昨天为止）\n"
     "  cards         数据库页的查询结果；比较符：= < <= > >= <>，几个 --where 同时成立\n"
     "  audit         操作记录（谁在什么时候改了什么），可只要一个账户或一张卡片的\n"
+    "  doses         接种登记（每剂的产品、批号、有效期、追溯码、接种者和部位），可只要一个批号的\n"
     "  日期写成 YYYY-MM-DD。选项也可以写成 --选项=值。没有 --out 时写到标准输出。\n"
     "  成功时退出码 0；参数不对、找不到文件夹或文件、数据库出错时退出码 2，并在标准错误上说明一行。\n"
     "  -h, --help     显示这段说明\n"
@@ -232,7 +236,8 @@ int run(const QStringList& arguments)
     const store::AppFolder& folder = folders.first();
     QStringList args = rest.mid(1);
     if (args.isEmpty())
-        throw Usage{QStringLiteral("缺少要导出的内容：report、counts、appointments、missed、cards 或 audit")};
+        throw Usage{
+            QStringLiteral("缺少要导出的内容：report、counts、appointments、missed、cards、audit 或 doses")};
     const QString what = args.takeFirst();
 
     std::optional<reports::Kind> kind;
@@ -250,10 +255,10 @@ int run(const QStringList& arguments)
             throw Usage{QStringLiteral("没有报表“%1”，只有 bimonthly、annual 和 booster").arg(name)};
     } else if (what != QStringLiteral("counts") && what != QStringLiteral("appointments") &&
                what != QStringLiteral("missed") && what != QStringLiteral("cards") &&
-               what != QStringLiteral("audit")) {
-        throw Usage{
-            QStringLiteral("不能导出“%1”，只能导出 report、counts、appointments、missed、cards 或 audit")
-                .arg(what)};
+               what != QStringLiteral("audit") && what != QStringLiteral("doses")) {
+        throw Usage{QStringLiteral(
+                        "不能导出“%1”，只能导出 report、counts、appointments、missed、cards、audit 或 doses")
+                        .arg(what)};
     }
 
     std::optional<QDate> from, to, cumulativeFrom, cumulativeTo;
@@ -261,6 +266,7 @@ int run(const QStringList& arguments)
     QString out;
     QString who;
     QString card;
+    QString lot;
     QList<browser::QueryRow> wheres;
     const auto value = [&](const QString& option) {
         if (args.isEmpty())
@@ -290,6 +296,8 @@ int run(const QStringList& arguments)
             who = value(option);
         else if (option == QStringLiteral("--card") && what == QStringLiteral("audit"))
             card = value(option);
+        else if (option == QStringLiteral("--lot") && what == QStringLiteral("doses"))
+            lot = value(option);
         else if (option == QStringLiteral("--where") && what == QStringLiteral("cards")) {
             if (args.size() < 3)
                 throw Usage{QStringLiteral("--where 后面应有列名、比较符和值三项")};
@@ -371,6 +379,8 @@ int run(const QStringList& arguments)
         sheet = exporting::reportSheet(report, *kind);
     } else if (what == QStringLiteral("audit")) {
         sheet = exporting::auditSheet(folder, *from, *to, who, card);
+    } else if (what == QStringLiteral("doses")) {
+        sheet = exporting::dosesSheet(folder, *from, *to, lot);
     } else if (what == QStringLiteral("counts")) {
         sheet = exporting::countsSheet(folder, *from, *to);
     } else if (what == QStringLiteral("appointments") || what == QStringLiteral("missed")) {

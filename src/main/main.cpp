@@ -17,6 +17,7 @@
 #include "print/QtPreviewHost.h"
 #include "store/Backup.h"
 #include "store/DataFolder.h"
+#include "store/Records.h"
 #include "store/Tables.h"
 #include "ui/Look.h"
 #include "ui/QtDialogs.h"
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
         dialogs.message(data.problem, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
     // A restore cut short is completed first: the files are never left half old, half restored.
     if (const QString told = store::finishInterruptedRestore(store::AppFolder(data.dir)); !told.isEmpty())
+        dialogs.message(told, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
+    // A clinic made before the dose register gains Records.mdb now, before its first copy.
+    if (const QString told = store::ensureRecordsFile(store::AppFolder(data.dir)); !told.isEmpty())
         dialogs.message(told, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
     // Today's copy of the files, before the login; a large clinic's copy takes a while, and a
     // clerk who sees nothing starts the program again: the copy shows its progress.

@@ -107,7 +107,7 @@ void FrmBackup::CmdRestore_Click()
         }
     }
     const QString question = QStringLiteral("用 %1 的备份（%2 张卡片）替换现在的数据文件吗？\r\n\r\n"
-                                            "现在的四个文件会先另存为一份备份。")
+                                            "现在的数据文件会先另存为一份备份。")
                                  .arg(copy.date.toString(QStringLiteral("yyyy年M月d日")))
                                  .arg(copy.cards);
     if (!m_dialogs.ask(question, platform::Dialogs::Icon::Question, windowTitle(),

@@ -2,6 +2,7 @@
 
 #include "CardRebuild.h"
 #include "FrmBackup.h"
+#include "FrmProducts.h"
 #include "Schedule.h"
 #include "ScheduleModel.h"
 #include "platform/Failure.h"
@@ -169,6 +170,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     CodDel = button(QStringLiteral("CodDel"), QStringLiteral("删除"), 2160);
     CodExit = button(QStringLiteral("CodExit"), QStringLiteral("确定"), 6120);
     CodBackup = button(QStringLiteral("CodBackup"), QStringLiteral("备份与恢复"), 3000);
+    productsButton = button(QStringLiteral("productsButton"), QStringLiteral("疫苗产品"), 3840);
 
     Label2 = label(QStringLiteral("Label2"), QStringLiteral("添加在打印文本前："), 150, 5385);
     Label3 = label(QStringLiteral("Label3"), QStringLiteral("添加在打印文本后："), 3360, 5385);
@@ -194,6 +196,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     connect(CodDel, &QPushButton::clicked, this, &FrmStart::CodDel_Click);
     connect(CodExit, &QPushButton::clicked, this, &FrmStart::CodExit_Click);
     connect(CodBackup, &QPushButton::clicked, this, &FrmStart::CodBackup_Click);
+    connect(productsButton, &QPushButton::clicked, this, &FrmStart::productsButton_Click);
     // The texts are kept even when the program is ended without this window being closed.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { savePrintTexts(); });
@@ -608,7 +611,7 @@ bool FrmStart::leave()
         showError(e);
         return false;
     }
-    // The day's copy of all four files, if there is none yet, before the card file is replaced.
+    // The day's copy of all the files, if there is none yet, before the card file is replaced.
     if (const QString problem = store::backupAtStart(m_folder, m_clock.today()); !problem.isEmpty())
         m_dialogs.message(problem, platform::Dialogs::Icon::Warning);
     // And a copy of the files as they are now, whatever the day's copy holds: the cards saved
@@ -674,6 +677,24 @@ void FrmStart::CodBackup_Click()
     if (!allowed(clinic::Action::Restore))
         return;
     auto* window = new FrmBackup(m_folder, m_dialogs, m_clock, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::WindowModal);
+    window->show();
+    ui::centreOnScreen(window);
+}
+
+void FrmStart::productsButton_Click()
+{
+    if (!allowed(clinic::Action::Schedule) || !m_start)
+        return;
+    QStringList doses;
+    try {
+        doses = store::scheduleNames(*m_start);
+    } catch (const store::Error& e) {
+        showError(e);
+        return;
+    }
+    auto* window = new FrmProducts(m_folder, m_dialogs, m_clock, m_session, doses, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::WindowModal);
     window->show();

@@ -72,6 +72,7 @@ public:
     QPushButton* CodDel;
     QPushButton* CodExit;
     QPushButton* CodBackup;
+    QPushButton* productsButton; // 疫苗产品: the products the dose register knows packs by
     QLabel* Label2;
     QPlainTextEdit* THead;
     QLabel* Label3;
@@ -84,6 +85,7 @@ public slots:
     void CodDel_Click();
     void CodExit_Click();
     void CodBackup_Click();
+    void productsButton_Click();
     void DBGrid1_RowColChange(const QModelIndex& current);
     /// Shows the current row of the schedule in the editors.
     void Data1_Reposition();

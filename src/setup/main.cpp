@@ -9,6 +9,7 @@
 #include "platform/Translations.h"
 #include "store/Backup.h"
 #include "store/DataFolder.h"
+#include "store/Records.h"
 #include "ui/Look.h"
 #include "ui/QtDialogs.h"
 
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
     const store::AppFolder folder(data.dir);
     // A restore cut short is completed first: the files are never left half old, half restored.
     if (const QString told = store::finishInterruptedRestore(folder); !told.isEmpty())
+        dialogs.message(told, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
+    // A clinic made before the dose register gains Records.mdb now.
+    if (const QString told = store::ensureRecordsFile(folder); !told.isEmpty())
         dialogs.message(told, platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok, {});
 
     frmLogin1* login = nullptr;

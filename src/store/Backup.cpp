@@ -369,7 +369,7 @@ bool complete(const QString& dir)
 {
     const AppFolder copy(dir);
     return std::all_of(std::begin(kDbFiles), std::end(kDbFiles),
-                       [&copy](DbFile file) { return copy.exists(file); });
+                       [&copy](DbFile file) { return addedLater(file) || copy.exists(file); });
 }
 
 } // namespace
@@ -426,6 +426,8 @@ BackupCopy Backups::makeLocked(const QString& name, QStringList* damaged)
     BackupCopy copy;
     try {
         for (DbFile file : kDbFiles) {
+            if (!m_folder.exists(file) && addedLater(file))
+                continue;
             if (!m_folder.exists(file))
                 throw Error(Error::MissingFile, QStringLiteral("找不到 %1，无法备份").arg(fileName(file)));
             try {
@@ -636,6 +638,9 @@ QString Backups::restore(const QString& name, const QDateTime& now, QStringList*
     const QString from = QDir(m_root).filePath(name);
     const AppFolder chosen(from);
     for (DbFile file : kDbFiles) {
+        // A copy made before Records.mdb restores the other files and leaves the register as it is.
+        if (!chosen.exists(file) && addedLater(file))
+            continue;
         if (!chosen.exists(file))
             throw Error(Error::MissingFile,
                         QStringLiteral("备份 %1 中缺少 %2，不能恢复").arg(name, fileName(file)));
@@ -663,7 +668,7 @@ QString Backups::restore(const QString& name, const QDateTime& now, QStringList*
     }
     if (damagedFiles)
         *damagedFiles = damaged;
-    // All four files or none: the marker names the copy being restored, so that a restore cut
+    // All the files or none: the marker names the copy being restored, so that a restore cut
     // short (the program killed, the power gone) is completed by the next start of either program.
     writeRestoreMarker(m_folder, from, QDir(m_root).filePath(aside));
     // A damaged live file is not written into: it is set aside above and made again from the copy.
@@ -673,10 +678,11 @@ QString Backups::restore(const QString& name, const QDateTime& now, QStringList*
             QFile::remove(QDir(m_folder.dir()).filePath(damagedName + suffix));
     }
     for (DbFile file : kDbFiles)
-        restoreDatabase(chosen.path(file), m_folder.path(file), [this, file](int percent) {
-            if (m_progress)
-                m_progress(fileName(file), percent);
-        });
+        if (chosen.exists(file))
+            restoreDatabase(chosen.path(file), m_folder.path(file), [this, file](int percent) {
+                if (m_progress)
+                    m_progress(fileName(file), percent);
+            });
     removeRestoreMarker(m_folder);
     return aside;
 }
@@ -704,11 +710,13 @@ QString finishInterruptedRestore(const AppFolder& folder)
         if (!lock)
             throw Error(Error::Busy, why.isEmpty() ? Backups::busyMessage() : why);
         for (DbFile f : kDbFiles) {
-            if (!chosen.exists(f))
+            if (!chosen.exists(f) && !addedLater(f))
                 throw Error(Error::MissingFile, QStringLiteral("备份 %1 中缺少 %2").arg(from, fileName(f)));
         }
-        for (DbFile f : kDbFiles)
-            restoreDatabase(chosen.path(f), folder.path(f));
+        for (DbFile f : kDbFiles) {
+            if (chosen.exists(f))
+                restoreDatabase(chosen.path(f), folder.path(f));
+        }
         removeRestoreMarker(folder);
     } catch (const Error& e) {
         return QStringLiteral("上次恢复备份没有做完，这次也没能做完：%1。数据文件可能新旧混杂，请在初始设定的"
@@ -716,7 +724,7 @@ QString finishInterruptedRestore(const AppFolder& folder)
             .arg(e.description(), QDir::toNativeSeparators(aside));
     }
     return QStringLiteral(
-               "上次恢复备份时程序被中断了，现在已经做完：四个数据文件都是备份 %1 的。恢复前的文件在 %2。")
+               "上次恢复备份时程序被中断了，现在已经做完：数据文件都是备份 %1 的。恢复前的文件在 %2。")
         .arg(QFileInfo(from).fileName(), QDir::toNativeSeparators(aside));
 }
 

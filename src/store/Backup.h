@@ -1,5 +1,5 @@
 #pragma once
-// Daily copies of the four files, made by SQLite's online backup so that each copy is complete
+// Daily copies of the clinic's files, made by SQLite's online backup so that each copy is complete
 // and consistent even while a program has the files open, and checked before it counts. Copies
 // live in dated folders under "备份" of the data folder, or of a folder chosen on the settings
 // page (a USB stick); a copy is never written over, and old ones are pruned to the last 30
@@ -56,7 +56,7 @@ public:
     /// store::Error, having left no half copy behind.
     bool makeDaily(const QDate& today);
 
-    /// A verified copy of the four files into a new folder of this name. Throws store::Error.
+    /// A verified copy of the clinic's files into a new folder of this name. Throws store::Error.
     BackupCopy make(const QString& name);
 
     /// The copies, newest first.
@@ -72,7 +72,7 @@ public:
     /// Of these days with a copy, the ones kept on `today`.
     static QList<QDate> keptDays(QList<QDate> days, const QDate& today);
 
-    /// Puts the copy `name` in place of the four files, after setting the current ones aside as
+    /// Puts the copy `name` in place of the clinic's files, after setting the current ones aside as
     /// a copy of their own, whose name is returned. Refused (Error::Busy) while the main program
     /// holds the card lock. Throws store::Error; the current files are unchanged when the aside
     /// copy or the check of the chosen one fails.

@@ -149,6 +149,11 @@ QString CardSource::keyOf(const QVariantList& values)
 
 void CardSource::updateCurrent(const Values& values)
 {
+    updateCurrent(values, {});
+}
+
+void CardSource::updateCurrent(const Values& values, const std::function<void(Database&)>& alongside)
+{
     if (!hasCurrent())
         throw Error(Error::Generic, QStringLiteral("没有选中的儿童卡片，无法写入。"));
     const QStringList names = columnNames();
@@ -163,6 +168,8 @@ void CardSource::updateCurrent(const Values& values)
         Database::Transaction tx(db, Database::Transaction::Scope::OneRow);
         db.update(kCardTable, m_rowids[std::size_t(m_pos)], values);
         appendAudit(db, stamp(), changesOf(kCardTable, keyOf(before), names, before, after));
+        if (alongside)
+            alongside(db);
         commitWrite(db, tx);
     }
     forget();
@@ -170,6 +177,11 @@ void CardSource::updateCurrent(const Values& values)
 }
 
 void CardSource::removeRow(int row)
+{
+    removeRow(row, {});
+}
+
+void CardSource::removeRow(int row, const std::function<void(Database&)>& alongside)
 {
     readRest();
     if (row < 0 || row >= recordCount())
@@ -184,6 +196,8 @@ void CardSource::removeRow(int row)
             db, stamp(),
             {Change{
                 kCardTable, keyOf(before), QStringLiteral("（删除）"), rowText(columnNames(), before), {}}});
+        if (alongside)
+            alongside(db);
         commitWrite(db, tx);
     }
     emit aboutToRemoveRow(row);
@@ -196,7 +210,7 @@ void CardSource::removeRow(int row)
     emit rowRemoved(row);
 }
 
-qint64 CardSource::appendLogged(const Values& values)
+qint64 CardSource::appendLogged(const Values& values, const std::function<void(Database&)>& alongside)
 {
     QStringList names;
     QVariantList list;
@@ -211,6 +225,8 @@ qint64 CardSource::appendLogged(const Values& values)
     Database::Transaction tx(db, Database::Transaction::Scope::OneRow);
     const qint64 rowid = db.append(kCardTable, values);
     appendAudit(db, stamp(), {Change{kCardTable, key, QStringLiteral("（新建）"), {}, rowText(names, list)}});
+    if (alongside)
+        alongside(db);
     commitWrite(db, tx);
     return rowid;
 }
@@ -218,6 +234,11 @@ qint64 CardSource::appendLogged(const Values& values)
 void CardSource::appendCard(const Values& values)
 {
     appendLogged(values);
+}
+
+void CardSource::appendCard(const Values& values, const std::function<void(Database&)>& alongside)
+{
+    appendLogged(values, alongside);
 }
 
 void CardSource::addNew()

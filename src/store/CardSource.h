@@ -75,10 +75,19 @@ public:
 
     /// Writes columns of the current card.
     void updateCurrent(const Values& values);
+    /// The same, with `alongside` writing more rows through the card file's connection in the
+    /// same transaction (the dose register's, see Records.h); whatever it throws undoes both.
+    void updateCurrent(const Values& values, const std::function<void(Database&)>& alongside);
     /// Appends a card made elsewhere (the main page's 输入数据库); the result does not change.
     void appendCard(const Values& values);
+    /// The same, with `alongside` writing through the card file's connection in the same
+    /// transaction (the register rows of the doses the new card is stored with).
+    void appendCard(const Values& values, const std::function<void(Database&)>& alongside);
     /// Deletes a card of the result from the table; the card that followed takes its place.
     void removeRow(int row);
+    /// The same, with `alongside` writing through the card file's connection in the same
+    /// transaction (the register's note that the card is gone).
+    void removeRow(int row, const std::function<void(Database&)>& alongside);
 
     // The new card added by hand: its fields as typed, stored as a whole or not at all.
     bool hasNewRow() const { return m_newRow.has_value(); }
@@ -132,7 +141,7 @@ private:
     AuditStamp stamp() const;
     /// The key of a card in the log: its 金卡号.
     QString keyOf(const QVariantList& values);
-    qint64 appendLogged(const Values& values);
+    qint64 appendLogged(const Values& values, const std::function<void(Database&)>& alongside = {});
 
     std::function<AuditStamp()> m_stamp;
     Database* m_cards = nullptr;

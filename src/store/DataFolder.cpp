@@ -98,7 +98,7 @@ bool holdsAllFiles(const QString& dir)
 {
     const AppFolder folder(dir);
     for (DbFile file : kDbFiles) {
-        if (!folder.exists(file))
+        if (!folder.exists(file) && !addedLater(file))
             return false;
     }
     return true;
@@ -113,7 +113,7 @@ QStringList copyShippedFiles(const QString& from, const QString& to)
     const AppFolder target(to);
     QStringList copied;
     for (DbFile file : kDbFiles) {
-        if (target.exists(file))
+        if (target.exists(file) || (addedLater(file) && !source.exists(file)))
             continue;
         if (!source.exists(file))
             throw Error(Error::MissingFile, QStringLiteral("找不到安装的数据文件 %1").arg(source.path(file)));

@@ -34,7 +34,7 @@ QString userDataFolder();
 /// (bin/ → share/pelvarinostrum/, the same in the build tree and in an install).
 QString shippedFolder(const QString& exeDir);
 
-/// Whether every one of the four files is in the folder.
+/// Whether every one of the four first files (Records.mdb is made when missing) is in the folder.
 bool holdsAllFiles(const QString& dir);
 
 /// Chooses the folder from the arguments (the program name first). With `fill`, a folder that

@@ -51,6 +51,8 @@ QString fileName(DbFile file)
         return QStringLiteral("New.mdb");
     case DbFile::Baobiao:
         return QStringLiteral("baobiao.mdb");
+    case DbFile::Records:
+        return QStringLiteral("Records.mdb");
     }
     return {};
 }
@@ -99,8 +101,48 @@ const QList<TableDef>& tablesOf(DbFile file)
         def(table::kBoosterVaccines, K::Settings,
             {text(u"OPV", 15), text(u"DPT", 15), text(u"MV", 15), text(u"DT", 15)}),
     };
+    // Every row here is kept: a change is a new row, so no table of this file is ever updated.
+    static const QList<TableDef> records{
+        def(table::kProducts, K::List,
+            {col(productColumn::kProduct, ColumnType::Integer), text(productColumn::kDoses, 200),
+             text(productColumn::kName, 60), text(productColumn::kSpec, 60), text(productColumn::kMaker, 60),
+             text(productColumn::kHolder, 60), text(productColumn::kCodePrefix, 7),
+             text(productColumn::kGtin, 14), text(productColumn::kRoute, 4), text(productColumn::kSite, 20),
+             text(productColumn::kKind, 5), yesno(productColumn::kRetired), text(productColumn::kBy, 20),
+             text(productColumn::kAt, 19)}),
+        def(table::kDoseRegister, K::List,
+            {col(doseColumn::kGoldCard, ColumnType::Integer),
+             text(doseColumn::kChild, 8),
+             col(doseColumn::kBirthDate, ColumnType::Date),
+             text(doseColumn::kDose, 15),
+             col(doseColumn::kGivenDate, ColumnType::Date),
+             text(doseColumn::kGivenAt, 19),
+             col(doseColumn::kProduct, ColumnType::Integer),
+             text(doseColumn::kProductName, 60),
+             text(doseColumn::kMaker, 60),
+             text(doseColumn::kHolder, 60),
+             text(doseColumn::kLot, 20),
+             col(doseColumn::kExpiry, ColumnType::Date),
+             text(doseColumn::kCode, 80),
+             text(doseColumn::kRoute, 4),
+             text(doseColumn::kSite, 20),
+             text(doseColumn::kVaccinator, 20),
+             text(doseColumn::kPlace, 60),
+             text(doseColumn::kSource, 4),
+             col(doseColumn::kReplaces, ColumnType::Integer),
+             yesno(doseColumn::kVoid),
+             text(doseColumn::kReason, 100),
+             text(doseColumn::kBy, 20),
+             text(doseColumn::kAt, 19)}),
+        def(table::kDeletedCards, K::List,
+            {col(deletedCardColumn::kGoldCard, ColumnType::Integer), text(deletedCardColumn::kName, 8),
+             col(deletedCardColumn::kBirthDate, ColumnType::Date), text(deletedCardColumn::kBy, 20),
+             text(deletedCardColumn::kAt, 19)}),
+    };
     static const QList<TableDef> none;
     switch (file) {
+    case DbFile::Records:
+        return records;
     case DbFile::Start:
         return start;
     case DbFile::Adjust:

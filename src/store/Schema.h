@@ -1,5 +1,5 @@
 #pragma once
-// The layout of the four database files: every table, its kind and its columns in order.
+// The layout of the database files: every table, its kind and its columns in order.
 // The files describe themselves with the same declared types (INTEGER, TEXT, TEXT(n), DATE,
 // BOOLEAN), so the store reads widths and kinds back from any file, the card table included.
 
@@ -13,9 +13,16 @@
 
 namespace store {
 
-enum class DbFile { Start, Adjust, New, Baobiao };
-/// The four files of a clinic, in the order they are made, copied and checked.
-inline constexpr std::array<DbFile, 4> kDbFiles{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::Baobiao};
+enum class DbFile { Start, Adjust, New, Baobiao, Records };
+/// The files of a clinic, in the order they are made, copied and checked.
+inline constexpr std::array<DbFile, 5> kDbFiles{DbFile::Start, DbFile::Adjust, DbFile::New, DbFile::Baobiao,
+                                                DbFile::Records};
+/// Records.mdb came after the other four: a folder or a copy made before it is whole without it,
+/// and the programs make it at their first start (see Records.h).
+constexpr bool addedLater(DbFile file)
+{
+    return file == DbFile::Records;
+}
 
 enum class ColumnType { Integer, Text, Date, YesNo };
 
@@ -35,7 +42,8 @@ struct TableDef
     QList<Column> columns;
 };
 
-/// The canonical file name, as shipped ("Start.sjk", "Adjust.mdb", "New.mdb", "baobiao.mdb").
+/// The canonical file name, as shipped ("Start.sjk", "Adjust.mdb", "New.mdb", "baobiao.mdb",
+/// "Records.mdb").
 QString fileName(DbFile file);
 
 /// Every table of a file except the card table, whose columns follow the schedule.

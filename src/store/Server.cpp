@@ -8,6 +8,7 @@
 #include "Database.h"
 #include "Dialect.h"
 #include "Error.h"
+#include "Records.h"
 #include "Vocabulary.h"
 
 #include <QDir>
@@ -91,6 +92,8 @@ QString schemaOf(DbFile file)
         return QStringLiteral("newcards");
     case DbFile::Baobiao:
         return QStringLiteral("baobiao");
+    case DbFile::Records:
+        return QStringLiteral("records");
     }
     return {};
 }
@@ -435,10 +438,10 @@ void grantDeskRole(QSqlQuery& q, const ServerConfig& server, const QString& desk
     for (DbFile file : kDbFiles) {
         const QString schema = schemaOf(file);
         exec(q, QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, role), what);
-        exec(q,
-             QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2")
-                 .arg(schema, role),
-             what);
+        // The register and the products are appended to, never changed, by the desks as by the programs.
+        const QString rights = file == DbFile::Records ? QStringLiteral("SELECT, INSERT")
+                                                       : QStringLiteral("SELECT, INSERT, UPDATE, DELETE");
+        exec(q, QStringLiteral("GRANT %1 ON ALL TABLES IN SCHEMA %2 TO %3").arg(rights, schema, role), what);
         exec(q, QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, role),
              what);
         // The audit trail is appended to, never changed: the desks may not rewrite it.
@@ -468,9 +471,18 @@ void upgradeServerClinic(const AppFolder& folder, const QString& deskRole, const
         Database start(folder, DbFile::Start);
         ensureAccounts(start, now);
     }
+    {
+        // A clinic moved before Records.mdb gets its schema here: the desks' role may make none.
+        ServerConnection connection(*folder.server());
+        QSqlQuery q(connection.db());
+        exec(q, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(schemaOf(DbFile::Records)),
+             folder.server()->displayName());
+    }
     for (DbFile file : kDbFiles) {
         Database db(folder, file);
         ensureAuditTable(db);
+        if (file == DbFile::Records)
+            ensureRecordsLayout(db);
     }
     if (!deskRole.isEmpty()) {
         ServerConnection connection(*folder.server());
@@ -500,19 +512,25 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
         throw serverError(db.lastError(), what);
     try {
         for (DbFile file : kDbFiles) {
-            Database source(from, file);
+            // A folder made before Records.mdb gets the register's tables empty.
+            const bool present = from.exists(file) || !addedLater(file);
+            std::unique_ptr<Database> held = present ? std::make_unique<Database>(from, file) : nullptr;
             const QString schema = schemaOf(file);
             exec(q, QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema), what);
             exec(q, QStringLiteral("CREATE SCHEMA %1").arg(schema), what);
             exec(q, QStringLiteral("SET LOCAL search_path TO %1").arg(schema), what);
             QList<TableDef> tables;
-            if (file == DbFile::New) {
-                tables.append(TableDef{kCardTable, TableKind::List, source.columns(kCardTable)});
+            if (!held) {
+                tables = tablesOf(file);
+            } else if (file == DbFile::New) {
+                tables.append(TableDef{kCardTable, TableKind::List, held->columns(kCardTable)});
             } else {
                 for (const TableDef& t : tablesOf(file)) {
                     // A file made by an older version may lack a table; the programs add it.
-                    if (source.hasTable(t.name))
-                        tables.append(TableDef{t.name, t.kind, source.columns(t.name)});
+                    if (held->hasTable(t.name))
+                        tables.append(TableDef{t.name, t.kind, held->columns(t.name)});
+                    else if (file == DbFile::Records)
+                        tables.append(t);
                 }
             }
             // Every schema gets its audit trail, empty when the file had none: the desks' role
@@ -520,8 +538,8 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
             tables.append(auditTable());
             for (const TableDef& t : std::as_const(tables)) {
                 exec(q, serverCreateTableSql(t), what);
-                if (source.hasTable(t.name))
-                    copied.append(CopiedRows{file, t.name, copyTable(source, t, db, what)});
+                if (held && held->hasTable(t.name))
+                    copied.append(CopiedRows{file, t.name, copyTable(*held, t, db, what)});
                 made.append(schema + QLatin1Char('.') + quoteIdent(t.name));
             }
             exec(q,
@@ -529,8 +547,12 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
                      .arg(quoteIdent(kAuditTable + QStringLiteral("_时间")), quoteIdent(kAuditTable),
                           quoteIdent(auditTable().columns.first().name)),
                  what);
+            if (file == DbFile::Records) {
+                for (const QString& sql : recordsIndexSql())
+                    exec(q, sql, what);
+            }
             if (file == DbFile::New) {
-                const QStringList vaccines = dueColumnNames(source.columnNames(kCardTable));
+                const QStringList vaccines = dueColumnNames(held->columnNames(kCardTable));
                 for (const QString& sql : cardIndexSql() + cardDateIndexSql(vaccines))
                     exec(q, sql, what);
             }

@@ -1,5 +1,5 @@
 #pragma once
-// A clinic whose tables live on a PostgreSQL server instead of in the four files. A data folder
+// A clinic whose tables live on a PostgreSQL server instead of in its files. A data folder
 // holding "server.ini" names the server:
 //
 //   [postgresql]
@@ -10,7 +10,7 @@
 //   sslmode=prefer
 //
 // The password is never in the file: libpq reads it from ~/.pgpass or PGPASSWORD, as every
-// PostgreSQL client does. Each of the four files is one schema of that database.
+// PostgreSQL client does. Each of the files is one schema of that database.
 
 #include "Schema.h"
 
@@ -48,7 +48,7 @@ inline const QString kServerIni = QStringLiteral("server.ini");
 /// a file that is not there gives nullopt and leaves `problem` empty.
 std::optional<ServerConfig> readServerIni(const QString& path, QString* problem);
 
-/// The schema that holds a file's tables on the server: start, adjust, newcards, baobiao.
+/// The schema that holds a file's tables on the server: start, adjust, newcards, baobiao, records.
 QString schemaOf(DbFile file);
 
 /// Opens a new connection named connectionName to the server; throws Error saying why it cannot.
@@ -117,7 +117,7 @@ QString serverIdentity(const ServerConfig& server);
 inline constexpr int kLockClass = 0x50454c56; // "PELV"
 inline constexpr int kCardLockKey = 1;
 
-/// Copies the tables of the four files of `from` into the server, all in one transaction, and
+/// Copies the tables of the files of `from` into the server, all in one transaction, and
 /// returns the rows copied per file. Refuses (Error) when the server's card table holds cards
 /// already; schemas that exist with no cards are replaced.
 struct CopiedRows

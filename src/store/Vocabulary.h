@@ -32,6 +32,10 @@ inline const QString kBoosterVaccines = QStringLiteral("baobiao3");
 inline const QString kBackupFolder = QStringLiteral("backupdo");
 inline const QString kInterfaceSize = QStringLiteral("JieMian");
 inline const QString kAccounts = QStringLiteral("账户");
+// Records.mdb: what the law makes the clinic keep beyond the card, appended to and never changed.
+inline const QString kProducts = QStringLiteral("疫苗产品");
+inline const QString kDoseRegister = QStringLiteral("接种登记");
+inline const QString kDeletedCards = QStringLiteral("已删卡片");
 /// The audit trail, made in any file at its first logged write, so it is in no file's layout.
 inline const QString kAudit = QStringLiteral("审计日志");
 
@@ -50,6 +54,61 @@ inline const QString kMustChange = QStringLiteral("须改密码");
 inline const QString kFailures = QStringLiteral("连错次数");
 inline const QString kLockedUntil = QStringLiteral("锁定至");
 } // namespace accountColumn
+
+// The products table's columns. A change of a product is a new row with the same 产品号; the last
+// row of a 产品号 in stored order is the product as it stands.
+namespace productColumn {
+inline const QString kProduct = QStringLiteral("产品号");
+inline const QString kDoses = QStringLiteral("服务剂次"); // dose names joined by "、"
+inline const QString kName = QStringLiteral("产品名称");
+inline const QString kSpec = QStringLiteral("规格");
+inline const QString kMaker = QStringLiteral("生产企业");
+inline const QString kHolder = QStringLiteral("上市许可持有人");
+inline const QString kCodePrefix = QStringLiteral("产品标识"); // the 7 leading digits of a 20-digit code
+inline const QString kGtin = QStringLiteral("GTIN");
+inline const QString kRoute = QStringLiteral("接种途径");
+inline const QString kSite = QStringLiteral("默认部位");
+inline const QString kKind = QStringLiteral("类别"); // 免疫规划 or 非免疫规划
+inline const QString kRetired = QStringLiteral("停用");
+inline const QString kBy = QStringLiteral("修改人");
+inline const QString kAt = QStringLiteral("修改时间");
+} // namespace productColumn
+
+// The dose register's columns: one row a given dose, or a correction naming the row it replaces.
+namespace doseColumn {
+inline const QString kGoldCard = QStringLiteral("金卡号");
+inline const QString kChild = QStringLiteral("受种者");
+inline const QString kBirthDate = QStringLiteral("出生日期");
+inline const QString kDose = QStringLiteral("剂次"); // the vaccine's name in the schedule
+inline const QString kGivenDate = QStringLiteral("接种日期");
+inline const QString kGivenAt = QStringLiteral("接种时间");
+inline const QString kProduct = QStringLiteral("产品号");
+inline const QString kProductName = QStringLiteral("产品名称");
+inline const QString kMaker = QStringLiteral("生产企业");
+inline const QString kHolder = QStringLiteral("上市许可持有人");
+inline const QString kLot = QStringLiteral("批号");
+inline const QString kExpiry = QStringLiteral("有效期");
+inline const QString kCode = QStringLiteral("追溯码");
+inline const QString kRoute = QStringLiteral("接种途径");
+inline const QString kSite = QStringLiteral("接种部位");
+inline const QString kVaccinator = QStringLiteral("接种者");
+inline const QString kPlace = QStringLiteral("接种单位");  // set for a dose given at another clinic
+inline const QString kSource = QStringLiteral("来源");     // 扫码, 未扫码 or 外单位
+inline const QString kReplaces = QStringLiteral("更正行"); // the rowid of the row this one replaces
+inline const QString kVoid = QStringLiteral("作废");       // the correction takes the dose back
+inline const QString kReason = QStringLiteral("更正原因");
+inline const QString kBy = QStringLiteral("登记人");
+inline const QString kAt = QStringLiteral("登记时间");
+} // namespace doseColumn
+
+// The cards deleted while they had register rows: the rows stay, and say so through this table.
+namespace deletedCardColumn {
+inline const QString kGoldCard = QStringLiteral("金卡号");
+inline const QString kName = QStringLiteral("姓名");
+inline const QString kBirthDate = QStringLiteral("出生日期");
+inline const QString kBy = QStringLiteral("删除人");
+inline const QString kAt = QStringLiteral("删除时间");
+} // namespace deletedCardColumn
 
 /// A moment kept as text (the audit trail's time, an account's lock): it sorts in time order and
 /// reads back to the second.

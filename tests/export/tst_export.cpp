@@ -655,7 +655,7 @@ private slots:
         QCOMPARE(
             testsupport::runTool(QStringLiteral(PELV_DATA), {QStringLiteral("--folder"), empty.path()}).exit,
             0);
-        QCOMPARE(QDir(empty.path()).entryList(QDir::Files).size(), 4);
+        QCOMPARE(QDir(empty.path()).entryList(QDir::Files).size(), 5);
     }
 
     void cardsAreWrittenABlockAtATime_data()

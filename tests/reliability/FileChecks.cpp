@@ -82,7 +82,7 @@ Snapshot serverSnapshot(const store::AppFolder& folder)
     {
         QSqlQuery names(server->db());
         names.prepare(
-            QStringLiteral("SELECT schemaname, tablename FROM pg_tables WHERE schemaname IN (?, ?, ?, ?) "
+            QStringLiteral("SELECT schemaname, tablename FROM pg_tables WHERE schemaname IN (?, ?, ?, ?, ?) "
                            "ORDER BY tablename"));
         for (store::DbFile file : store::kDbFiles)
             names.addBindValue(store::schemaOf(file));

@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QStringList kNames{QStringLiteral("Start.sjk"), QStringLiteral("Adjust.mdb"), QStringLiteral("New.mdb"),
-                         QStringLiteral("baobiao.mdb")};
+                         QStringLiteral("baobiao.mdb"), QStringLiteral("Records.mdb")};
 
 Values card(qlonglong gold, const QString& father = QStringLiteral("张三"))
 {
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(backupAtStart(app.folder(), clock.today(),
                                [&told](const QString& file, int percent) { told[file].append(percent); }),
                  QString());
-        QCOMPARE(told.keys().size(), 4);
+        QCOMPARE(told.keys().size(), 5);
         for (const QList<int>& steps : std::as_const(told))
             QCOMPARE(steps.last(), 100);
         const Backups backups(app.folder());

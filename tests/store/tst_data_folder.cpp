@@ -20,7 +20,7 @@ using namespace store;
 namespace {
 
 const QStringList kNames{QStringLiteral("Start.sjk"), QStringLiteral("Adjust.mdb"), QStringLiteral("New.mdb"),
-                         QStringLiteral("baobiao.mdb")};
+                         QStringLiteral("baobiao.mdb"), QStringLiteral("Records.mdb")};
 
 QByteArray digest(const QString& path)
 {
@@ -90,7 +90,7 @@ private slots:
         const DataFolderChoice first =
             chooseDataFolder({QStringLiteral("prog")}, install.bin, true, install.user);
         QCOMPARE(first.dir, install.user);
-        QCOMPARE(first.filled.size(), 4);
+        QCOMPARE(first.filled.size(), 5);
         QVERIFY(first.problem.isEmpty());
         for (const QString& name : kNames) {
             const QString path = QDir(install.user).filePath(name);

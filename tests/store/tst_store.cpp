@@ -40,7 +40,7 @@ private slots:
     void layoutsSpeakTheVocabulary()
     {
         QStringList seen;
-        for (DbFile file : {DbFile::Start, DbFile::Adjust, DbFile::Baobiao, DbFile::New}) {
+        for (DbFile file : kDbFiles) {
             for (const TableDef& t : tablesOf(file)) {
                 QVERIFY2(table::names().contains(t.name), qPrintable(t.name));
                 QVERIFY2(!seen.contains(t.name), qPrintable(t.name));
@@ -69,7 +69,7 @@ private slots:
     void shippedFilesHoldEveryTable()
     {
         testsupport::AppFixture app;
-        for (DbFile file : {DbFile::Start, DbFile::Adjust, DbFile::Baobiao}) {
+        for (DbFile file : {DbFile::Start, DbFile::Adjust, DbFile::Baobiao, DbFile::Records}) {
             Database db(app.folder(), file);
             for (const TableDef& t : tablesOf(file)) {
                 QVERIFY2(db.hasTable(t.name), qPrintable(t.name));

@@ -3,6 +3,7 @@
 #include "CardGrid.h"
 #include "CardTableModel.h"
 #include "RecordPreview.h"
+#include "clinic/DoseRegister.h"
 #include "clinic/NewCard.h"
 #include "clinic/Query.h"
 #include "platform/Failure.h"
@@ -10,6 +11,7 @@
 #include "print/PrintSurface.h"
 #include "sheet/Sheet.h"
 #include "store/Database.h"
+#include "store/Records.h"
 #include "store/Vocabulary.h"
 #include "ui/Controls.h"
 #include "ui/Look.h"
@@ -511,7 +513,15 @@ void BrowserPage::Sjk_RowChange()
     } catch (const store::Error&) {
         // A preview without its header and footer is still worth showing.
     }
-    emit recordPreview(browser::recordPreview(columns, values, header, footer),
+    QHash<QString, QString> details;
+    try {
+        store::Database records(m_context.folder, store::DbFile::Records);
+        details = clinic::doseDetails(clinic::standingDoses(clinic::doseHistory(
+            records, values.value(columns.indexOf(store::cardColumn::kGoldCard)).toLongLong())));
+    } catch (const store::Error&) {
+        // Without the register the preview is the card alone.
+    }
+    emit recordPreview(browser::recordPreview(columns, values, header, footer, details),
                        browser::valueText(values.value(0)));
 }
 
@@ -690,7 +700,8 @@ void BrowserPage::PopDel_Click()
         return;
     m_quiet = true;
     try {
-        m_sjk.removeRow(m_sjk.position());
+        removeWithRegisterNote(values.value(columns.indexOf(store::cardColumn::kGoldCard)).toLongLong(), name,
+                               birth.toDate());
     } catch (const store::Error& e) {
         m_quiet = false;
         platform::tellFailure(m_context.dialogs, e,
@@ -701,6 +712,28 @@ void BrowserPage::PopDel_Click()
     refreshTableCount();
     followSource();
     Sjk_RowChange();
+}
+
+void BrowserPage::removeWithRegisterNote(qlonglong goldCard, const QString& name, const QDate& birthDate)
+{
+    // The register's rows of the card stay; a note in the same transaction says the card is gone.
+    bool registered = false;
+    try {
+        store::Database records(m_context.folder, store::DbFile::Records);
+        registered = !clinic::doseHistory(records, goldCard).isEmpty();
+    } catch (const store::Error&) {
+        registered = false; // a clinic without the register yet has no rows to keep
+    }
+    if (!registered) {
+        m_sjk.removeRow(m_sjk.position());
+        return;
+    }
+    store::attachRecords(m_sjk.database(), m_context.folder);
+    const store::Values note =
+        clinic::deletedCardValues(goldCard, name, birthDate, m_context.session.login, m_context.clock.now());
+    m_sjk.removeRow(m_sjk.position(), [&note](store::Database& through) {
+        store::appendRecordThrough(through, store::table::kDeletedCards, note);
+    });
 }
 
 QList<browser::GridColumn> BrowserPage::gridColumns() const

@@ -139,6 +139,9 @@ private:
     void buildGrid();
     void buildMenu();
 
+    /// Deletes the current card; when it has register rows, with the register's note that the card
+    /// is gone, in the same transaction. Throws store::Error.
+    void removeWithRegisterNote(qlonglong goldCard, const QString& name, const QDate& birthDate);
     /// Cards read before the grid first paints a result; the rest follow at once.
     static constexpr int kFirstRows = store::CardSource::kBlockRows;
     /// Paints the first rows of a result read in steps, then reads the rest; false (after saying

@@ -32,7 +32,7 @@ QString valueText(const QVariant& value)
 }
 
 QString recordPreview(const QStringList& columns, const QVariantList& values, const QString& header,
-                      const QString& footer)
+                      const QString& footer, const QHash<QString, QString>& details)
 {
     QString text;
     for (int i = 0; i < 9 && i < columns.size(); ++i)
@@ -53,8 +53,11 @@ QString recordPreview(const QStringList& columns, const QVariantList& values, co
     });
     for (const Vaccine& v : vaccines) {
         text += kCrLf + platform::Formats::longDate(v.due) + QStringLiteral("：") + v.name;
-        if (!v.given.isEmpty())
+        if (!v.given.isEmpty()) {
             text += QStringLiteral("——") + v.given + QStringLiteral("已种");
+            if (const QString detail = details.value(v.name); !detail.isEmpty())
+                text += QStringLiteral("（") + detail + QStringLiteral("）");
+        }
     }
     return header + kCrLf + text + kCrLf + kCrLf + footer;
 }

@@ -4,6 +4,7 @@
 // order (vaccines due on the same day in schedule order) with "——date已种" where it was given,
 // and the footer.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,9 +14,10 @@ namespace browser {
 /// A card value as the preview writes it: digits, a date in the short form, empty for nothing.
 QString valueText(const QVariant& value);
 
-/// columns and values are those of one card, in column order.
+/// columns and values are those of one card, in column order. `details` adds, after a given
+/// dose, what the dose register says of it (product, lot, site), by the dose's name.
 QString recordPreview(const QStringList& columns, const QVariantList& values, const QString& header,
-                      const QString& footer);
+                      const QString& footer, const QHash<QString, QString>& details = {});
 
 /// The database page's count line: "共有" + the count with a leading blank + "个记录。".
 QString countText(qint64 records);

@@ -1,5 +1,6 @@
 #include "SchedulePage.h"
 
+#include "DoseScan.h"
 #include "LunarPanel.h"
 #include "clinic/CardRecord.h"
 #include "clinic/CardRules.h"
@@ -9,6 +10,7 @@
 #include "print/PrintFaces.h"
 #include "store/CardSource.h"
 #include "store/Database.h"
+#include "store/Records.h"
 #include "store/Vocabulary.h"
 #include "ui/Controls.h"
 #include "ui/Look.h"
@@ -206,6 +208,13 @@ void SchedulePage::buildDoses()
     ui::look::styleInput(LstSee);
     Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("确定"), twips(6720, 1620, 975, 375));
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
+    doseScan = new DoseScan(m_context, this, CmbName);
+    // A scanned pack records its dose today, as a date typed in 接种日期 does.
+    connect(doseScan, &DoseScan::scanned, this, [this](int k, const QDate& given) {
+        CmbName->setCurrentIndex(k);
+        TxtDid->clear();
+        TxtDid->setText(platform::Formats::shortDate(given));
+    });
 }
 
 // ---- The card ----
@@ -485,6 +494,7 @@ void SchedulePage::clearGivenDates()
     m_givenCard.reset();
     LstSee->clear();
     TxtDid->clear();
+    doseScan->clear();
 }
 
 QList<schedule::GivenDose> SchedulePage::givenDoses() const
@@ -545,8 +555,10 @@ void SchedulePage::Command2_Click()
         // The dates and the due dates they move go in one write: a refused date leaves the card unchanged.
         const QList<schedule::ScheduleRow> rows = scheduleRows();
         const schedule::ClinicDays days = m_links.clinicDays ? m_links.clinicDays() : schedule::ClinicDays{};
-        m_sjk.updateCurrent(schedule::givenDateUpdate(rows, m_sjk.columnNames(), m_sjk.currentValues(),
-                                                      recordedFor(rows), days, m_context.clock.today()));
+        const store::Values update =
+            schedule::givenDateUpdate(rows, m_sjk.columnNames(), m_sjk.currentValues(), recordedFor(rows),
+                                      days, m_context.clock.today());
+        writeWithRegister(*number, update);
         // Written: the list is this card's no longer, so the next card cannot get these doses.
         clearGivenDates();
         if (m_links.showSelectedCard)
@@ -555,6 +567,35 @@ void SchedulePage::Command2_Click()
     } catch (const store::Error& e) {
         platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
+}
+
+QList<QPair<QString, QDate>> SchedulePage::givenPairs() const
+{
+    QList<QPair<QString, QDate>> doses;
+    for (const schedule::GivenDose& d : givenDoses())
+        doses.append({d.name, d.date});
+    return doses;
+}
+
+void SchedulePage::writeWithRegister(qlonglong goldCard, const store::Values& update)
+{
+    // A clinic on a server that has not been given the register yet still records its doses.
+    if (!doseScan->registerReady()) {
+        m_sjk.updateCurrent(update);
+        return;
+    }
+    const QStringList names = m_sjk.columnNames();
+    const QVariantList card = m_sjk.currentValues();
+    const QList<clinic::DoseRecord> registerRows = doseScan->rowsFor(
+        givenPairs(), goldCard, card.value(names.indexOf(store::cardColumn::kName)).toString(),
+        card.value(names.indexOf(store::cardColumn::kBirthDate)).toDate());
+    if (const QString why = doseScan->refusal(registerRows); !why.isEmpty())
+        throw store::Error(store::Error::Generic, why + QStringLiteral("接种日期没有记入数据库。"));
+    store::attachRecords(m_sjk.database(), m_context.folder);
+    m_sjk.updateCurrent(update, [&registerRows](store::Database& through) {
+        for (const clinic::DoseRecord& d : registerRows)
+            store::appendRecordThrough(through, store::table::kDoseRegister, clinic::doseValues(d));
+    });
 }
 
 // ---- The card ----
@@ -674,8 +715,24 @@ void SchedulePage::CmdIn_Click()
         }
         const store::Values record =
             schedule::cardRecord(fields, m_birth, m_due, givenDoses(), m_sjk.columnNames());
-        // One statement writes the card with every due and given date: a refused card leaves nothing behind.
-        m_sjk.appendCard(record);
+        // One statement writes the card with every due and given date: a refused card leaves nothing
+        // behind; the register rows of its doses go in the same transaction.
+        const QList<clinic::DoseRecord> registerRows =
+            givenDoses().isEmpty() || !doseScan->registerReady()
+                ? QList<clinic::DoseRecord>{}
+                : doseScan->rowsFor(givenPairs(), schedule::cardNumberValue(fields.goldCard).toLongLong(),
+                                    fields.child, m_birth);
+        if (registerRows.isEmpty()) {
+            m_sjk.appendCard(record);
+        } else {
+            if (const QString why = doseScan->refusal(registerRows); !why.isEmpty())
+                throw store::Error(store::Error::Generic, why);
+            store::attachRecords(m_sjk.database(), m_context.folder);
+            m_sjk.appendCard(record, [&registerRows](store::Database& through) {
+                for (const clinic::DoseRecord& d : registerRows)
+                    store::appendRecordThrough(through, store::table::kDoseRegister, clinic::doseValues(d));
+            });
+        }
         const qlonglong saved = schedule::cardNumberValue(fields.number).toLongLong();
         clearGivenDates();
         // The card just saved is shown; the boxes keep the address and sex for the next child.

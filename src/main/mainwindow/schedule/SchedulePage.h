@@ -6,6 +6,7 @@
 // after one. The page reaches the other pages only through the links the window gives it.
 
 #include "clinic/CardRecord.h"
+#include "store/Database.h"
 
 #include "AppContext.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 
 class LunarPanel;
+class DoseScan;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -78,6 +80,8 @@ public:
     QListWidget* LstSee;
     QPushButton* Command2; // 确定: records the given dates on the card
     QPushButton* Command3; // 清除: empties the list of given doses
+    /// The scan box and the site of the doses given, and their register rows.
+    DoseScan* doseScan;
 
     // The card.
     /// The card's boxes: 编号 (0), 父名 (1), 母名 (2), 姓名 (3), the 金卡号 to look up (4) and 电话 (5).
@@ -161,6 +165,11 @@ private:
     void afterListChoice();
     void setPreview(const QString& text);
     std::optional<qlonglong> wholeCardNumber() const;
+    /// Writes the given dates on the current card with their register rows, in one transaction;
+    /// refused (store::Error) before anything is written when a row may not be written.
+    void writeWithRegister(qlonglong goldCard, const store::Values& update);
+    /// The recorded doses as (name, date), for the register's rows.
+    QList<QPair<QString, QDate>> givenPairs() const;
 
     AppContext m_context;
     store::Database* m_start;
