@@ -1,5 +1,7 @@
 #include "FrmProducts.h"
 
+#include "platform/Failure.h"
+
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "store/Database.h"
@@ -111,8 +113,7 @@ FrmProducts::FrmProducts(store::AppFolder folder, platform::Dialogs& dialogs, co
     try {
         m_records = std::make_unique<store::Database>(m_folder, store::DbFile::Records);
     } catch (const store::Error& e) {
-        m_dialogs.message(e.description(), platform::Dialogs::Icon::Critical, platform::Dialogs::Buttons::Ok,
-                          windowTitle());
+        platform::tellFailure(m_dialogs, e, platform::Failure::window(m_folder), windowTitle());
     }
     reload();
     newProduct_Click();
@@ -127,8 +128,7 @@ void FrmProducts::reload()
         try {
             m_products = clinic::currentProducts(*m_records);
         } catch (const store::Error& e) {
-            m_dialogs.message(e.description(), platform::Dialogs::Icon::Critical,
-                              platform::Dialogs::Buttons::Ok, windowTitle());
+            platform::tellFailure(m_dialogs, e, platform::Failure::work(), windowTitle());
         }
     }
     productGrid->clearContents();
@@ -210,8 +210,7 @@ bool FrmProducts::save(const clinic::Product& product, const QString& done)
     try {
         m_editing = clinic::saveProduct(*m_records, product, m_session.login, m_clock.now());
     } catch (const store::Error& e) {
-        m_dialogs.message(e.description(), platform::Dialogs::Icon::Warning, platform::Dialogs::Buttons::Ok,
-                          windowTitle());
+        platform::tellFailure(m_dialogs, e, platform::Failure::step(), windowTitle());
         return false;
     }
     reload();

@@ -1,5 +1,7 @@
 #include "DoseScan.h"
 
+#include "platform/Failure.h"
+
 #include "clinic/TraceCode.h"
 #include "store/Database.h"
 #include "store/Error.h"
@@ -165,7 +167,7 @@ void DoseScan::scanBox_Enter()
         if (d.source == clinic::kScanned)
             emit scanned(k, today);
     } catch (const store::Error& e) {
-        m_context.dialogs.message(e.description(), platform::Dialogs::Icon::Critical);
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
 }
 
