@@ -2,6 +2,7 @@
 
 #include "CardLock.h"
 #include "Database.h"
+#include "DatabaseParts.h"
 #include "Error.h"
 #include "Schema.h"
 #include "Vocabulary.h"
@@ -230,6 +231,8 @@ void restoreDatabase(const QString& from, const QString& to,
     if (!backup)
         throw Error(Error::Generic, QStringLiteral("无法恢复 %1：%2").arg(shown, dst.message()));
     const int rc = stepThrough(backup, progress);
+    // Written whole or in part, the file is another one now for this program's open connections.
+    parts::noteRewritten(to);
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_extended_errcode(dst.db());
         throw Error(Error::Generic,
