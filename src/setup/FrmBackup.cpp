@@ -117,8 +117,10 @@ void FrmBackup::CmdRestore_Click()
         QProgressDialog progress(QStringLiteral("正在恢复……"), QString(), 0, 100, this);
         progress.setWindowTitle(windowTitle());
         progress.setCancelButton(nullptr);
+        // Shown at once and not closed by hand, as the rebuild's.
+        progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowCloseButtonHint);
         progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(300);
+        progress.setMinimumDuration(0);
         progress.setAutoClose(false);
         store::Backups backups(m_folder);
         backups.setProgress([&progress](const QString& file, int percent) {

@@ -348,7 +348,8 @@ namespace {
 class CopyLock
 {
 public:
-    explicit CopyLock(const QString& root)
+    /// `waiting` is called while another program holds the lock, about five times a second.
+    explicit CopyLock(const QString& root, const std::function<void()>& waiting = {})
     {
         const QByteArray path = QFile::encodeName(QDir(root).filePath(QStringLiteral(".备份.lock")));
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -356,6 +357,14 @@ public:
             throw Error(Error::CantOpen, QStringLiteral("无法锁定备份文件夹 %1：%2")
                                              .arg(QDir::toNativeSeparators(root),
                                                   QString::fromLocal8Bit(std::strerror(errno))));
+        if (waiting) {
+            // The other program's copy may take minutes: whoever waits is shown that it waits.
+            while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+                waiting();
+                ::usleep(200000);
+            }
+            return;
+        }
         while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
@@ -517,7 +526,10 @@ bool Backups::makeDaily(const QDate& today)
         return false;
     makeRoot();
     // A second program started meanwhile waits here, then finds the copy the first one made.
-    const CopyLock lock(m_root);
+    const CopyLock lock(m_root, [this] {
+        if (m_progress)
+            m_progress(QString(), -1);
+    });
     const QString name = dayName(today);
     const QString day = QDir(m_root).filePath(name);
     if (QFileInfo::exists(day)) {

@@ -39,7 +39,8 @@ struct BackupCopy
     qint64 bytes = 0;
 };
 
-/// Told as a copy goes on: the file being copied and how far (0 to 100).
+/// Told as a copy goes on: the file being copied and how far (0 to 100); no file and -1 while
+/// another program's copy into the same folder is waited for.
 using CopyProgress = std::function<void(const QString& file, int percent)>;
 
 class Backups

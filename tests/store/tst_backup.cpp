@@ -22,6 +22,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -148,6 +150,30 @@ private slots:
         for (const QDate& d : kept)
             QVERIFY(d > today.addDays(-30) ||
                     (d.day() == 1 && d >= QDate(today.year(), today.month(), 1).addMonths(-23)));
+    }
+
+    // A start that finds another program's copy under way says so at once, then finds that copy.
+    void aStartWaitingForAnotherCopySaysSo()
+    {
+        testsupport::AppFixture app;
+        const QDir root(QDir(app.dir()).filePath(QStringLiteral("备份")));
+        QVERIFY(QDir().mkpath(root.path()));
+        int other = ::open(QFile::encodeName(root.filePath(QStringLiteral(".备份.lock"))).constData(),
+                           O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(other >= 0 && ::flock(other, LOCK_EX) == 0);
+        QStringList told;
+        const QString problem =
+            backupAtStart(app.folder(), QDate(2026, 3, 9), [&told, &other](const QString& file, int percent) {
+                told << QStringLiteral("%1 %2").arg(file).arg(percent);
+                if (percent < 0 && other >= 0) {
+                    ::close(other); // the other program's copy ends
+                    other = -1;
+                }
+            });
+        QCOMPARE(problem, QString());
+        QVERIFY2(!told.isEmpty() && told.first() == u" -1"_s, qPrintable(told.join(u", "_s)));
+        QVERIFY(told.contains(u"New.mdb 100"_s));
+        QCOMPARE(dayNames(root.path()), QStringList{QStringLiteral("2026-03-09")});
     }
 
     void aClockFarAheadOrBackPrunesNothingItShouldKeep()
