@@ -341,6 +341,7 @@ private slots:
     {
         testsupport::AppFixture app;
         const QString card = app.path(QStringLiteral("New.mdb"));
+        QVERIFY(store::Backups(app.folder()).makeDaily(QDate::currentDate()));
         MainProgram main(app.dir());
         QCOMPARE(main.readLine(), QStringLiteral("open"));
         QCOMPARE(main.save(1001), QStringLiteral("saved 1001"));
@@ -352,6 +353,17 @@ private slots:
         QCOMPARE(result.outcome, setup::CardRebuild::Outcome::Busy);
         QCOMPARE(result.message, setup::CardRebuild::busyMessage());
         QVERIFY(QDir(app.dir()).entryList({QStringLiteral("*.old")}, QDir::Files).isEmpty());
+        // So does a restore, before it sets anything aside.
+        try {
+            store::Backups(app.folder())
+                .restore(QDate::currentDate().toString(Qt::ISODate), QDateTime::currentDateTime());
+            QFAIL("restored under the main program");
+        } catch (const store::Error& e) {
+            QCOMPARE(e.number(), int(store::Error::Busy));
+        }
+        QCOMPARE(QDir(QDir(app.dir()).filePath(QStringLiteral("备份")))
+                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QDate::currentDate().toString(Qt::ISODate)});
 
         // The next save takes the lock again, on a lock file the rebuild finds.
         QCOMPARE(main.save(1002), QStringLiteral("saved 1002"));
