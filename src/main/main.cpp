@@ -66,9 +66,11 @@ int main(int argc, char** argv)
         // Shown with the copy's first step, not after a guess of how long it will take.
         if (!copying.isVisible())
             copying.show();
-        if (percent < 0) {
+        if (percent == store::kWaiting) {
             copying.setLabelText(QStringLiteral("另一个程序正在备份今天的数据，请稍候……"));
             copying.setValue(0);
+        } else if (percent == store::kChecking) {
+            copying.setLabelText(QStringLiteral("正在检查今天的备份：%1").arg(file));
         } else {
             copying.setLabelText(QStringLiteral("正在备份今天的数据：%1（%2%）").arg(file).arg(percent));
             copying.setValue(percent);

@@ -8,6 +8,7 @@
 #include "Vocabulary.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -182,7 +183,32 @@ qlonglong copyDatabase(const QString& from, const QString& to, bool countCards,
             throw Error(Error::Generic,
                         QStringLiteral("无法备份 %1：%2").arg(shown, reason(code, dst.message())));
         }
-        if (dst.text("PRAGMA integrity_check") != QStringLiteral("ok"))
+        // The check reads every page and index again and takes longer than the copy: whoever waits
+        // is told now and then that it goes on.
+        QElapsedTimer told;
+        told.start();
+        struct Checking
+        {
+            const std::function<void(int)>* progress;
+            QElapsedTimer* told;
+        } checking{&progress, &told};
+        if (progress) {
+            progress(kChecking);
+            sqlite3_progress_handler(
+                dst.db(), 100000,
+                [](void* p) {
+                    auto* c = static_cast<Checking*>(p);
+                    if (c->told->elapsed() >= 100) {
+                        (*c->progress)(kChecking);
+                        c->told->restart();
+                    }
+                    return 0;
+                },
+                &checking);
+        }
+        const QString checked = dst.text("PRAGMA integrity_check");
+        sqlite3_progress_handler(dst.db(), 0, nullptr, nullptr);
+        if (checked != QStringLiteral("ok"))
             throw Error(Error::Corrupt, QStringLiteral("%1 的备份未通过完整性检查").arg(shown));
         if (countCards) {
             copied = dst.cards();
@@ -528,7 +554,7 @@ bool Backups::makeDaily(const QDate& today)
     // A second program started meanwhile waits here, then finds the copy the first one made.
     const CopyLock lock(m_root, [this] {
         if (m_progress)
-            m_progress(QString(), -1);
+            m_progress(QString(), kWaiting);
     });
     const QString name = dayName(today);
     const QString day = QDir(m_root).filePath(name);
