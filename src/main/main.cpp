@@ -65,11 +65,20 @@ int main(int argc, char** argv)
     QProgressDialog copying(QStringLiteral("正在备份今天的数据……"), QString(), 0, 100);
     copying.setWindowTitle(QStringLiteral("Pelvarinostrum"));
     copying.setCancelButton(nullptr);
-    copying.setMinimumDuration(300);
     copying.setAutoClose(false);
     const auto onCopy = [&copying](const QString& file, int percent) {
-        copying.setLabelText(QStringLiteral("正在备份今天的数据：%1（%2%）").arg(file).arg(percent));
-        copying.setValue(percent);
+        // Shown with the copy's first step, not after a guess of how long it will take.
+        if (!copying.isVisible())
+            copying.show();
+        if (percent == store::kWaiting) {
+            copying.setLabelText(QStringLiteral("另一个程序正在备份今天的数据，请稍候……"));
+            copying.setValue(0);
+        } else if (percent == store::kChecking) {
+            copying.setLabelText(QStringLiteral("正在检查今天的备份：%1").arg(file));
+        } else {
+            copying.setLabelText(QStringLiteral("正在备份今天的数据：%1（%2%）").arg(file).arg(percent));
+            copying.setValue(percent);
+        }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     const QString problem = store::backupAtStart(store::AppFolder(data.dir), clock.today(), onCopy);

@@ -118,16 +118,24 @@ void FrmBackup::CmdRestore_Click()
         QProgressDialog progress(QStringLiteral("正在恢复……"), QString(), 0, 100, this);
         progress.setWindowTitle(windowTitle());
         progress.setCancelButton(nullptr);
+        // Shown at once and not closed by hand, as the rebuild's.
+        progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowCloseButtonHint);
         progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(300);
+        progress.setMinimumDuration(0);
         progress.setAutoClose(false);
         store::Backups backups(m_folder);
         backups.setProgress([&progress](const QString& file, int percent) {
-            progress.setLabelText(
-                QStringLiteral("正在恢复：先另存现在的文件，再写入备份中的文件。\r\n%1（%2%）")
-                    .arg(file)
-                    .arg(percent));
-            progress.setValue(percent);
+            if (percent == store::kChecking) {
+                progress.setLabelText(
+                    QStringLiteral("正在恢复：先另存现在的文件，再写入备份中的文件。\r\n正在检查另存的 %1")
+                        .arg(file));
+            } else {
+                progress.setLabelText(
+                    QStringLiteral("正在恢复：先另存现在的文件，再写入备份中的文件。\r\n%1（%2%）")
+                        .arg(file)
+                        .arg(percent));
+                progress.setValue(percent);
+            }
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
         QStringList damaged;

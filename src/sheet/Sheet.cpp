@@ -22,6 +22,26 @@ namespace exporting {
 
 namespace {
 
+/// Closes a workbook, which writes the file. The library reports a failure on stderr in English,
+/// besides its result: the caller says it once, in Chinese, so the library's words are dropped.
+lxw_error closeQuietly(lxw_workbook* book)
+{
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0)
+        ::dup2(null, STDERR_FILENO);
+    if (null >= 0)
+        ::close(null);
+    const lxw_error error = workbook_close(book);
+    std::fflush(stderr);
+    if (saved >= 0) {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    return error;
+}
+
 QByteArray csvField(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QDate)
@@ -157,7 +177,7 @@ void writeXlsx(const Sheet& sheet, const QString& path)
     }
     if (first > 0)
         worksheet_freeze_panes(ws, lxw_row_t(first), 0);
-    const lxw_error error = workbook_close(book);
+    const lxw_error error = closeQuietly(book);
     if (error != LXW_NO_ERROR) {
         QFile::remove(path);
         // The library's own words are English: the clerk is told what usually lies behind them.
@@ -197,6 +217,10 @@ void writeReplacing(const QString& path, const std::function<void(const QString&
             throw store::Error(
                 store::Error::CantOpen,
                 QStringLiteral("无法写入 %1：%2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+    } catch (const store::Error& e) {
+        ::unlink(temp.constData());
+        // The clerk knows the file by the name asked for, not by the hidden one it was written as.
+        throw store::Error(e.number(), QString(e.description()).replace(tempPath, shown));
     } catch (...) {
         ::unlink(temp.constData());
         throw;
@@ -250,7 +274,7 @@ SheetStream::SheetStream(const QString& path, Format format, const QString& name
 SheetStream::~SheetStream()
 {
     if (m_xlsx && m_xlsx->book)
-        workbook_close(m_xlsx->book); // a file that failed is removed by its caller
+        closeQuietly(m_xlsx->book); // a file that failed is removed by its caller
 }
 
 void SheetStream::add(const QList<QVariantList>& rows)
@@ -295,7 +319,7 @@ void SheetStream::finish()
         return;
     }
     worksheet_freeze_panes(m_xlsx->sheet, 1, 0);
-    const lxw_error error = workbook_close(m_xlsx->book);
+    const lxw_error error = closeQuietly(m_xlsx->book);
     m_xlsx->book = nullptr;
     if (error != LXW_NO_ERROR)
         throw store::Error(store::Error::CantOpen,

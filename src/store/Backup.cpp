@@ -2,11 +2,13 @@
 
 #include "CardLock.h"
 #include "Database.h"
+#include "DatabaseParts.h"
 #include "Error.h"
 #include "Schema.h"
 #include "Vocabulary.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -181,7 +183,32 @@ qlonglong copyDatabase(const QString& from, const QString& to, bool countCards,
             throw Error(Error::Generic,
                         QStringLiteral("无法备份 %1：%2").arg(shown, reason(code, dst.message())));
         }
-        if (dst.text("PRAGMA integrity_check") != QStringLiteral("ok"))
+        // The check reads every page and index again and takes longer than the copy: whoever waits
+        // is told now and then that it goes on.
+        QElapsedTimer told;
+        told.start();
+        struct Checking
+        {
+            const std::function<void(int)>* progress;
+            QElapsedTimer* told;
+        } checking{&progress, &told};
+        if (progress) {
+            progress(kChecking);
+            sqlite3_progress_handler(
+                dst.db(), 100000,
+                [](void* p) {
+                    auto* c = static_cast<Checking*>(p);
+                    if (c->told->elapsed() >= 100) {
+                        (*c->progress)(kChecking);
+                        c->told->restart();
+                    }
+                    return 0;
+                },
+                &checking);
+        }
+        const QString checked = dst.text("PRAGMA integrity_check");
+        sqlite3_progress_handler(dst.db(), 0, nullptr, nullptr);
+        if (checked != QStringLiteral("ok"))
             throw Error(Error::Corrupt, QStringLiteral("%1 的备份未通过完整性检查").arg(shown));
         if (countCards) {
             copied = dst.cards();
@@ -230,6 +257,8 @@ void restoreDatabase(const QString& from, const QString& to,
     if (!backup)
         throw Error(Error::Generic, QStringLiteral("无法恢复 %1：%2").arg(shown, dst.message()));
     const int rc = stepThrough(backup, progress);
+    // Written whole or in part, the file is another one now for this program's open connections.
+    parts::noteRewritten(to);
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_extended_errcode(dst.db());
         throw Error(Error::Generic,
@@ -345,7 +374,8 @@ namespace {
 class CopyLock
 {
 public:
-    explicit CopyLock(const QString& root)
+    /// `waiting` is called while another program holds the lock, about five times a second.
+    explicit CopyLock(const QString& root, const std::function<void()>& waiting = {})
     {
         const QByteArray path = QFile::encodeName(QDir(root).filePath(QStringLiteral(".备份.lock")));
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -353,6 +383,14 @@ public:
             throw Error(Error::CantOpen, QStringLiteral("无法锁定备份文件夹 %1：%2")
                                              .arg(QDir::toNativeSeparators(root),
                                                   QString::fromLocal8Bit(std::strerror(errno))));
+        if (waiting) {
+            // The other program's copy may take minutes: whoever waits is shown that it waits.
+            while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+                waiting();
+                ::usleep(200000);
+            }
+            return;
+        }
         while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
@@ -516,7 +554,10 @@ bool Backups::makeDaily(const QDate& today)
         return false;
     makeRoot();
     // A second program started meanwhile waits here, then finds the copy the first one made.
-    const CopyLock lock(m_root);
+    const CopyLock lock(m_root, [this] {
+        if (m_progress)
+            m_progress(QString(), kWaiting);
+    });
     const QString name = dayName(today);
     const QString day = QDir(m_root).filePath(name);
     if (QFileInfo::exists(day)) {

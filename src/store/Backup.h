@@ -39,8 +39,12 @@ struct BackupCopy
     qint64 bytes = 0;
 };
 
-/// Told as a copy goes on: the file being copied and how far (0 to 100).
+/// Told as a copy goes on: the file being copied and how far (0 to 100), then kChecking now and
+/// then while the copy of that file is checked; no file and kWaiting while another program's
+/// copy into the same folder is waited for.
 using CopyProgress = std::function<void(const QString& file, int percent)>;
+constexpr int kWaiting = -1;
+constexpr int kChecking = -2;
 
 class Backups
 {

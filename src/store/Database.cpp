@@ -58,6 +58,18 @@ Database::Database(const QString& path) : m_path(path)
 Database::~Database()
 {
     m_kept.clear(); // freed while the connection is open
+    // A file overwritten or cut in place: SQLite's checkpoint at close would write this journal
+    // into whatever file stands there now.
+    bool damagedInPlace = false;
+    if (m_registered && m_db && m_db->isOpen() && fileIdOf(m_path) == FileId{m_device, m_inode}) {
+        try {
+            damagedInPlace = !headerDamage().isEmpty() || isDamagedInPlace();
+            if (damagedInPlace)
+                rescueDamagedInPlace();
+        } catch (...) {
+            // closing goes on; the journal is set aside below all the same
+        }
+    }
     if (m_db && m_db->isOpen())
         m_db->close();
     m_db.reset();
@@ -75,7 +87,13 @@ Database::~Database()
     // SQLite leaves the journal of a file that was moved or deleted at the file's old name, where
     // the next program would write it into whatever file stands there now. The last connection to
     // the old file sets it aside, unless another program still uses it.
-    if (!last || fileIdOf(m_path) == mine || journalInUseElsewhere(m_path))
+    if (!last || journalInUseElsewhere(m_path))
+        return;
+    if (damagedInPlace) {
+        setJournalAside(m_path);
+        return;
+    }
+    if (fileIdOf(m_path) == mine)
         return;
     const QString wal = m_path + QStringLiteral("-wal");
     const QString shm = m_path + QStringLiteral("-shm");
@@ -154,6 +172,15 @@ void Database::open()
         QStringLiteral("数据库文件 %1 旁边的临时文件（%1-wal、%1-shm）属于一个已被移走或替换、"
                        "却还开着的旧文件，不能用在这个文件上。")
             .arg(info.fileName());
+    // The journal of a file overwritten in place belongs to what the file was: set aside once
+    // nobody uses it, never read over this file.
+    if (QFileInfo::exists(journalMarker(m_path))) {
+        const auto open = openFiles().constFind(key);
+        if ((open != openFiles().constEnd() && !open->isEmpty()) || journalInUseElsewhere(m_path))
+            throw Error(Error::ForeignJournal,
+                        journal + QStringLiteral("请退出所有打开过这个文件的程序，再重新打开。"));
+        setJournalAside(m_path);
+    }
     if (const auto open = openFiles().constFind(key); open != openFiles().constEnd() && !open->isEmpty()) {
         if (!open->contains(*before))
             throw Error(Error::ForeignJournal, journal + QStringLiteral("请退出程序，再重新打开。"));
@@ -191,6 +218,7 @@ void Database::open()
     m_shmInode = shmId && shmId->device == m_device ? shmId->inode : 0;
     openFiles()[key].append(*before);
     m_registered = true;
+    headerDamage(); // the first page and size as opened, for the checks before each statement
 }
 
 bool Database::hasTable(const QString& table)

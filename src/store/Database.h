@@ -208,6 +208,18 @@ private:
     void readRows(QSqlQuery& q, const QList<Column>& cols, const QString& table, Rows& into) const;
     /// Why the open file's own first bytes are no database any more; empty while they are.
     QString headerDamage();
+    /// Whether a first page that differs from the one last seen is a newer one of the same file,
+    /// which a checkpoint copied from the journal.
+    /// `journalRestarted`: the journal's own header changed since the last look.
+    bool checkpointedHeader(const QByteArray& header, bool journalRestarted);
+    /// Keeps SQLite from writing this connection's journal into the file now at the path.
+    void keepJournalOut();
+    QString damageInPlaceKey() const;
+    bool isDamagedInPlace() const;
+    /// For a file overwritten or cut in place: keeps its journal out of it and aside, and makes a
+    /// copy of a backup with the journal over it, once for all connections of the process.
+    /// Returns what to tell the clerk and ask of them.
+    QString rescueDamagedInPlace();
     /// Writes what this connection still reads into a copy beside the file; its name, or empty.
     QString rescueCopy();
     void checkBeforeWrite();
@@ -221,6 +233,12 @@ private:
     std::unique_ptr<QSqlDatabase> m_db;
     quint64 m_device = 0;
     quint64 m_inode = 0;
+    // The file's first bytes and size as this connection last found them its own: a first page
+    // changed other than by a checkpoint, or a file shorter than it says, is another file now.
+    QByteArray m_seenHeader;
+    qint64 m_seenSize = 0;
+    int m_seenRewrites = 0;
+    QByteArray m_seenJournal; // the journal's header then: it changes when the journal starts again
     bool m_registered = false;
     // The journal files this connection uses, so that they can be told from another file's.
     quint64 m_walInode = 0;

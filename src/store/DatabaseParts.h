@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QFileInfo;
@@ -37,5 +38,37 @@ bool isNumberVariant(const QVariant& v);
 
 /// Why a file could not be opened or first read, and what the clerk can do about it.
 Error openFailure(const QSqlError& error, const QFileInfo& info);
+
+/// What was saved of a file overwritten or cut in place (InPlaceRescue.cpp).
+struct InPlaceRescue
+{
+    QString keptJournal;     ///< the journal kept as it was, beside the file; empty when it held nothing
+    QString copy;            ///< the copy made of a backup and the journal; empty when none fitted
+    QString base;            ///< the backup folder it was made from
+    qlonglong changed = -1;  ///< cards in it that are not so in the backup; -1 in a file of no cards
+    QStringList cardNumbers; ///< the first of them
+
+    /// What the clerk is told and asked to do, for the file of this name.
+    QString told(const QString& file) const;
+};
+
+/// Keeps the journal beside `path` aside, marks it as belonging to no file there (journalMarker),
+/// and makes a copy from the newest backup of the file that takes it. `livePages` of the damaged
+/// file, read by `readLive`, are still the file's own (a file cut short).
+InPlaceRescue rescueInPlace(const QString& path, quint32 pageSize, qint64 livePages,
+                            const std::function<bool(qint64 offset, char* buffer, int length)>& readLive);
+
+/// A file this program wrote through a connection of its own (a restore): its open connections
+/// take its first page as it is now instead of as another file's.
+void noteRewritten(const QString& path);
+/// How often that happened to the file, for a connection to tell whether it did since it last looked.
+int rewrites(const QString& path);
+
+/// The marker beside a file whose journal belongs to what the file was before it was overwritten.
+QString journalMarker(const QString& path);
+
+/// Puts the journal beside `path` out of SQLite's reach (a copy kept as it is, unless the marker
+/// names one with the same bytes), with its index and the marker.
+void setJournalAside(const QString& path);
 
 } // namespace store::parts

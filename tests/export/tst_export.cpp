@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace store;
@@ -709,6 +710,53 @@ private slots:
                 rows[i + 1] << QString();
             QCOMPARE(rows.at(i + 1), expected);
         }
+    }
+
+    void fullDiskLeavesNoFile_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("report pdf") << reportArgs(QStringLiteral("annual"), QStringLiteral("pdf"))
+                                    << QStringLiteral("报表.pdf");
+        QTest::newRow("report xlsx") << reportArgs(QStringLiteral("annual"), QStringLiteral("xlsx"))
+                                     << QStringLiteral("报表.xlsx");
+        QTest::newRow("cards csv") << QStringList{QStringLiteral("cards"), QStringLiteral("--format"),
+                                                  QStringLiteral("csv")}
+                                   << QStringLiteral("卡片.csv");
+        QTest::newRow("cards xlsx") << QStringList{QStringLiteral("cards"), QStringLiteral("--format"),
+                                                   QStringLiteral("xlsx")}
+                                    << QStringLiteral("卡片.xlsx");
+    }
+    // A disk of its own that has one page of room left: the export starts writing and the disk fills.
+    void fullDiskLeavesNoFile()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, name);
+        QTemporaryDir disk;
+        const QByteArray target = QFile::encodeName(disk.path());
+        if (::mount("tmpfs", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0)
+            QSKIP("mounting a small disk needs root");
+        const auto unmount = qScopeGuard([&target] { ::umount2(target.constData(), MNT_DETACH); });
+        {
+            QFile filler(QDir(disk.path()).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size()) {
+            }
+            QVERIFY(filler.resize(filler.size() - 4096));
+        }
+        const QString out = QDir(disk.path()).filePath(name);
+        const testsupport::ToolRun run = pelvExport(QStringList{QStringLiteral("--folder"), m_app.dir()} +
+                                                    args + QStringList{QStringLiteral("--out"), out});
+        QCOMPARE(run.exit, 2);
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.startsWith(QStringLiteral("pelv-export：")) && err.endsWith(QLatin1Char('\n')) &&
+                     err.count(QLatin1Char('\n')) == 1 && err.contains(QStringLiteral("磁盘已满")) &&
+                     err.contains(out) && !err.contains(u"[ERROR]"),
+                 qPrintable(err));
+        // Neither the file nor its hidden temporary one is left.
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("filler")});
     }
 
     void badCallsExit2WithOneLine_data()

@@ -8,8 +8,10 @@
 #include "AppFixture.h"
 #include "setup/CardRebuild.h"
 
+#include "store/Backup.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Vocabulary.h"
 
 #include <QDir>
 #include <QProcess>
@@ -241,10 +243,105 @@ private slots:
         QVERIFY(filesHolding(app.dir(), 1002).isEmpty());
     }
 
+    void cardFileOverwrittenOrCutInPlace_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("savedAfter");
+        QTest::newRow("overwritten by another clinic's card file") << false << true;
+        QTest::newRow("cut to whole pages") << true << true;
+        QTest::newRow("overwritten, then the window closed") << false << false;
+        QTest::newRow("cut, then the window closed") << true << false;
+    }
+
+    // The same file (the same inode) made another database or cut short beneath a running program:
+    // its last cards are only in its journal, which must never be written into what stands there now.
+    void cardFileOverwrittenOrCutInPlace()
+    {
+        QFETCH(bool, cut);
+        QFETCH(bool, savedAfter);
+        testsupport::AppFixture app;
+        const QString card = app.path(QStringLiteral("New.mdb"));
+        {
+            MainProgram earlier(app.dir());
+            QCOMPARE(earlier.readLine(), QStringLiteral("open"));
+            QCOMPARE(earlier.save(999), QStringLiteral("saved 999"));
+            QVERIFY(earlier.quit());
+        }
+        QVERIFY(store::Backups(app.folder()).makeDaily(QDate::currentDate()));
+
+        // Another clinic's card file, grown by cards of its own.
+        QByteArray foreign;
+        if (!cut) {
+            testsupport::AppFixture other(testsupport::AppFixture::Engine::Files);
+            {
+                store::Database db(other.path(QStringLiteral("New.mdb")));
+                for (int i = 0; i < 300; ++i)
+                    db.append(store::kCardTable, {{store::cardColumn::kGoldCard, 50000 + i},
+                                                  {store::cardColumn::kName, QStringLiteral("李")}});
+                QVERIFY(db.checkpoint());
+            }
+            foreign = reliability::fileBytes(other.path(QStringLiteral("New.mdb")));
+        }
+
+        MainProgram main(app.dir());
+        QCOMPARE(main.readLine(), QStringLiteral("open"));
+        QCOMPARE(main.save(1001), QStringLiteral("saved 1001"));
+        QCOMPARE(main.save(1002), QStringLiteral("saved 1002"));
+        const QByteArray before = reliability::fileBytes(card);
+        const int pageSize = (quint8(before.at(16)) << 8) | quint8(before.at(17));
+        {
+            QFile f(card); // the same file, written in place
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            if (cut) {
+                QVERIFY(f.resize(f.size() / pageSize / 2 * pageSize));
+            } else {
+                QVERIFY(f.resize(0));
+                QCOMPARE(f.write(foreign), foreign.size());
+            }
+        }
+        const QString refused = savedAfter ? main.save(1003) : QStringLiteral("refused (not tried)");
+        main.closeInput();
+        const QString told = main.readLine();
+        for (const QString& said : savedAfter ? QStringList{refused, told} : QStringList{told})
+            QVERIFY2(said.contains(QStringLiteral("被改坏了")) &&
+                         said.contains(cut ? QStringLiteral("截短") : QStringLiteral("另一个数据库文件")) &&
+                         said.contains(QStringLiteral("金卡号 1001、1002")),
+                     qPrintable(said));
+        QVERIFY2(refused.startsWith(u"refused") && told.startsWith(u"closed "), qPrintable(refused + told));
+        QVERIFY(main.quit());
+
+        // Nothing of the journal went into the file at the path, and no journal is left beside it.
+        if (!cut)
+            QCOMPARE(reliability::fileBytes(card), foreign);
+        QVERIFY(!QFileInfo::exists(card + QStringLiteral("-wal")));
+        QVERIFY(!QDir(app.dir()).entryList({QStringLiteral("New.mdb-wal.损坏前-*")}, QDir::Files).isEmpty());
+
+        // The copy the clerk was told of holds the clinic's cards, the last confirmed one too.
+        const QStringList rescues =
+            QDir(app.dir()).entryList({QStringLiteral("New 损坏前 *.old")}, QDir::Files);
+        QCOMPARE(rescues.size(), 1);
+        QVERIFY2(told.contains(rescues.first()) && (!savedAfter || refused.contains(rescues.first())),
+                 qPrintable(told));
+        const QString rescue = app.path(rescues.first());
+        QCOMPARE(store::Database(rescue).quickCheck(), QStringLiteral("ok"));
+        QVERIFY(filesHolding(app.dir(), 999).contains(rescues.first()));
+        QCOMPARE(filesHolding(app.dir(), 1001), QStringList{rescues.first()});
+        QCOMPARE(filesHolding(app.dir(), 1002), QStringList{rescues.first()});
+        QVERIFY(filesHolding(app.dir(), 1003).isEmpty());
+        QVERIFY((QFileInfo(rescue).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) == 0);
+
+        // The other clinic's file opens as what it is, its own cards and none of this one's.
+        if (!cut) {
+            QCOMPARE(cardCount(card), 300);
+            QCOMPARE(reliability::fileBytes(card), foreign);
+        }
+    }
+
     void lockFileDeleted()
     {
         testsupport::AppFixture app;
         const QString card = app.path(QStringLiteral("New.mdb"));
+        QVERIFY(store::Backups(app.folder()).makeDaily(QDate::currentDate()));
         MainProgram main(app.dir());
         QCOMPARE(main.readLine(), QStringLiteral("open"));
         QCOMPARE(main.save(1001), QStringLiteral("saved 1001"));
@@ -256,6 +353,17 @@ private slots:
         QCOMPARE(result.outcome, setup::CardRebuild::Outcome::Busy);
         QCOMPARE(result.message, setup::CardRebuild::busyMessage());
         QVERIFY(QDir(app.dir()).entryList({QStringLiteral("*.old")}, QDir::Files).isEmpty());
+        // So does a restore, before it sets anything aside.
+        try {
+            store::Backups(app.folder())
+                .restore(QDate::currentDate().toString(Qt::ISODate), QDateTime::currentDateTime());
+            QFAIL("restored under the main program");
+        } catch (const store::Error& e) {
+            QCOMPARE(e.number(), int(store::Error::Busy));
+        }
+        QCOMPARE(QDir(QDir(app.dir()).filePath(QStringLiteral("备份")))
+                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QDate::currentDate().toString(Qt::ISODate)});
 
         // The next save takes the lock again, on a lock file the rebuild finds.
         QCOMPARE(main.save(1002), QStringLiteral("saved 1002"));

@@ -22,6 +22,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -82,14 +84,17 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             cards.append(kCardTable, card(i, QStringLiteral("O'N,\"甲\"")));
 
-        // The copy tells how far it has come, file by file, each to its end.
+        // The copy tells how far it has come, file by file, each to its end, then that it is checked.
         QMap<QString, QList<int>> told;
         QCOMPARE(backupAtStart(app.folder(), clock.today(),
                                [&told](const QString& file, int percent) { told[file].append(percent); }),
                  QString());
         QCOMPARE(told.keys().size(), 5);
-        for (const QList<int>& steps : std::as_const(told))
-            QCOMPARE(steps.last(), 100);
+        for (const QList<int>& steps : std::as_const(told)) {
+            QVERIFY(steps.contains(100) && steps.last() == kChecking);
+            QCOMPARE(steps.mid(steps.indexOf(100) + 1),
+                     QList<int>(steps.size() - steps.indexOf(100) - 1, kChecking));
+        }
         const Backups backups(app.folder());
         const QString day = QDir(backups.root()).filePath(QStringLiteral("2026-03-09"));
         for (const QString& name : kNames) {
@@ -148,6 +153,33 @@ private slots:
         for (const QDate& d : kept)
             QVERIFY(d > today.addDays(-30) ||
                     (d.day() == 1 && d >= QDate(today.year(), today.month(), 1).addMonths(-23)));
+    }
+
+    // A start that finds another program's copy under way says so at once, then finds that copy.
+    void aStartWaitingForAnotherCopySaysSo()
+    {
+        testsupport::AppFixture app;
+        const QDir root(QDir(app.dir()).filePath(QStringLiteral("备份")));
+        QVERIFY(QDir().mkpath(root.path()));
+        int other = ::open(QFile::encodeName(root.filePath(QStringLiteral(".备份.lock"))).constData(),
+                           O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(other >= 0 && ::flock(other, LOCK_EX) == 0);
+        QStringList told;
+        const QString problem =
+            backupAtStart(app.folder(), QDate(2026, 3, 9), [&told, &other](const QString& file, int percent) {
+                told << QStringLiteral("%1 %2").arg(file).arg(percent);
+                if (percent == kWaiting && other >= 0) {
+                    ::close(other); // the other program's copy ends
+                    other = -1;
+                }
+            });
+        QCOMPARE(problem, QString());
+        QVERIFY2(!told.isEmpty() && told.first() == u" -1"_s, qPrintable(told.join(u", "_s)));
+        // Each file's copy, then its check, which takes longer.
+        const auto at = [&told](const QString& said) { return told.indexOf(said); };
+        QVERIFY2(at(u"New.mdb 100"_s) > 0 && at(u"New.mdb -2"_s) > at(u"New.mdb 100"_s),
+                 qPrintable(told.join(u", "_s)));
+        QCOMPARE(dayNames(root.path()), QStringList{QStringLiteral("2026-03-09")});
     }
 
     void aClockFarAheadOrBackPrunesNothingItShouldKeep()
