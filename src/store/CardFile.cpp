@@ -58,10 +58,18 @@ QSet<QString> addressDateIndexed(Database& cards)
     return indexed;
 }
 
-void createCardFile(const QString& path, const QStringList& vaccineNames)
+void createCardFile(const QString& path, const QStringList& vaccineNames, bool dateIndexes)
 {
     createFileWith(path, QStringList{createTableSql(cardTable(vaccineNames))} + cardIndexSql() +
-                             cardDateIndexSql(vaccineNames));
+                             (dateIndexes ? cardDateIndexSql(vaccineNames) : QStringList()));
+}
+
+void addCardDateIndexes(Database& cards, const QStringList& vaccineNames)
+{
+    Database::Transaction tx(cards);
+    for (const QString& sql : cardDateIndexSql(vaccineNames))
+        Statements::run(cards, sql);
+    tx.commit();
 }
 
 } // namespace store
