@@ -12,6 +12,7 @@
 
 #include "AppFixture.h"
 #include "setup/CardRebuild.h"
+#include "store/CardFile.h"
 
 #include "login/frmLogin.h"
 #include "mainwindow/FrmGen.h"
@@ -454,18 +455,26 @@ private slots:
         const QDateTime now(QDate(2004, 3, 5), QTime(13, 5));
 
         {
-            // Cards to carry over, so that carrying them writes a file that needs the room.
+            // Cards to carry over, so that carrying them writes a file that needs the room; a card
+            // file of the two vaccines leaves the small disk room for them.
+            QVERIFY(QFile::remove(card));
+            store::createCardFile(card, vaccines);
             store::Database cards(card);
+            store::Database::Transaction tx(cards);
             for (int i = 1; i <= 40; ++i)
                 cards.append(store::kCardTable, {{u"金卡号"_s, i},
                                                  {u"编号"_s, 20040000 + i},
                                                  {u"姓名"_s, u"王小明"_s},
                                                  {u"出生日期"_s, QDate(2004, 3, 1)}});
+            tx.commit();
         }
         const QByteArray before = reliability::fileBytes(card);
+        bool reached = false;
         setup::CardRebuild rebuild(folder, [&](setup::CardRebuild::Step s) {
-            if (int(s) == step)
+            if (int(s) == step) {
+                reached = true;
                 disk.fill();
+            }
         });
         setup::CardRebuild::Carry carry;
         for (const QString& name : vaccines)
@@ -473,6 +482,7 @@ private slots:
         rebuild.setCarry(carry);
         const setup::CardRebuild::Result result = rebuild.run(vaccines, now);
         QCOMPARE(result.outcome, setup::CardRebuild::Outcome::Failed);
+        QVERIFY(reached);
         QVERIFY2(result.message.contains(u"磁盘空间不足"_s) && result.message.contains(u"New.mdb"_s) &&
                      result.message.contains(u"需要大约"_s) &&
                      result.message.contains(u"原有数据库没有改动"_s),
