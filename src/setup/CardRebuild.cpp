@@ -492,7 +492,8 @@ void CardRebuild::CarriedSum::add(const QVariantList& card, int vaccines, bool w
     ++cards;
     for (int k = 1; k <= vaccines; ++k) {
         const QVariant v = card.value(wholeCard ? store::givenColumn(k) : k);
-        if (v.typeId() != QMetaType::QDate)
+        // The server hands back an empty date as a null of the date type.
+        if (v.isNull() || v.typeId() != QMetaType::QDate)
             continue;
         ++given;
         sum += schedule::CarryOver::givenMark(card.value(0), k, v.toDate());

@@ -185,7 +185,7 @@ private slots:
         QVERIFY(!missedBefore.lines.isEmpty());
 
         const CardRebuild::Result result = carryOver(app);
-        QCOMPARE(result.outcome, CardRebuild::Outcome::Rebuilt);
+        QVERIFY2(result.outcome == CardRebuild::Outcome::Rebuilt, qPrintable(result.message));
         QCOMPARE(result.message, CardRebuild::carriedMessage());
         QCOMPARE(result.carried, kChildren);
         QVERIFY2(result.notCarried.contains(u"白破：%1个接种日期保留在"_s.arg(dtGiven)) &&
@@ -251,7 +251,7 @@ private slots:
         CardRebuild rebuild(app.folder());
         rebuild.setCarry({rows, {{u"卡介苗"_s, u"BCG"_s}}, {}});
         const CardRebuild::Result result = rebuild.run(namesOf(rows), kMoment);
-        QCOMPARE(result.outcome, CardRebuild::Outcome::Rebuilt);
+        QVERIFY2(result.outcome == CardRebuild::Outcome::Rebuilt, qPrintable(result.message));
         QHash<qlonglong, QVariantList> cards;
         {
             store::Database now(app.folder(), store::DbFile::New);
@@ -280,7 +280,8 @@ private slots:
         const Child boy{32, u"男"_s, QDate(2012, 12, 20)};
         const Child older{33, u"女"_s, QDate(2011, 6, 1)};
         writeOldCards(app, {girl, boy, older});
-        QCOMPARE(carryOver(app).outcome, CardRebuild::Outcome::Rebuilt);
+        const CardRebuild::Result result = carryOver(app);
+        QVERIFY2(result.outcome == CardRebuild::Outcome::Rebuilt, qPrintable(result.message));
 
         const QList<ScheduleRow> rows = shippedSchedule(app);
         const QStringList names = namesOf(rows);
