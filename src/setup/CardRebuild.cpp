@@ -468,10 +468,11 @@ void CardRebuild::carryCards(const QString& copy, const QString& temp, const QSt
     if (m_carried->newColumns() != into.columnNames(store::kCardTable))
         throw store::Error(store::Error::Generic,
                            QStringLiteral("新数据库 %1 的数据表和免疫程序不符。").arg(fileNameOf(temp)));
-    if (oldColumns.isEmpty())
-        return;
-    {
-        store::Database::Transaction tx(into);
+    // The date indexes are made once every card is in: kept up card by card they would take most
+    // of the time.
+    store::fillNewCardFile(into, vaccineNames, [&] {
+        if (oldColumns.isEmpty())
+            return; // a card file without its card table: nothing to carry
         from.scanColumns(store::kCardTable, oldColumns, 4096, [&](const store::Rows& block) {
             QList<QVariantList> cards;
             cards.reserve(block.rows.size());
@@ -479,12 +480,9 @@ void CardRebuild::carryCards(const QString& copy, const QString& temp, const QSt
                 cards.append(m_carried->carry(r.values));
             into.appendMany(store::kCardTable, m_carried->newColumns(), cards);
         });
-        tx.commit();
-    }
-    if (m_carried->cards() != from.count(store::kCardTable))
+    });
+    if (!oldColumns.isEmpty() && m_carried->cards() != from.count(store::kCardTable))
         throw store::Error(store::Error::Generic, QStringLiteral("转入新数据库的卡片数和原有数据库不同。"));
-    // Made once every card is in: kept up card by card they would take most of the time.
-    store::addCardDateIndexes(into, vaccineNames);
 }
 
 void CardRebuild::CarriedSum::add(const QVariantList& card, int vaccines, bool wholeCard)

@@ -22,6 +22,12 @@ void createCardFile(const QString& path, const QStringList& vaccineNames, bool d
 /// Makes the date indexes of a card file made without them, in one transaction. Throws Error.
 void addCardDateIndexes(Database& cards, const QStringList& vaccineNames);
 
+/// Fills a card file made without its date indexes that no program has open and that is thrown
+/// away unless it is finished and checked (a rebuild's new file): `fill` writes in one transaction
+/// without a journal, then the date indexes are made and the file gets its journal back. Throws
+/// Error, and whatever `fill` throws; the file is then no card file to keep.
+void fillNewCardFile(Database& cards, const QStringList& vaccineNames, const std::function<void()>& fill);
+
 /// What a rebuild on the server carries from the old card table into the new one, in the same
 /// transaction: every old card goes through `carry` in stored order, and every card of the new
 /// table is handed to `readBack` before the commit; `finish`, told how many cards the old table
