@@ -42,7 +42,8 @@ QList<schedule::ScheduleRow> defaultRows()
 {
     QList<schedule::ScheduleRow> rows;
     for (const data::ScheduleRow& r : data::defaultSchedule())
-        rows.append({r.name, r.reference, r.interval, r.dayRule});
+        rows.append({r.name, r.reference, r.interval, r.dayRule, r.forSex,
+                     QDate::fromString(r.bornFrom, Qt::ISODate)});
     return rows;
 }
 
@@ -190,7 +191,8 @@ void addCards(const QString& path, const ClinicShape& shape)
         values[7] = birth.toString(Qt::ISODate);
         values[8] = QStringLiteral("139%1").arg(below(100000000), 8, 10, QLatin1Char('0'));
         // The card date is the birth date: the clinic registers newborns.
-        for (const schedule::Due& d : schedule::DueDateEngine(rows, birth, birth).DateOut()) {
+        for (const schedule::Due& d :
+             schedule::DueDateEngine(rows, birth, birth, {}, {}, values[6].toString()).DateOut()) {
             const int at = dueAt.value(d.name, -1);
             if (at < 0)
                 continue;

@@ -9,10 +9,12 @@
 
 #include "Lunar.h"
 #include "Shipped.h"
+#include "clinic/ScheduleTable.h"
 #include "setup/CardRebuild.h"
 
 #include "store/AppFolder.h"
 #include "store/Backup.h"
+#include "store/Database.h"
 #include "store/Password.h"
 
 #include <QDir>
@@ -49,6 +51,40 @@ void rebuild(benchmark::State& state, Clinics& clinics, int cards)
         const setup::CardRebuild::Result result =
             setup::CardRebuild(store::AppFolder(dir)).run(vaccines, now);
         if (result.outcome != setup::CardRebuild::Outcome::Rebuilt) {
+            state.SkipWithError(result.message.toStdString().c_str());
+            break;
+        }
+    }
+    removeCopies(dir);
+}
+
+// The same rebuild carrying every card over to the schedule as it stands, with its due dates
+// computed anew, as the setup program does when the clerk keeps the default answer.
+void rebuildCarrying(benchmark::State& state, Clinics& clinics, int cards)
+{
+    const QString source = clinics.clinic(cards);
+    const QString dir = clinics.scratch(QStringLiteral("rebuild-carry-%1").arg(cards));
+    const QDateTime now(benchToday(), QTime(10, 15));
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeCopies(dir);
+        copyFolder(source, dir);
+        state.ResumeTiming();
+        const store::AppFolder folder(dir);
+        setup::CardRebuild::Carry carry;
+        {
+            store::Database start(folder, store::DbFile::Start);
+            carry.rows = schedule::readSchedule(start);
+            store::Database adjust(folder, store::DbFile::Adjust);
+            carry.days = schedule::readClinicDays(adjust);
+        }
+        QStringList vaccines;
+        for (const schedule::ScheduleRow& row : std::as_const(carry.rows))
+            vaccines.append(row.name);
+        setup::CardRebuild rebuild(folder);
+        rebuild.setCarry(carry);
+        const setup::CardRebuild::Result result = rebuild.run(vaccines, now);
+        if (result.outcome != setup::CardRebuild::Outcome::Rebuilt || result.carried != cards) {
             state.SkipWithError(result.message.toStdString().c_str());
             break;
         }
@@ -156,6 +192,11 @@ void registerFileBenchmarks(Clinics& clinics, const QList<int>& sizes, const QSt
     for (int cards : sizes) {
         benchmark::RegisterBenchmark(QStringLiteral("rebuild/%1").arg(cards).toStdString().c_str(),
                                      [c, cards](benchmark::State& s) { rebuild(s, *c, cards); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(cards >= 1000000 ? 1 : 3);
+        benchmark::RegisterBenchmark(QStringLiteral("rebuild_carry/%1").arg(cards).toStdString().c_str(),
+                                     [c, cards](benchmark::State& s) { rebuildCarrying(s, *c, cards); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Iterations(cards >= 1000000 ? 1 : 3);

@@ -8,6 +8,7 @@
 #include "store/NewFile.h"
 #include "store/Password.h"
 #include "store/Records.h"
+#include "store/ScheduleEligibility.h"
 #include "store/Schema.h"
 #include "store/Tables.h"
 #include "store/Vocabulary.h"
@@ -53,10 +54,15 @@ void writeStart(const QString& path)
     Database::Transaction tx(db);
     db.append(QStringLiteral("password"), {{QStringLiteral("password"), hashPassword(QString())}});
     for (const ScheduleRow& r : defaultSchedule()) {
-        db.append(store::table::kSchedule, {{store::scheduleColumn::kName, r.name},
-                                            {store::scheduleColumn::kReference, r.reference},
-                                            {store::scheduleColumn::kInterval, r.interval},
-                                            {store::scheduleColumn::kDayRule, r.dayRule}});
+        store::Values row{{store::scheduleColumn::kName, r.name},
+                          {store::scheduleColumn::kReference, r.reference},
+                          {store::scheduleColumn::kInterval, r.interval},
+                          {store::scheduleColumn::kDayRule, r.dayRule}};
+        if (!r.forSex.isEmpty())
+            row.append({store::scheduleColumn::kForSex, r.forSex});
+        if (!r.bornFrom.isEmpty())
+            row.append({store::scheduleColumn::kBornFrom, QDate::fromString(r.bornFrom, Qt::ISODate)});
+        db.append(store::table::kSchedule, row);
     }
     db.append(store::table::kScheduleText,
               {{QStringLiteral("文本前加"), crlf(resourceText(QStringLiteral("header.txt")))},
@@ -139,7 +145,9 @@ QList<ScheduleRow> defaultSchedule()
             continue;
         const QStringList f = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (f.size() == 4)
-            rows.append(ScheduleRow{f.at(0), f.at(1), f.at(2), f.at(3)});
+            rows.append(ScheduleRow{f.at(0), f.at(1), f.at(2), f.at(3), {}, {}});
+        else if (f.size() == 6)
+            rows.append(ScheduleRow{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5)});
     }
     return rows;
 }

@@ -15,6 +15,8 @@ struct ScheduleRow
     QString reference;
     QString interval;
     QString dayRule;
+    QString forSex{};   // "男" or "女"; empty for every child
+    QString bornFrom{}; // "YYYY-MM-DD"; empty for every child
 };
 
 QList<ScheduleRow> defaultSchedule();

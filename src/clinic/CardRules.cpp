@@ -13,6 +13,7 @@ namespace {
 const QString kChild = store::cardColumn::kName;
 const QString kMother = store::cardColumn::kMother;
 const QString kBirthDate = store::cardColumn::kBirthDate;
+const QString kSex = store::cardColumn::kSex;
 
 QDate dateOf(const QVariant& v)
 {
@@ -27,10 +28,10 @@ store::Error impossible(const QString& text)
 /// Due dates of the rows not given that count from a changed row, as column values.
 store::Values movedDueDates(const QList<ScheduleRow>& rows, const QStringList& cardColumns,
                             const QList<int>& changed, const QList<QDate>& given, const QDate& birth,
-                            const QDate& card, const ClinicDays& days)
+                            const QDate& card, const ClinicDays& days, const QString& sex)
 {
     store::Values values;
-    const DueDateEngine engine(rows, birth, card, given, days);
+    const DueDateEngine engine(rows, birth, card, given, days, sex);
     for (int r : dependentRows(rows, changed)) {
         if (given.value(r).isValid())
             continue;
@@ -38,7 +39,10 @@ store::Values movedDueDates(const QList<ScheduleRow>& rows, const QStringList& c
         if (column < 0)
             continue;
         const ScheduleRow& row = rows.at(r);
-        values.append({cardColumns.at(column), engine.xDate(row.reference, row.interval, row.dayRule)});
+        // A dose the child is not for keeps no due date, so no count or list expects it.
+        values.append({cardColumns.at(column),
+                       engine.applies(r) ? QVariant(engine.xDate(row.reference, row.interval, row.dayRule))
+                                         : QVariant()});
     }
     return values;
 }
@@ -118,7 +122,8 @@ store::Values givenDateUpdate(const QList<ScheduleRow>& rows, const QStringList&
     store::Values values = givenDateValues(doses, cardColumns);
     // The card's own card date is not kept; a dose that counts from a given date lies after the
     // birth in any case, so the birth stands in for it.
-    values.append(movedDueDates(rows, cardColumns, changed, after, birth, birth, days));
+    const QString sex = card.value(cardColumns.indexOf(kSex)).toString();
+    values.append(movedDueDates(rows, cardColumns, changed, after, birth, birth, days, sex));
     return values;
 }
 
@@ -145,7 +150,9 @@ store::Values completedCard(const QList<ScheduleRow>& rows, const QStringList& c
     store::Values values = typed;
     if (!birth.isValid())
         return values;
-    const DueList due = DueDateEngine(rows, birth, std::max(birth, today), given, days).DateOut();
+    const DueList due =
+        DueDateEngine(rows, birth, std::max(birth, today), given, days, typedValue(kSex).toString())
+            .DateOut();
     for (const Due& d : due) {
         const int column = dueColumnOf(cardColumns, d.name);
         if (column < 0 || dateOf(typedValue(cardColumns.at(column))).isValid())

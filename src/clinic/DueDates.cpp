@@ -27,9 +27,17 @@ bool ClinicDays::anyDay() const
     return std::ranges::any_of(days, [](bool b) { return b; });
 }
 
+bool rowAppliesTo(const ScheduleRow& row, const QString& sex, const QDate& birth)
+{
+    if (!row.forSex.isEmpty() && !sex.isEmpty() && row.forSex != sex)
+        return false;
+    return !row.bornFrom.isValid() || !birth.isValid() || birth >= row.bornFrom;
+}
+
 DueDateEngine::DueDateEngine(QList<ScheduleRow> rows, QDate birth, QDate card, QList<QDate> given,
-                             ClinicDays days)
-    : m_rows(std::move(rows)), m_birth(birth), m_card(card), m_given(std::move(given)), m_days(days)
+                             ClinicDays days, QString sex)
+    : m_rows(std::move(rows)), m_birth(birth), m_card(card), m_given(std::move(given)), m_days(days),
+      m_sex(std::move(sex))
 {
     // A row lies in a cycle when following the references from it leads back to it. The setup
     // program's editor cannot make one, but a hand-edited schedule could.
@@ -48,6 +56,40 @@ DueDateEngine::DueDateEngine(QList<ScheduleRow> rows, QDate birth, QDate card, Q
                 m_inCycle[r] = true;
                 break;
             }
+        }
+    }
+    m_reference.fill(-1, n);
+    for (int r = 0; r < n; ++r) {
+        const QString& reference = m_rows.at(r).reference;
+        m_reference[r] = reference == store::kBirth ? kFromBirth : rowNamed(m_rows, reference);
+    }
+    findApplying();
+}
+
+void DueDateEngine::setChild(QDate birth, QDate card, QList<QDate> given, QString sex)
+{
+    m_birth = birth;
+    m_card = card;
+    m_given = std::move(given);
+    m_sex = std::move(sex);
+    findApplying();
+}
+
+void DueDateEngine::findApplying()
+{
+    // A dose counted from one the child never gets has nothing to count from.
+    const int n = int(m_rows.size());
+    m_applies.fill(true, n);
+    for (int r = 0; r < n; ++r) {
+        int current = r;
+        for (int step = 0; step <= n && current >= 0; ++step) {
+            if (!rowAppliesTo(m_rows.at(current), m_sex, m_birth)) {
+                m_applies[r] = false;
+                break;
+            }
+            if (m_inCycle.at(current))
+                break;
+            current = m_reference.at(current);
         }
     }
 }
@@ -98,11 +140,31 @@ QDate DueDateEngine::baseOf(const QString& reference) const
     return given.isValid() ? given : dueOfRow(r);
 }
 
+QDate DueDateEngine::baseOfRow(int row) const
+{
+    if (m_inCycle.at(row))
+        return origin();
+    const int from = m_reference.at(row);
+    if (from == kFromBirth)
+        return m_birth;
+    if (from < 0)
+        return origin();
+    const QDate given = m_given.value(from);
+    return given.isValid() ? given : dueOfRow(from);
+}
+
 QDate DueDateEngine::dueOfRow(int row) const
 {
     const ScheduleRow& r = m_rows.at(row);
-    const QDate base = m_inCycle.at(row) ? origin() : baseOf(r.reference);
-    return finish(base, r.interval, r.dayRule);
+    return finish(baseOfRow(row), r.interval, r.dayRule);
+}
+
+QDate DueDateEngine::dueDate(int row) const
+{
+    if (!applies(row))
+        return {};
+    const QDate given = m_given.value(row);
+    return given.isValid() ? given : dueOfRow(row);
 }
 
 QDate DueDateEngine::finish(const QDate& base, const QString& interval, const QString& dayRule) const
@@ -135,8 +197,8 @@ DueList DueDateEngine::DateOut() const
     DueList list;
     list.reserve(m_rows.size());
     for (int r = 0; r < m_rows.size(); ++r) {
-        const QDate given = m_given.value(r);
-        list.append(Due{m_rows.at(r).name, given.isValid() ? given : dueOfRow(r)});
+        if (applies(r))
+            list.append(Due{m_rows.at(r).name, dueDate(r)});
     }
     std::ranges::stable_sort(list, {}, &Due::date);
     return list;

@@ -128,6 +128,16 @@ QString CardRebuild::doneMessage()
     return QStringLiteral("原有数据库已清空，\r\n新数据库已经建立。");
 }
 
+QString CardRebuild::carriedMessage()
+{
+    return QStringLiteral("原有儿童卡片已转入新数据库，\r\n新数据库已经建立。");
+}
+
+QString CardRebuild::carryQuestion()
+{
+    return QStringLiteral("把原有儿童卡片转入新数据库吗？");
+}
+
 QString CardRebuild::stepText(Step step)
 {
     switch (step) {
@@ -137,6 +147,8 @@ QString CardRebuild::stepText(Step step)
         return QStringLiteral("正在检查备份文件……");
     case Step::Building:
         return QStringLiteral("正在建立新数据库……");
+    case Step::Carrying:
+        return QStringLiteral("正在把儿童卡片转入新数据库……");
     case Step::CheckingNew:
         return QStringLiteral("正在检查新数据库……");
     case Step::Replacing:
@@ -190,7 +202,8 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
         return {Outcome::Busy, busyMessage(), {}};
 
     removeLeftovers(card);
-    const qint64 needed = roomNeeded(card, int(vaccineNames.size()));
+    // Carried cards need about as much room again in the new file and its journal.
+    const qint64 needed = roomNeeded(card, int(vaccineNames.size())) + (m_carry ? 2 * sizeOf(card) : 0);
     const auto noRoom = [&](const QString& copy) -> std::optional<Result> {
         const qint64 left = roomLeft(m_folder.dir());
         if (left < 0 || left >= needed)
@@ -246,7 +259,14 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
                 .text,
             copy};
     }
-    return {Outcome::Rebuilt, doneMessage(), copy};
+    Result done{Outcome::Rebuilt, doneMessage(), copy};
+    if (m_carried) {
+        done.message = carriedMessage();
+        done.carried = m_carried->cards();
+        done.notCarried = schedule::CarryOver::notCarriedText(
+            m_carried->dropped(), QStringLiteral("备份文件 %1 ").arg(fileNameOf(copy)));
+    }
+    return done;
 }
 
 CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, const QDateTime& now)
@@ -280,9 +300,35 @@ CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, co
     }
     step(Step::Building);
     try {
-        const QString old = store::rebuildCardTableOnServer(*m_folder.server(), vaccineNames, now, m_stamp);
+        if (!m_carry) {
+            const QString old =
+                store::rebuildCardTableOnServer(*m_folder.server(), vaccineNames, now, m_stamp);
+            step(Step::Replacing);
+            return {Outcome::Rebuilt, doneMessage(), old};
+        }
+        // The cards go into the new table in the transaction that makes it, and are counted and
+        // summed again there before it commits: the old table stays in use until they agree.
+        CarriedSum back;
+        store::CardCarrier carrier;
+        carrier.begin = [&](const QStringList& oldColumns) {
+            step(Step::Carrying);
+            m_carried.emplace(m_carry->rows, oldColumns, m_carry->renamedTo, m_carry->days);
+        };
+        carrier.carry = [&](const QVariantList& card) { return m_carried->carry(card); };
+        carrier.readBack = [&](const QVariantList& card) {
+            if (back.cards == 0)
+                step(Step::CheckingNew);
+            back.add(card, store::vaccineCount(int(card.size())), true);
+        };
+        carrier.finish = [&](qint64 oldCards) { back.compare(*m_carried, oldCards, {}); };
+        const QString old =
+            store::rebuildCardTableOnServer(*m_folder.server(), vaccineNames, now, carrier, m_stamp);
         step(Step::Replacing);
-        return {Outcome::Rebuilt, doneMessage(), old};
+        Result done{Outcome::Rebuilt, carriedMessage(), old};
+        done.carried = m_carried->cards();
+        done.notCarried = schedule::CarryOver::notCarriedText(
+            m_carried->dropped(), QStringLiteral("服务器上的旧数据表 %1 ").arg(old));
+        return done;
     } catch (const store::Error& e) {
         return {
             Outcome::Failed,
@@ -371,10 +417,11 @@ void CardRebuild::replace(const QString& card, const QStringList& vaccineNames, 
     step(Step::Building);
     const QString temp = card + QStringLiteral(".new");
     removeDatabaseFiles(temp);
-    store::createCardFile(temp, vaccineNames);
-    // The audit trail outlives the cards: it goes into the new file from the checked copy, and
-    // the rebuild is logged there, so the new file says who emptied it.
-    {
+    const bool carrying = m_carry && !copy.isEmpty();
+    store::createCardFile(temp, vaccineNames, !carrying);
+    // The audit trail outlives the cards: it goes into the new file from the checked copy.
+    if (!copy.isEmpty()) {
+        store::Database from(copy);
         store::Database into(temp);
         if (!copy.isEmpty()) {
             store::Database from(copy);
@@ -384,6 +431,8 @@ void CardRebuild::replace(const QString& card, const QStringList& vaccineNames, 
         store::appendAudit(into, m_stamp, {store::rebuildChange(fileNameOf(copy), vaccineNames)});
         store::commitWrite(into, tx);
     }
+    if (carrying)
+        carryCards(copy, temp, vaccineNames);
     sync(temp);
 
     step(Step::CheckingNew);
@@ -394,11 +443,13 @@ void CardRebuild::replace(const QString& card, const QStringList& vaccineNames, 
             throw store::Error(
                 store::Error::Generic,
                 QStringLiteral("新数据库 %1 检查未通过（%2）。").arg(fileNameOf(temp), verdict));
-        if (check.count(store::kCardTable) != 0 ||
+        if ((!carrying && check.count(store::kCardTable) != 0) ||
             check.columnCount(store::kCardTable) != store::dueColumn(int(vaccineNames.size()) + 1))
             throw store::Error(store::Error::Generic,
                                QStringLiteral("新数据库 %1 的数据表不对。").arg(fileNameOf(temp)));
     }
+    if (carrying)
+        checkCarried(temp);
     // The check's connection was the last: SQLite wrote its journal into the file and removed it.
     // A journal still there holds part of the new file, which must never be left behind it.
     if (sizeOf(temp + QStringLiteral("-wal")) > 0)
@@ -425,6 +476,77 @@ void CardRebuild::replace(const QString& card, const QStringList& vaccineNames, 
             QStringLiteral("无法替换文件 %1（%2）。").arg(fileNameOf(card), systemError(error)));
     }
     sync(m_folder.dir());
+}
+
+void CardRebuild::carryCards(const QString& copy, const QString& temp, const QStringList& vaccineNames)
+{
+    step(Step::Carrying);
+    store::Database from(copy);
+    store::Database into(temp);
+    const QStringList oldColumns =
+        from.hasTable(store::kCardTable) ? from.columnNames(store::kCardTable) : QStringList();
+    m_carried.emplace(m_carry->rows, oldColumns, m_carry->renamedTo, m_carry->days);
+    if (m_carried->newColumns() != into.columnNames(store::kCardTable))
+        throw store::Error(store::Error::Generic,
+                           QStringLiteral("新数据库 %1 的数据表和免疫程序不符。").arg(fileNameOf(temp)));
+    // The date indexes are made once every card is in: kept up card by card they would take most
+    // of the time.
+    store::fillNewCardFile(into, vaccineNames, [&] {
+        if (oldColumns.isEmpty())
+            return; // a card file without its card table: nothing to carry
+        from.scanColumns(store::kCardTable, oldColumns, 4096, [&](const store::Rows& block) {
+            QList<QVariantList> cards;
+            cards.reserve(block.rows.size());
+            for (const store::Row& r : block.rows)
+                cards.append(m_carried->carry(r.values));
+            into.appendMany(store::kCardTable, m_carried->newColumns(), cards);
+        });
+    });
+    if (!oldColumns.isEmpty() && m_carried->cards() != from.count(store::kCardTable))
+        throw store::Error(store::Error::Generic, QStringLiteral("转入新数据库的卡片数和原有数据库不同。"));
+}
+
+void CardRebuild::CarriedSum::add(const QVariantList& card, int vaccines, bool wholeCard)
+{
+    ++cards;
+    for (int k = 1; k <= vaccines; ++k) {
+        const QVariant v = card.value(wholeCard ? store::givenColumn(k) : k);
+        // The server hands back an empty date as a null of the date type.
+        if (v.isNull() || v.typeId() != QMetaType::QDate)
+            continue;
+        ++given;
+        sum += schedule::CarryOver::givenMark(card.value(0), k, v.toDate());
+    }
+}
+
+void CardRebuild::CarriedSum::compare(const schedule::CarryOver& carried, qint64 oldCards,
+                                      const QString& where) const
+{
+    const QString in =
+        where.isEmpty() ? QStringLiteral("新的儿童建卡数据库") : QStringLiteral("新数据库 %1").arg(where);
+    if (cards != carried.cards() || cards != oldCards)
+        throw store::Error(
+            store::Error::Generic,
+            QStringLiteral("%1中有 %2 张卡片，原有数据库中有 %3 张。").arg(in).arg(cards).arg(oldCards));
+    if (given != carried.givenCount() || sum != carried.givenSum())
+        throw store::Error(store::Error::Generic,
+                           QStringLiteral("%1中的接种日期和原有数据库中的不符。").arg(in));
+}
+
+void CardRebuild::checkCarried(const QString& temp) const
+{
+    store::Database check(temp);
+    const QStringList columns = check.columnNames(store::kCardTable);
+    const int vaccines = store::vaccineCount(int(columns.size()));
+    QStringList read{store::cardColumn::kGoldCard};
+    for (int k = 1; k <= vaccines; ++k)
+        read.append(store::givenColumnName(k));
+    CarriedSum sum;
+    check.scanColumns(store::kCardTable, read, 8192, [&](const store::Rows& block) {
+        for (const store::Row& r : block.rows)
+            sum.add(r.values, vaccines, false);
+    });
+    sum.compare(*m_carried, m_carried->cards(), fileNameOf(temp));
 }
 
 } // namespace setup

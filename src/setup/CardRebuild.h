@@ -9,8 +9,11 @@
 // On a server the old card table is kept as 儿童建卡数据库_old_YYYYMMDDHHMM beside the new one.
 // The card file's audit trail is carried into the new file (on a server it stays in its schema),
 // and the rebuild itself is its last row there: who rebuilt, when, the old cards' copy and the new
-// schedule, written with the new file (on a server, in the rebuild's transaction).
+// schedule, written with the new file (on a server, in the rebuild's transaction). With a
+// carry-over the cards of the checked copy go into the new file before it is checked, and the
+// check then also counts the cards and sums every carried given date against the copy's.
 
+#include "clinic/CarryOver.h"
 #include "store/AppFolder.h"
 #include "store/Audit.h"
 
@@ -19,6 +22,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace setup {
 
@@ -33,14 +37,25 @@ public:
     };
 
     /// The steps, in order, as the progress shows them.
-    enum class Step { Copying, CheckingCopy, Building, CheckingNew, Replacing };
+    enum class Step { Copying, CheckingCopy, Building, Carrying, CheckingNew, Replacing };
     using Progress = std::function<void(Step)>;
 
     struct Result
     {
         Outcome outcome = Outcome::Failed;
-        QString message;  // what to tell the user
-        QString copyPath; // the ".old" copy, empty when there was no card file to keep
+        QString message;      // what to tell the user
+        QString copyPath;     // the ".old" copy, empty when there was no card file to keep
+        qint64 carried{};     // cards carried into the new file
+        QString notCarried{}; // what stayed behind in the copy, as the user is told; empty when nothing
+    };
+
+    /// What the cards are carried over with: the new schedule with who each dose is for, the
+    /// doses renamed since the last rebuild (old name → new name) and the clinic's days.
+    struct Carry
+    {
+        QList<schedule::ScheduleRow> rows;
+        QHash<QString, QString> renamedTo;
+        schedule::ClinicDays days;
     };
 
     explicit CardRebuild(store::AppFolder folder, Progress progress = {});
@@ -52,6 +67,12 @@ public:
     static QString copyName(const QDateTime& at);
     static QString busyMessage();
     static QString doneMessage();
+    static QString carriedMessage();
+    /// The question before a rebuild whether the cards go into the new file.
+    static QString carryQuestion();
+
+    /// Carries the cards into the new file; without it the new file is empty.
+    void setCarry(Carry carry) { m_carry = std::move(carry); }
     static QString stepText(Step step);
     /// The suffix of a copy while it is written; such a file is no copy and goes at the next rebuild.
     static QString partialSuffix() { return QStringLiteral(".partial"); }
@@ -66,12 +87,30 @@ private:
     QString makeCopy(const QString& card, const QDateTime& now);
     /// Makes the new card file, with the audit trail of the copy of the old one, and puts it in place.
     void replace(const QString& card, const QStringList& vaccineNames, const QString& copy);
+    /// Carries the cards of the copy into the new file, in one transaction, and makes its date indexes.
+    void carryCards(const QString& copy, const QString& temp, const QStringList& vaccineNames);
+    /// Throws when the new file lacks a card or a carried given date, or holds one more.
+    void checkCarried(const QString& temp) const;
+
+    /// The cards and given dates of a new card table, read back, to compare with what was carried.
+    struct CarriedSum
+    {
+        qint64 cards = 0;
+        qint64 given = 0;
+        quint64 sum = 0;
+        /// A card read back: the whole card, or its 金卡号 followed by its given dates.
+        void add(const QVariantList& card, int vaccines, bool wholeCard);
+        /// Throws store::Error naming where (a file, or the server's table when empty) on a difference.
+        void compare(const schedule::CarryOver& carried, qint64 oldCards, const QString& where) const;
+    };
     void removeLeftovers(const QString& card);
     void step(Step s) const;
 
     store::AppFolder m_folder;
     Progress m_progress;
     store::AuditStamp m_stamp{QStringLiteral("（设置程序）"), {}};
+    std::optional<Carry> m_carry;
+    std::optional<schedule::CarryOver> m_carried;
 };
 
 } // namespace setup

@@ -8,8 +8,11 @@
 #include "platform/Failure.h"
 #include "store/Backup.h"
 
+#include "clinic/ScheduleTable.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Formats.h"
+#include "store/ScheduleEligibility.h"
 #include "store/Tables.h"
 #include "store/Trouble.h"
 #include "store/Vocabulary.h"
@@ -46,6 +49,8 @@ const QString kName = store::scheduleColumn::kName;
 const QString kReference = store::scheduleColumn::kReference;
 const QString kInterval = store::scheduleColumn::kInterval;
 const QString kDayRule = store::scheduleColumn::kDayRule;
+const QString kForSex = store::scheduleColumn::kForSex;
+const QString kBornFrom = store::scheduleColumn::kBornFrom;
 const QString kTexts = store::table::kScheduleText;
 const QString kHead = QStringLiteral("文本前加");
 const QString kEnd = QStringLiteral("文本后加");
@@ -172,6 +177,22 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     CodBackup = button(QStringLiteral("CodBackup"), QStringLiteral("备份与恢复"), 3000);
     productsButton = button(QStringLiteral("productsButton"), QStringLiteral("疫苗产品"), 3840);
 
+    // Who the dose is for, below the buttons: a dose for girls only, or from a birth date on.
+    LabForSex = label(QStringLiteral("LabForSex"), QStringLiteral("适用性别："), 6480, 3660);
+    CmbForSex = new QComboBox(this);
+    CmbForSex->setObjectName(QStringLiteral("CmbForSex"));
+    CmbForSex->addItems({store::kEveryChild, QStringLiteral("男"), QStringLiteral("女")});
+    CmbForSex->setGeometry(twips(6480, 3900, 1215, 300));
+    LabBornFrom = label(QStringLiteral("LabBornFrom"), QStringLiteral("出生不早于："), 6480, 4320);
+    TxtBornFrom = new QLineEdit(this);
+    TxtBornFrom->setObjectName(QStringLiteral("TxtBornFrom"));
+    TxtBornFrom->setMaxLength(10);
+    TxtBornFrom->setGeometry(twips(6480, 4560, 1215, 300));
+    for (QWidget* editor : {static_cast<QWidget*>(CmbForSex), static_cast<QWidget*>(TxtBornFrom)}) {
+        editor->setFont(editorFont);
+        ui::look::styleInput(editor, ui::look::kSetupInput);
+    }
+
     Label2 = label(QStringLiteral("Label2"), QStringLiteral("添加在打印文本前："), 150, 5385);
     Label3 = label(QStringLiteral("Label3"), QStringLiteral("添加在打印文本后："), 3360, 5385);
     const auto textArea = [&](const QString& name, int x, int w) {
@@ -202,7 +223,15 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { savePrintTexts(); });
 
     try {
+        try {
+            store::ensureEligibilityColumns(m_folder);
+        } catch (const store::Error&) {
+            // A schedule that cannot take the columns (a desk's role on a server) is for every
+            // child; the file's own trouble, if any, is told just below.
+        }
         m_start = std::make_unique<store::Database>(m_folder, store::DbFile::Start);
+        const QStringList columns = m_start->columnNames(kSchedule);
+        m_eligibility = columns.contains(kForSex) && columns.contains(kBornFrom);
         m_schedule = std::make_unique<store::RecordSource>(*m_start, kSchedule);
         m_schedule->setAuditStamp([this] { return stamp(); });
     } catch (const store::Error& e) {
@@ -220,7 +249,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
         for (int i = 0; i < m_model->columnCount(); ++i) {
             columns->setSectionResizeMode(i, i < 2 ? QHeaderView::Stretch : QHeaderView::Fixed);
             if (i >= 2)
-                columns->resizeSection(i, px(1080));
+                columns->resizeSection(i, px(i < 4 ? 1080 : 840));
         }
         connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 &FrmStart::DBGrid1_RowColChange);
@@ -233,6 +262,8 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
               static_cast<QWidget*>(TEnd)})
             w->setEnabled(false);
     }
+    CmbForSex->setEnabled(m_schedule && m_eligibility);
+    TxtBornFrom->setEnabled(m_schedule && m_eligibility);
     loadPrintTexts();
 
     ui::centreOnScreen(this);
@@ -333,6 +364,12 @@ void FrmStart::Data1_Reposition()
         choose(CmbGether, m_schedule->value(kReference).toString());
         choose(CmbDate, m_schedule->value(kInterval).toString());
         choose(CmbSum, m_schedule->value(kDayRule).toString());
+        if (m_eligibility) {
+            const QString sex = schedule::forSexOf(m_schedule->value(kForSex));
+            CmbForSex->setCurrentText(sex.isEmpty() ? store::kEveryChild : sex);
+            const QDate from = m_schedule->value(kBornFrom).toDate();
+            TxtBornFrom->setText(from.isValid() ? platform::Formats::isoDate(from) : QString());
+        }
         LabName->setText(name);
     } else {
         LabName->clear();
@@ -381,10 +418,30 @@ QStringList FrmStart::namesExcept(int row) const
 
 store::Values FrmStart::editorValues() const
 {
-    return {{kName, TetName->text()},
-            {kReference, CmbGether->currentText()},
-            {kInterval, CmbDate->currentText()},
-            {kDayRule, CmbSum->currentText()}};
+    store::Values values{{kName, TetName->text()},
+                         {kReference, CmbGether->currentText()},
+                         {kInterval, CmbDate->currentText()},
+                         {kDayRule, CmbSum->currentText()}};
+    if (m_eligibility) {
+        const QString sex = CmbForSex->currentText();
+        values.append({kForSex, sex == store::kEveryChild ? QVariant() : QVariant(sex)});
+        const std::optional<QDate> from = platform::Formats(m_clock).parseDate(TxtBornFrom->text());
+        values.append({kBornFrom, from ? QVariant(*from) : QVariant()});
+    }
+    return values;
+}
+
+bool FrmStart::eligibilityReadable()
+{
+    const QString typed = TxtBornFrom->text().trimmed();
+    if (!m_eligibility || typed.isEmpty() || platform::Formats(m_clock).isDate(typed))
+        return true;
+    m_dialogs.message(QStringLiteral("“出生不早于”不是日期：%1\r\n请输入日期，如 2011-11-10；"
+                                     "对所有出生日期的儿童都适用时，请留空。")
+                          .arg(typed),
+                      platform::Dialogs::Icon::Warning);
+    TxtBornFrom->setFocus();
+    return false;
 }
 
 void FrmStart::showError(const store::Error& error)
@@ -424,6 +481,8 @@ void FrmStart::CodAdd_Click()
         TetName->setFocus();
         return;
     }
+    if (!eligibilityReadable())
+        return;
     if (!m_dialogs.ask(QStringLiteral("确实要添加此项吗？")))
         return;
     ++m_changes;
@@ -447,13 +506,26 @@ void FrmStart::CodRen_Click()
             return;
         }
     }
+    if (!eligibilityReadable())
+        return;
     if (!m_dialogs.ask(QStringLiteral("确实要更改此项吗？")))
         return;
     ++m_changes;
     if (m_schedule->isEmpty())
         return;
     try {
+        const QString before = m_schedule->value(kName).toString();
         m_schedule->update(editorValues());
+        const QString after = TetName->text();
+        if (after != before) {
+            // The rebuild carries the dates of the card file's dose under its newest name.
+            QString first = before;
+            for (auto it = m_renamedTo.cbegin(); it != m_renamedTo.cend(); ++it) {
+                if (it.value() == before)
+                    first = it.key();
+            }
+            m_renamedTo.insert(first, after);
+        }
     } catch (const store::Error& e) {
         showError(e);
     }
@@ -632,6 +704,20 @@ bool FrmStart::leave()
                 return false;
         }
     }
+    // Carrying the children over is the rule; an empty card file is a choice made on purpose.
+    const bool carry = m_dialogs.ask(setup::CardRebuild::carryQuestion());
+    setup::CardRebuild::Carry carried;
+    if (carry) {
+        try {
+            carried.rows = schedule::readSchedule(*m_start);
+            carried.renamedTo = m_renamedTo;
+            store::Database adjust(m_folder, store::DbFile::Adjust);
+            carried.days = schedule::readClinicDays(adjust);
+        } catch (const store::Error& e) {
+            showError(e);
+            return false;
+        }
+    }
     // A county's file takes a while: each step is shown, and none can be stopped, since stopping
     // half-way would only leave a partial file to clean up; the old file stays until the last step.
     QProgressDialog progress(this);
@@ -651,16 +737,20 @@ bool FrmStart::leave()
     };
     setup::CardRebuild rebuild(m_folder, onStep);
     rebuild.setWho(m_session.login);
+    if (carry)
+        rebuild.setCarry(carried);
     const setup::CardRebuild::Result result = rebuild.run(names, m_clock.now());
     progress.reset();
     switch (result.outcome) {
-    case setup::CardRebuild::Outcome::Rebuilt:
-        m_dialogs.message(
-            result.copyPath.isEmpty()
-                ? result.message
-                : result.message +
-                      QStringLiteral("\r\n旧数据保存在：%1").arg(QDir::toNativeSeparators(result.copyPath)));
+    case setup::CardRebuild::Outcome::Rebuilt: {
+        QString text = result.message;
+        if (!result.copyPath.isEmpty())
+            text += QStringLiteral("\r\n旧数据保存在：%1").arg(QDir::toNativeSeparators(result.copyPath));
+        if (!result.notCarried.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + result.notCarried;
+        m_dialogs.message(text);
         return true;
+    }
     case setup::CardRebuild::Outcome::Busy:
     case setup::CardRebuild::Outcome::Refused:
         m_dialogs.message(result.message, platform::Dialogs::Icon::Warning);

@@ -50,6 +50,8 @@ public:
     int changeCount() const { return m_changes; }
     /// Whether the window has let the program end.
     bool hasEnded() const { return m_ended; }
+    /// The doses renamed since the window opened, old name → new name: their dates go with them.
+    const QHash<QString, QString>& renamed() const { return m_renamedTo; }
     /// The steps the last rebuild showed in its progress box, in order.
     const QStringList& rebuildProgress() const { return m_progressShown; }
 
@@ -73,6 +75,10 @@ public:
     QPushButton* CodExit;
     QPushButton* CodBackup;
     QPushButton* productsButton; // 疫苗产品: the products the dose register knows packs by
+    QLabel* LabForSex;
+    QComboBox* CmbForSex; // who the dose is for: "全部", "男", "女"
+    QLabel* LabBornFrom;
+    QLineEdit* TxtBornFrom; // only children born on or after this date; empty for every child
     QLabel* Label2;
     QPlainTextEdit* THead;
     QLabel* Label3;
@@ -104,6 +110,8 @@ private:
     void updateEditButtons();
     QStringList namesExcept(int row) const;
     store::Values editorValues() const;
+    /// False, after saying why, when the date typed for 出生不早于 is no date.
+    bool eligibilityReadable();
     void showError(const store::Error& error);
 
     void loadPrintTexts();
@@ -132,4 +140,6 @@ private:
     QString m_textError;
     QHash<QPlainTextEdit*, int> m_textLength;
     QStringList m_progressShown;
+    QHash<QString, QString> m_renamedTo;
+    bool m_eligibility = false; // 疫苗名称表 has its eligibility columns
 };

@@ -58,10 +58,35 @@ QSet<QString> addressDateIndexed(Database& cards)
     return indexed;
 }
 
-void createCardFile(const QString& path, const QStringList& vaccineNames)
+void createCardFile(const QString& path, const QStringList& vaccineNames, bool dateIndexes)
 {
     createFileWith(path, QStringList{createTableSql(cardTable(vaccineNames))} + cardIndexSql() +
-                             cardDateIndexSql(vaccineNames));
+                             (dateIndexes ? cardDateIndexSql(vaccineNames) : QStringList()));
+}
+
+void fillNewCardFile(Database& cards, const QStringList& vaccineNames, const std::function<void()>& fill)
+{
+    // A journal would write every page twice, and syncing each step waits on the disk; the file
+    // is synced and checked before it is ever put in place.
+    Statements::run(cards, QStringLiteral("PRAGMA journal_mode = OFF"));
+    Statements::run(cards, QStringLiteral("PRAGMA synchronous = OFF"));
+    Statements::run(cards, QStringLiteral("PRAGMA cache_size = -262144"));
+    {
+        Database::Transaction tx(cards);
+        fill();
+        tx.commit();
+    }
+    addCardDateIndexes(cards, vaccineNames);
+    Statements::run(cards, QStringLiteral("PRAGMA journal_mode = WAL"));
+    Statements::run(cards, QStringLiteral("PRAGMA synchronous = FULL"));
+}
+
+void addCardDateIndexes(Database& cards, const QStringList& vaccineNames)
+{
+    Database::Transaction tx(cards);
+    for (const QString& sql : cardDateIndexSql(vaccineNames))
+        Statements::run(cards, sql);
+    tx.commit();
 }
 
 } // namespace store

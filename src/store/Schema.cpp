@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include "ScheduleEligibility.h"
+
 #include "Vocabulary.h"
 
 #include <QRegularExpression>
@@ -64,7 +66,8 @@ const QList<TableDef>& tablesOf(DbFile file)
         def(table::kPassword, K::Settings, {text(u"password")}),
         def(table::kSchedule, K::List,
             {text(scheduleColumn::kName, 15), text(scheduleColumn::kReference, 15),
-             text(scheduleColumn::kInterval, 4), text(scheduleColumn::kDayRule, 3)}),
+             text(scheduleColumn::kInterval, 4), text(scheduleColumn::kDayRule, 3),
+             text(scheduleColumn::kForSex, 2), col(scheduleColumn::kBornFrom, ColumnType::Date)}),
         def(table::kScheduleText, K::Settings, {text(u"文本前加"), text(u"文本后加")}),
         def(table::kAddresses, K::List, {text(u"DiZi")}),
         def(table::kPrintSize, K::Settings, {text(u"Wsize")}),

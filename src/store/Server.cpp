@@ -574,6 +574,98 @@ QList<CopiedRows> copyFolderToServer(const AppFolder& from, const ServerConfig& 
 QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& vaccineNames,
                                  const QDateTime& now, const AuditStamp& stamp)
 {
+    return rebuildCardTableOnServer(server, vaccineNames, now, CardCarrier{}, stamp);
+}
+
+namespace {
+
+/// Carries the cards of the old table into the new one, a block at a time by row key, so that a
+/// million cards never sit in memory at once; then hands every new card back to be checked.
+void carryCardsOnServer(QSqlDatabase& db, const QString& old, const QStringList& vaccineNames,
+                        const CardCarrier& carrier, const QString& what)
+{
+    QStringList newColumns;
+    for (const Column& c : cardTable(vaccineNames).columns)
+        newColumns.append(c.name);
+    QStringList oldColumns;
+    QSqlQuery q(db);
+    const auto quoted = [](const QStringList& names) {
+        QStringList list;
+        for (const QString& n : names)
+            list.append(quoteIdent(n));
+        return list.join(QStringLiteral(", "));
+    };
+    if (!old.isEmpty()) {
+        if (!q.prepare(Dialect::server().columnsSql()))
+            throw serverError(q.lastError(), what);
+        q.bindValue(0, old);
+        if (!q.exec())
+            throw serverError(q.lastError(), what);
+        while (q.next())
+            oldColumns.append(q.value(0).toString());
+    }
+    carrier.begin(oldColumns);
+    constexpr int kBlock = 400; // rows of one INSERT: their values stay below the server's 65535
+    qint64 oldCards = 0;
+    const auto blocks = [&](const QString& table, const QStringList& columns, auto&& take) {
+        qint64 after = 0;
+        for (;;) {
+            QSqlQuery read(db);
+            read.setForwardOnly(true);
+            if (!read.prepare(
+                    QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? ORDER BY rowid LIMIT %3")
+                        .arg(quoted(columns), quoteIdent(table))
+                        .arg(kBlock)))
+                throw serverError(read.lastError(), what);
+            read.bindValue(0, after);
+            if (!read.exec())
+                throw serverError(read.lastError(), what);
+            QList<QVariantList> rows;
+            while (read.next()) {
+                after = read.value(0).toLongLong();
+                QVariantList values;
+                values.reserve(columns.size());
+                for (int c = 0; c < columns.size(); ++c)
+                    values.append(read.value(c + 1));
+                rows.append(values);
+            }
+            if (rows.isEmpty())
+                return;
+            take(rows);
+        }
+    };
+    if (!oldColumns.isEmpty()) {
+        blocks(old, oldColumns, [&](const QList<QVariantList>& rows) {
+            QStringList values;
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                values.append(marks(newColumns.size()));
+            QSqlQuery insert(db);
+            if (!insert.prepare(
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                        .arg(quoteIdent(kCardTable), quoted(newColumns), values.join(QStringLiteral(", ")))))
+                throw serverError(insert.lastError(), what);
+            int b = 0;
+            for (const QVariantList& row : rows) {
+                for (const QVariant& value : carrier.carry(row))
+                    insert.bindValue(b++, value);
+            }
+            if (!insert.exec())
+                throw serverError(insert.lastError(), what);
+            oldCards += rows.size();
+        });
+    }
+    blocks(kCardTable, newColumns, [&](const QList<QVariantList>& rows) {
+        for (const QVariantList& row : rows)
+            carrier.readBack(row);
+    });
+    carrier.finish(oldCards);
+}
+
+} // namespace
+
+QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& vaccineNames,
+                                 const QDateTime& now, const CardCarrier& carrier, const AuditStamp& stamp)
+{
     ServerConnection connection(server);
     QSqlDatabase& db = connection.db();
     const QString what = server.displayName();
@@ -630,11 +722,18 @@ QString rebuildCardTableOnServer(const ServerConfig& server, const QStringList& 
                      what);
         }
         exec(q, serverCreateTableSql(cardTable(vaccineNames)), what);
+        if (carrier.carry) {
+            q.finish();
+            carryCardsOnServer(db, old, vaccineNames, carrier, what);
+        }
+        // Made after the cards are in: kept up card by card they would take most of the time.
         for (const QString& sql : cardIndexSql() + cardDateIndexSql(vaccineNames))
             exec(q, sql, what);
-        exec(q, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(kCardTable)), what);
-        if (!q.next() || q.value(0).toLongLong() != 0)
-            throw Error(Error::Generic, QStringLiteral("新的儿童建卡数据库不是空的。"));
+        if (!carrier.carry) {
+            exec(q, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdent(kCardTable)), what);
+            if (!q.next() || q.value(0).toLongLong() != 0)
+                throw Error(Error::Generic, QStringLiteral("新的儿童建卡数据库不是空的。"));
+        }
         q.finish();
         // A clinic moved before the trail existed has none to log in until its owner upgrades it.
         if (!stamp.who.isEmpty() && tableExists(kAuditTable)) {

@@ -2,7 +2,9 @@
 
 #include "Audit.h"
 #include "Error.h"
+#include "ScheduleEligibility.h"
 #include "Schema.h"
+#include "Statements.h"
 #include "Vocabulary.h"
 
 namespace store {
@@ -14,6 +16,27 @@ QStringList scheduleNames(Database& start)
     for (const Row& r : rows.rows)
         names.append(r.value(0).toString());
     return names;
+}
+
+void ensureEligibilityColumns(const AppFolder& folder)
+{
+    Database start(folder, DbFile::Start);
+    const QStringList have = start.columnNames(table::kSchedule);
+    const Dialect& dialect = Statements::dialect(start);
+    for (const Column& c : tableDef(DbFile::Start, table::kSchedule).columns) {
+        if (have.contains(c.name))
+            continue;
+        // The column as the engine writes it in a new table, checks and all: what a table of this
+        // one column says beyond a table of none (a server's table has its row key besides).
+        const QString bare = dialect.createTableSql(TableDef{table::kSchedule, TableKind::List, {}});
+        const QString made = dialect.createTableSql(TableDef{table::kSchedule, TableKind::List, {c}});
+        QString definition = made.mid(bare.size() - 1, made.size() - bare.size());
+        if (definition.startsWith(QLatin1Char(',')))
+            definition = definition.mid(1).trimmed();
+        Statements::run(
+            start,
+            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(quoteIdent(table::kSchedule), definition));
+    }
 }
 
 void ensureDbviewRows(Database& adjust, const QStringList& cardColumns)

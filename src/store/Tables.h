@@ -10,6 +10,11 @@ namespace store {
 /// The vaccine names of the schedule (疫苗名称表), in schedule order.
 QStringList scheduleNames(Database& start);
 
+/// Adds the eligibility columns (适用性别, 出生不早于) that the schedule of an older Start.sjk
+/// lacks; its rows then read as for every child. Throws Error (a desk's server role may not add
+/// them). A Database of the file opened before keeps its former layout: open it afterwards.
+void ensureEligibilityColumns(const AppFolder& folder);
+
 /// Adds the missing rows of DBview, one per card column beyond its rows, ticked, so the browser
 /// shows a column that a rebuilt schedule added. Existing rows are left as they are.
 void ensureDbviewRows(Database& adjust, const QStringList& cardColumns);

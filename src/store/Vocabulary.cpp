@@ -28,16 +28,28 @@ const QList<IntervalWord>& intervalWords()
 {
     // 一岁半 adds a year and then six months: from 29 February that is 28 August, not 29 August.
     static const QList<IntervalWord> words{
-        {QStringLiteral("零个月"), 0, 0},   {QStringLiteral("一个月"), 0, 1},
-        {QStringLiteral("二个月"), 0, 2},   {QStringLiteral("三个月"), 0, 3},
-        {QStringLiteral("四个月"), 0, 4},   {QStringLiteral("五个月"), 0, 5},
-        {QStringLiteral("六个月"), 0, 6},   {QStringLiteral("七个月"), 0, 7},
-        {QStringLiteral("八个月"), 0, 8},   {QStringLiteral("九个月"), 0, 9},
-        {QStringLiteral("十个月"), 0, 10},  {QStringLiteral("十一个月"), 0, 11},
-        {QStringLiteral("十二个月"), 1, 0}, {QStringLiteral("一岁半"), 1, 6},
-        {QStringLiteral("二岁"), 2, 0},     {QStringLiteral("三岁"), 3, 0},
-        {QStringLiteral("四岁"), 4, 0},     {QStringLiteral("五岁"), 5, 0},
-        {QStringLiteral("六岁"), 6, 0},     {QStringLiteral("七岁"), 7, 0},
+        {QStringLiteral("零个月"), 0, 0},
+        {QStringLiteral("一个月"), 0, 1},
+        {QStringLiteral("二个月"), 0, 2},
+        {QStringLiteral("三个月"), 0, 3},
+        {QStringLiteral("四个月"), 0, 4},
+        {QStringLiteral("五个月"), 0, 5},
+        {QStringLiteral("六个月"), 0, 6},
+        {QStringLiteral("七个月"), 0, 7},
+        {QStringLiteral("八个月"), 0, 8},
+        {QStringLiteral("九个月"), 0, 9},
+        {QStringLiteral("十个月"), 0, 10},
+        {QStringLiteral("十一个月"), 0, 11},
+        {QStringLiteral("十二个月"), 1, 0},
+        {QStringLiteral("一岁半"), 1, 6},
+        {QStringLiteral("二岁"), 2, 0},
+        {QStringLiteral("三岁"), 3, 0},
+        {QStringLiteral("四岁"), 4, 0},
+        {QStringLiteral("五岁"), 5, 0},
+        {QStringLiteral("六岁"), 6, 0},
+        {QStringLiteral("七岁"), 7, 0},
+        // The HPV dose is given at 13; schedules before it never counted past 7 years.
+        {QStringLiteral("十三岁"), 13, 0},
     };
     return words;
 }

@@ -404,6 +404,53 @@ private slots:
         const store::Values bare{{u"金卡号"_s, 1}};
         QCOMPARE(schedule::completedCard(rows, columns, bare, {}, today), bare);
     }
+
+    // Who a dose is for: the HPV doses are for girls born on or after 10 November 2011. A child
+    // the row is not for gets no due date for it, nor for the dose counted from it.
+    void eligibility_data()
+    {
+        QTest::addColumn<QString>("sex");
+        QTest::addColumn<QDate>("birth");
+        QTest::addColumn<QDate>("hpv1Given");
+        QTest::addColumn<QDate>("hpv1");
+        QTest::addColumn<QDate>("hpv2");
+        // 20 December 2025 is a Saturday: the clinic vaccinates on Wednesdays.
+        QTest::newRow("girl of 2012 at 13, on the clinic's day")
+            << u"女"_s << QDate(2012, 12, 20) << QDate() << QDate(2025, 12, 24) << QDate(2026, 6, 24);
+        QTest::newRow("her second dose six months after the first is given")
+            << u"女"_s << QDate(2012, 12, 20) << QDate(2026, 1, 6) << QDate(2026, 1, 6) << QDate(2026, 7, 8);
+        QTest::newRow("girl born on the first day")
+            << u"女"_s << QDate(2011, 11, 10) << QDate() << QDate(2024, 11, 13) << QDate(2025, 5, 14);
+        QTest::newRow("boy of the same day")
+            << u"男"_s << QDate(2012, 12, 20) << QDate() << QDate() << QDate();
+        QTest::newRow("girl born before the first day")
+            << u"女"_s << QDate(2011, 6, 1) << QDate() << QDate() << QDate();
+        QTest::newRow("sex not chosen yet")
+            << QString() << QDate(2012, 12, 20) << QDate() << QDate(2025, 12, 24) << QDate(2026, 6, 24);
+    }
+
+    void eligibility()
+    {
+        QFETCH(QString, sex);
+        QFETCH(QDate, birth);
+        QFETCH(QDate, hpv1Given);
+        QFETCH(QDate, hpv1);
+        QFETCH(QDate, hpv2);
+        ScheduleRow first = row(u"HPV1", u"出生时", u"十三岁");
+        ScheduleRow second = row(u"HPV2", u"HPV1", u"六个月");
+        first.forSex = u"女"_s;
+        first.bornFrom = QDate(2011, 11, 10);
+        second.forSex = u"女"_s; // HPV2 names no birth date: it follows HPV1 all the same
+        const QList<ScheduleRow> rows{row(u"乙肝1", u"出生时", u"零个月"), first, second};
+        const DueDateEngine engine(rows, birth, birth, {QDate(), hpv1Given, QDate()}, clinicDays({3}, {}),
+                                   sex);
+        QCOMPARE(engine.dueDate(1), hpv1);
+        QCOMPARE(engine.dueDate(2), hpv2);
+        QCOMPARE(engine.applies(1), hpv1.isValid());
+        const DueList list = engine.DateOut();
+        QCOMPARE(list.size(), hpv1.isValid() ? 3 : 1);
+        QVERIFY(!names(list).contains(u"HPV2"_s) || hpv2.isValid());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDueDates)

@@ -6,6 +6,7 @@
 #include "Shipped.h"
 
 #include "clinic/DueDates.h"
+#include "clinic/ScheduleTable.h"
 
 #include "store/Database.h"
 #include "store/Schema.h"
@@ -23,7 +24,8 @@ using store::DbFile;
 
 namespace {
 
-// name, reference, interval, day rule: DTaP at 2, 4, 6 and 18 months and at 6 years, no 白破.
+// name, reference, interval, day rule: DTaP at 2, 4, 6 and 18 months and at 6 years, no 白破;
+// HPV for girls at 13 and six months later.
 const QStringList kProgramme2025{
     u"乙肝1 出生时 零个月 无"_s,     u"卡介苗 出生时 零个月 无"_s,     u"乙肝2 乙肝1 一个月 无"_s,
     u"脊灰1 出生时 二个月 无"_s,     u"百白破1 出生时 二个月 无"_s,    u"脊灰2 脊灰1 一个月 无"_s,
@@ -32,17 +34,12 @@ const QStringList kProgramme2025{
     u"乙脑1 出生时 八个月 无"_s,     u"A群流脑2 A群流脑1 三个月 无"_s, u"百白破4 出生时 一岁半 无"_s,
     u"麻腮风2 出生时 一岁半 无"_s,   u"甲肝 出生时 一岁半 无"_s,       u"乙脑2 出生时 二岁 无"_s,
     u"A群C群流脑1 出生时 三岁 无"_s, u"脊灰4 出生时 四岁 无"_s,        u"百白破5 出生时 六岁 无"_s,
-    u"A群C群流脑2 出生时 六岁 无"_s};
+    u"A群C群流脑2 出生时 六岁 无"_s, u"HPV1 出生时 十三岁 无"_s,       u"HPV2 HPV1 六个月 无"_s};
 
 QList<schedule::ScheduleRow> storedSchedule(const testsupport::AppFixture& app)
 {
     Database start(app.folder(), DbFile::Start);
-    QList<schedule::ScheduleRow> rows;
-    for (const store::Row& r : start.select(QStringLiteral("疫苗名称表")).rows) {
-        rows.append(
-            {r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()});
-    }
-    return rows;
+    return schedule::readSchedule(start);
 }
 
 QStringList cardColumns(const QStringList& vaccines)
@@ -72,6 +69,12 @@ private slots:
             earlier.append(r.name);
         }
         QCOMPARE(stored, kProgramme2025);
+        // Only the HPV doses are not for every child: girls born on or after 10 November 2011.
+        for (const schedule::ScheduleRow& r : rows) {
+            const bool hpv = r.name.startsWith(u"HPV"_s);
+            QCOMPARE(r.forSex, hpv ? u"女"_s : QString());
+            QCOMPARE(r.bornFrom, hpv ? QDate(2011, 11, 10) : QDate());
+        }
 
         Database cards(app.folder(), DbFile::New);
         QCOMPARE(cards.columnNames(store::kCardTable), cardColumns(earlier));

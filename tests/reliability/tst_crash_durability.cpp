@@ -7,6 +7,7 @@
 
 #include "AppFixture.h"
 
+#include "clinic/ScheduleTable.h"
 #include "store/Database.h"
 
 #include <QProcess>
@@ -19,16 +20,25 @@ namespace {
 
 constexpr int kKills = 30;
 
-/// The card numbers in the file; a card without its name or a due date counts as half-written.
+/// The card numbers in the file; a card without its name or a due date of a dose it is for counts
+/// as half-written.
 QSet<qlonglong> storedCards(const store::AppFolder& folder, QStringList* halfWritten)
 {
+    QList<schedule::ScheduleRow> schedule;
+    {
+        store::Database start(folder, store::DbFile::Start);
+        schedule = schedule::readSchedule(start);
+    }
     store::Database cards(folder, store::DbFile::New);
     QSet<qlonglong> numbers;
     for (const store::Row& r : cards.select(store::kCardTable).rows) {
         numbers.insert(r.value(0).toLongLong());
         bool whole = r.value(2).toString() == u"王" && r.value(7).toDate().isValid();
-        for (int due = 9; due < r.values.size(); due += 2)
-            whole = whole && r.value(due).toDate().isValid();
+        // Every dose the child is for has its due date; a dose for others has none.
+        for (int k = 1; k <= schedule.size(); ++k) {
+            if (schedule::rowAppliesTo(schedule.at(k - 1), r.value(6).toString(), r.value(7).toDate()))
+                whole = whole && r.value(store::dueColumn(k)).toDate().isValid();
+        }
         if (!whole)
             halfWritten->append(r.value(0).toString());
     }

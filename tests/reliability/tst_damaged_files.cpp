@@ -12,6 +12,7 @@
 
 #include "AppFixture.h"
 #include "setup/CardRebuild.h"
+#include "store/CardFile.h"
 
 #include "login/frmLogin.h"
 #include "mainwindow/FrmGen.h"
@@ -437,6 +438,7 @@ private slots:
         QTest::newRow("copying") << int(setup::CardRebuild::Step::Copying);
         QTest::newRow("checking the copy") << int(setup::CardRebuild::Step::CheckingCopy);
         QTest::newRow("building") << int(setup::CardRebuild::Step::Building);
+        QTest::newRow("carrying the cards") << int(setup::CardRebuild::Step::Carrying);
         QTest::newRow("checking the new file") << int(setup::CardRebuild::Step::CheckingNew);
     }
 
@@ -451,15 +453,38 @@ private slots:
             QSKIP("a full disk needs a small disk of its own, and mounting one needs root: skipped");
         const store::AppFolder folder(disk.dir());
         const QString card = folder.path(store::DbFile::New);
-        const QByteArray before = reliability::fileBytes(card);
         const QStringList vaccines{u"卡介苗"_s, u"乙肝1"_s};
         const QDateTime now(QDate(2004, 3, 5), QTime(13, 5));
 
-        const setup::CardRebuild::Result result = setup::CardRebuild(folder, [&](setup::CardRebuild::Step s) {
-                                                      if (int(s) == step)
-                                                          disk.fill();
-                                                  }).run(vaccines, now);
+        {
+            // Cards to carry over, so that carrying them writes a file that needs the room; a card
+            // file of the two vaccines leaves the small disk room for them.
+            QVERIFY(QFile::remove(card));
+            store::createCardFile(card, vaccines);
+            store::Database cards(card);
+            store::Database::Transaction tx(cards);
+            for (int i = 1; i <= 40; ++i)
+                cards.append(store::kCardTable, {{u"金卡号"_s, i},
+                                                 {u"编号"_s, 20040000 + i},
+                                                 {u"姓名"_s, u"王小明"_s},
+                                                 {u"出生日期"_s, QDate(2004, 3, 1)}});
+            tx.commit();
+        }
+        const QByteArray before = reliability::fileBytes(card);
+        bool reached = false;
+        setup::CardRebuild rebuild(folder, [&](setup::CardRebuild::Step s) {
+            if (int(s) == step) {
+                reached = true;
+                disk.fill();
+            }
+        });
+        setup::CardRebuild::Carry carry;
+        for (const QString& name : vaccines)
+            carry.rows.append({name, u"出生时"_s, u"二个月"_s, u"无"_s});
+        rebuild.setCarry(carry);
+        const setup::CardRebuild::Result result = rebuild.run(vaccines, now);
         QCOMPARE(result.outcome, setup::CardRebuild::Outcome::Failed);
+        QVERIFY(reached);
         QVERIFY2(result.message.contains(u"磁盘空间不足"_s) && result.message.contains(u"New.mdb"_s) &&
                      result.message.contains(u"需要大约"_s) &&
                      result.message.contains(u"原有数据库没有改动"_s),
@@ -477,6 +502,7 @@ private slots:
         const setup::CardRebuild::Result again = setup::CardRebuild(folder).run(vaccines, now.addSecs(60));
         QCOMPARE(again.outcome, setup::CardRebuild::Outcome::Rebuilt);
         QCOMPARE(store::Database(card).columnCount(store::kCardTable), 13);
+        QCOMPARE(store::Database(card).count(store::kCardTable), 0); // the second rebuild carried none
     }
 
 private:

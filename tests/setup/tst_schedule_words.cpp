@@ -31,6 +31,7 @@ private slots:
         const QStringList years{u"二岁"_s, u"三岁"_s, u"四岁"_s, u"五岁"_s, u"六岁"_s, u"七岁"_s};
         for (int y = 0; y < years.size(); ++y)
             QTest::newRow(qPrintable(years.at(y))) << years.at(y) << QDate(2026 + y, 1, 31);
+        QTest::newRow("十三岁") << u"十三岁"_s << QDate(2037, 1, 31);
     }
 
     void intervals()
@@ -43,7 +44,7 @@ private slots:
 
     void editorOffersNothingElse()
     {
-        QCOMPARE(FrmStart::intervalWords().size(), 20);
+        QCOMPARE(FrmStart::intervalWords().size(), 21);
         // 38 rules: none, seven weekdays, the 1st to the 30th.
         QCOMPARE(FrmStart::dayRules().size(), 38);
     }

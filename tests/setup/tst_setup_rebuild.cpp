@@ -303,7 +303,7 @@ private slots:
         QVERIFY2(result.message.contains(QStringLiteral("原有数据库没有改动")), qPrintable(result.message));
         store::Database cards(app.folder(), store::DbFile::New);
         QCOMPARE(cards.count(store::kCardTable), 1);
-        QCOMPARE(cards.columnCount(store::kCardTable), 9 + 2 * 22);
+        QCOMPARE(cards.columnCount(store::kCardTable), 9 + 2 * 24);
         QVERIFY(!cards.hasTable(QStringLiteral("儿童建卡数据库_old_200403051305")));
     }
 
@@ -321,7 +321,7 @@ private slots:
             QCOMPARE(result.message, CardRebuild::busyMessage() +
                                          QStringLiteral("\r\n现在有 2 个程序连着服务器上的儿童建卡数据库。"));
             store::Database cards(app.folder(), store::DbFile::New);
-            QCOMPARE(cards.columnCount(store::kCardTable), 9 + 2 * 22);
+            QCOMPARE(cards.columnCount(store::kCardTable), 9 + 2 * 24);
         }
         // The desks gone, the rebuild goes ahead; while it holds the lock no desk opens the cards.
         const auto rebuild = store::CardLock::tryAcquire(app.folder(), store::CardLock::Mode::Exclusive);
@@ -408,25 +408,36 @@ private slots:
         QCOMPARE(cards(result.copyPath), 1);
     }
 
+    void killedAtAnyStep_data()
+    {
+        QTest::addColumn<bool>("carry");
+        QTest::newRow("empty new file") << false;
+        QTest::newRow("cards carried over") << true;
+    }
+
     // Killed at a random moment of every step, 50 times: the card file is always the whole old
     // file or the whole new one, every ".old" file is a whole copy, and the next rebuild works
     // with nothing deleted by hand.
     void killedAtAnyStep()
     {
         PELV_SKIP_ON_SERVER();
+        QFETCH(bool, carry);
         constexpr int kCards = 2000;
-        constexpr int kKills = 50;
+        constexpr int kKills = 60;
+        // copy, check, build, carry (only when carrying), check, rename
+        const QList<int> steps = carry ? QList<int>{0, 1, 2, 3, 4, 5} : QList<int>{0, 1, 2, 4, 5};
         testsupport::AppFixture app;
         const QString card = app.path(QStringLiteral("New.mdb"));
         addManyCards(card, kCards);
         const int oldColumns = int(store::Database(card).columnCount(store::kCardTable));
         QVERIFY(QFile::copy(card, app.path(QStringLiteral("template.bak"))));
-        QList<int> killedIn(5, 0);
+        QList<int> killedIn(6, 0);
 
         for (int i = 0; i < kKills; ++i) {
-            const int step = i % 5; // copy, check, build, check, rename
+            const int step = steps.at(i % steps.size());
             QProcess worker;
-            worker.start(QStringLiteral(REBUILD_WORKER), {app.dir()});
+            worker.start(QStringLiteral(REBUILD_WORKER),
+                         carry ? QStringList{app.dir(), QStringLiteral("carry")} : QStringList{app.dir()});
             QVERIFY(worker.waitForStarted());
             bool reached = false;
             while (!reached && worker.state() == QProcess::Running) {
@@ -447,7 +458,7 @@ private slots:
             worker.waitForFinished();
 
             const QString asOld = problemOf(card, kCards, oldColumns);
-            const QString asNew = problemOf(card, 0, 15);
+            const QString asNew = problemOf(card, carry ? kCards : 0, 15);
             QVERIFY2(
                 asOld.isEmpty() || asNew.isEmpty(),
                 qPrintable(QStringLiteral("kill %1 in step %2: %3 / %4").arg(i).arg(step).arg(asOld, asNew)));
@@ -462,8 +473,8 @@ private slots:
             QFile::remove(card);
             QVERIFY(QFile::copy(app.path(QStringLiteral("template.bak")), card));
         }
-        qInfo("kills that landed in each step: %d %d %d %d %d", killedIn[0], killedIn[1], killedIn[2],
-              killedIn[3], killedIn[4]);
+        qInfo("kills that landed in each step: %d %d %d %d %d %d", killedIn[0], killedIn[1], killedIn[2],
+              killedIn[3], killedIn[4], killedIn[5]);
 
         // The next rebuild clears what the kills left and succeeds.
         const CardRebuild::Result result = CardRebuild(app.folder()).run(vaccines(3), kMoment);

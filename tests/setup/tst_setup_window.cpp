@@ -50,8 +50,9 @@ QList<Row> schedule(const testsupport::AppFixture& app)
     QList<Row> rows;
     for (const store::Row& r : start.select(kSchedule).rows) {
         Row row;
-        for (const QVariant& v : r.values)
-            row.append(v.toString());
+        // The four columns every schedule has; who a dose is for is checked where it is edited.
+        for (int i = 0; i < 4; ++i)
+            row.append(r.value(i).toString());
         rows.append(row);
     }
     return rows;
@@ -144,7 +145,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("初始设定"));
         QCOMPARE(items(w.CmbGether), (QStringList{QStringLiteral("出生时"), QStringLiteral("卡介苗"),
                                                   QStringLiteral("乙肝1"), QStringLiteral("乙肝2")}));
-        QCOMPARE(w.CmbDate->count(), 20);
+        QCOMPARE(w.CmbDate->count(), 21); // up to 七岁, and 十三岁
         QCOMPARE(w.CmbDate->itemText(13), QStringLiteral("一岁半"));
         QCOMPARE(w.CmbDate->itemText(19), QStringLiteral("七岁"));
         QCOMPARE(w.CmbSum->count(), 38);
@@ -469,7 +470,7 @@ private slots:
                      (QStringList{QStringLiteral("2004-03-05"), QStringLiteral("2004-03-05 重建前 130500")}));
             const QString copy = root.filePath(QStringLiteral("2004-03-05 重建前 130500/New.mdb"));
             QCOMPARE(store::Database(copy).columnCount(store::kCardTable),
-                     53); // the old schedule's card file
+                     57); // the old schedule's card file
         }
         QCOMPARE(bytes(e.app.path(QStringLiteral("04-3-5 13 5.old"))).isEmpty(), false);
         QCOMPARE(store::Database(e.app.folder(), store::DbFile::New).columnCount(store::kCardTable), 15);
@@ -522,6 +523,71 @@ private slots:
         QVERIFY(w.isVisible());
         QCOMPARE(bytes(e.app.path(QStringLiteral("New.mdb"))), before);
         QVERIFY(copies(e.app).isEmpty());
+    }
+
+    // Who a dose is for is edited beside the four editors and stored with the row; a birth date
+    // that is no date is refused before the question. Renamed, a dose takes its given dates along
+    // into the new card file, and a dose not for the child gets no due date there.
+    void eligibilityAndRenamedDoseCarriedOver()
+    {
+        PELV_SKIP_ON_SERVER(); // the messages name the copy file
+        Editor e;
+        FrmStart& w = *e.window;
+        e.app.replaceCardFile({QStringLiteral("卡介苗"), QStringLiteral("乙肝1"), QStringLiteral("乙肝2")});
+        {
+            store::Database cards(e.app.folder(), store::DbFile::New);
+            cards.append(store::kCardTable, {{QStringLiteral("金卡号"), 7},
+                                             {QStringLiteral("编号"), 20040007},
+                                             {QStringLiteral("性别"), QStringLiteral("女")},
+                                             {QStringLiteral("出生日期"), QDate(2004, 1, 2)},
+                                             {QStringLiteral("卡介苗"), QDate(2004, 1, 2)},
+                                             {QStringLiteral("接种(1)"), QDate(2004, 1, 3)}});
+        }
+        QVERIFY(w.CmbForSex->isEnabled());
+        e.typeName(QStringLiteral("BCG"));
+        e.dialogs.answerNext(Dialogs::Answer::Yes);
+        QTest::mouseClick(w.CodRen, Qt::LeftButton);
+        QCOMPARE(w.renamed(), (QHash<QString, QString>{{QStringLiteral("卡介苗"), QStringLiteral("BCG")}}));
+
+        e.clickGridRow(2);
+        QCOMPARE(w.TetName->text(), QStringLiteral("乙肝2"));
+        QCOMPARE(w.CmbForSex->currentText(), QStringLiteral("全部"));
+        w.CmbForSex->setCurrentText(QStringLiteral("男"));
+        w.TxtBornFrom->setText(QStringLiteral("2003-13-40"));
+        QTest::mouseClick(w.CodRen, Qt::LeftButton);
+        QVERIFY(e.dialogs.lastMessage().contains(QStringLiteral("“出生不早于”不是日期")));
+        QCOMPARE(w.changeCount(), 1);
+        w.TxtBornFrom->setText(QStringLiteral("2003-11-10"));
+        e.dialogs.answerNext(Dialogs::Answer::Yes);
+        QTest::mouseClick(w.CodRen, Qt::LeftButton);
+        QCOMPARE(w.changeCount(), 2);
+        {
+            store::Database start(e.app.folder(), store::DbFile::Start);
+            const store::Row stored = start.select(kSchedule).rows.at(2);
+            QCOMPARE(stored.value(4).toString(), QStringLiteral("男"));
+            QCOMPARE(stored.value(5).toDate(), QDate(2003, 11, 10));
+        }
+        e.clickGridRow(0);
+        QCOMPARE(w.CmbForSex->currentText(), QStringLiteral("全部"));
+        QVERIFY(w.TxtBornFrom->text().isEmpty());
+        e.clickGridRow(2);
+        QCOMPARE(w.CmbForSex->currentText(), QStringLiteral("男"));
+        QCOMPARE(w.TxtBornFrom->text(), QStringLiteral("2003-11-10"));
+
+        e.dialogs.clear();
+        e.dialogs.answerNext(Dialogs::Answer::Yes); // rebuild
+        e.dialogs.answerNext(Dialogs::Answer::Yes); // carry the cards over
+        QTest::mouseClick(w.CodExit, Qt::LeftButton);
+        QVERIFY(w.hasEnded());
+        QVERIFY(e.dialogs.messages().contains(QStringLiteral("把原有儿童卡片转入新数据库吗？")));
+        QVERIFY(e.dialogs.lastMessage().startsWith(QStringLiteral("原有儿童卡片已转入新数据库，")));
+        store::Database cards(e.app.folder(), store::DbFile::New);
+        const store::Rows all = cards.select(store::kCardTable);
+        QCOMPARE(all.rows.size(), 1);
+        QCOMPARE(all.value(0, QStringLiteral("BCG")).toDate(), QDate(2004, 1, 2));
+        QCOMPARE(all.value(0, QStringLiteral("接种(1)")).toDate(), QDate(2004, 1, 3));
+        QVERIFY(all.value(0, QStringLiteral("乙肝1")).toDate().isValid());
+        QVERIFY(all.value(0, QStringLiteral("乙肝2")).isNull()); // for boys only now
     }
 };
 

@@ -8,6 +8,7 @@
 #include "store/Database.h"
 #include "store/Password.h"
 #include "store/RecordSource.h"
+#include "store/ScheduleEligibility.h"
 #include "store/Server.h"
 #include "store/Statements.h"
 #include "store/Tables.h"
@@ -62,8 +63,9 @@ private slots:
         QStringList schedule;
         for (const Column& c : tableDef(DbFile::Start, table::kSchedule).columns)
             schedule.append(c.name);
-        QCOMPARE(schedule, (QStringList{scheduleColumn::kName, scheduleColumn::kReference,
-                                        scheduleColumn::kInterval, scheduleColumn::kDayRule}));
+        QCOMPARE(schedule,
+                 (QStringList{scheduleColumn::kName, scheduleColumn::kReference, scheduleColumn::kInterval,
+                              scheduleColumn::kDayRule, scheduleColumn::kForSex, scheduleColumn::kBornFrom}));
     }
 
     void shippedFilesHoldEveryTable()
@@ -86,20 +88,20 @@ private slots:
         Database adjust(app.folder(), DbFile::Adjust);
         QCOMPARE(adjust.count(QStringLiteral("OnlyDate")), 7);
         QCOMPARE(adjust.count(QStringLiteral("TwoDate")), 31);
-        QCOMPARE(adjust.count(QStringLiteral("DBview")), 9 + 2 * 22);
+        QCOMPARE(adjust.count(QStringLiteral("DBview")), 9 + 2 * 24);
         QCOMPARE(adjust.count(QStringLiteral("TellMeThings")), 0);
         QCOMPARE(adjust.first(QStringLiteral("printdo")).value(0).toString(),
                  QStringLiteral("9 A4 210 x 297 毫米"));
 
         Database start(app.folder(), DbFile::Start);
         QCOMPARE(scheduleNames(start), data::defaultScheduleNames());
-        QCOMPARE(scheduleNames(start).size(), 22);
+        QCOMPARE(scheduleNames(start).size(), 24);
         QCOMPARE(start.first(QStringLiteral("PrintSize")).value(0).toString(), QStringLiteral("9 "));
         QVERIFY(checkPassword(start, QString()));
         QVERIFY(!checkPassword(start, QStringLiteral(" ")));
 
         Database cards(app.folder(), DbFile::New);
-        QCOMPARE(cards.columnCount(kCardTable), 9 + 2 * 22);
+        QCOMPARE(cards.columnCount(kCardTable), 9 + 2 * 24);
         QCOMPARE(cards.count(kCardTable), 0);
 
         Database baobiao(app.folder(), DbFile::Baobiao);
@@ -723,7 +725,7 @@ private slots:
         const Rows rows = adjust.select(QStringLiteral("DBview"));
         QCOMPARE(rows.rows.size(), cols.size());
         QCOMPARE(rows.rows.first().value(1).toBool(), false); // existing rows untouched
-        QCOMPARE(rows.rows.last().value(0).toString(), QStringLiteral("接种(23)"));
+        QCOMPARE(rows.rows.last().value(0).toString(), QStringLiteral("接种(25)"));
         QCOMPARE(rows.rows.last().value(1).toBool(), true);
     }
 

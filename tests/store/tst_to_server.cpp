@@ -151,7 +151,7 @@ private slots:
             QVERIFY2(e.description().contains(u"服务器上的角色 %1 不是诊所数据的所有者"_s.arg(role)),
                      qPrintable(e.description()));
         }
-        QCOMPARE(cards.columnCount(store::kCardTable), 9 + 2 * 22);
+        QCOMPARE(cards.columnCount(store::kCardTable), 9 + 2 * 24);
         QCOMPARE(cards.count(store::kCardTable), 31);
 
         // A table it was given no right to is named, with the role, not reported missing.

@@ -225,9 +225,13 @@ private slots:
         m.recordGiven(1, QStringLiteral("2025-10-4"));
         QVERIFY(m.p->previewText() != printed);
         QVERIFY(m.lines().contains(u"2025年10月4日：卡介苗"_s));
+        // Until the sex is chosen the girls' HPV doses are shown; a boy's schedule has none.
+        QVERIFY(m.lines().contains(u"2038年10月1日：HPV1"_s));
+        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
+        QCOMPARE(m.p->CmbSex->currentText(), u"男"_s);
+        QVERIFY(!m.p->previewText().contains(u"HPV"_s));
         const QString shown = m.p->previewText();
         const schedule::DueList due = m.p->dueList();
-        m.fillCard(QStringLiteral("1001"), QStringLiteral("张伟"));
         QTest::mouseClick(m.p->CmdIn, Qt::LeftButton);
         QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_s);
         QCOMPARE(m.p->dueList(), due);
@@ -835,15 +839,15 @@ private slots:
                  (QList<bool>{false, false, true, false, false, false, false}));
         QCOMPARE(SettingsPage::marks(s->days()->ListTwo), QList<bool>(31, false));
         const QList<bool> shown = SettingsPage::marks(s->columns()->ListSjkP);
-        QCOMPARE(shown.size(), 9 + 2 * 22);
+        QCOMPARE(shown.size(), 9 + 2 * 24);
         QVERIFY(!shown.at(1));
         QVERIFY(shown.at(0) && shown.at(19) && shown.at(20) && shown.last());
         QCOMPARE(s->columns()->ListSjkP->item(9)->text(), u"乙肝1"_s);
-        QCOMPARE(m.p->CmbName->count(), 22);
+        QCOMPARE(m.p->CmbName->count(), 24);
         QCOMPARE(m.p->CmbName->itemText(21), u"A群C群流脑2"_s);
         {
             store::Database adjust(m.t.app.folder(), store::DbFile::Adjust);
-            QCOMPARE(adjust.count(QStringLiteral("DBview")), 9 + 2 * 22);
+            QCOMPARE(adjust.count(QStringLiteral("DBview")), 9 + 2 * 24);
             store::Database start(m.t.app.folder(), store::DbFile::Start);
             start.append(QStringLiteral("DiZi"), {{QStringLiteral("DiZi"), u"西村"_s}});
         }
@@ -1014,7 +1018,7 @@ private slots:
         m.w->settingsPage()->columns()->ListSjkP->item(1)->setCheckState(Qt::Unchecked);
         QTest::mouseClick(m.w->LabSel[1], Qt::LeftButton);
         QVERIFY(m.w->Picture1[1]->isVisible());
-        QCOMPARE(m.w->browserPage()->shownColumns().size(), 9 + 2 * 22);
+        QCOMPARE(m.w->browserPage()->shownColumns().size(), 9 + 2 * 24);
         QVERIFY(m.w->browserPage()->shownColumns().at(0));
         QVERIFY(!m.w->browserPage()->shownColumns().at(1));
         // A selected tab does nothing when clicked again.

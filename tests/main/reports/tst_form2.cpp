@@ -139,7 +139,7 @@ private slots:
         }
         store::Database start(t.app.folder(), store::DbFile::Start);
         const QStringList schedule = store::scheduleNames(start);
-        QCOMPARE(schedule.size(), 22);
+        QCOMPARE(schedule.size(), 24);
         const QStringList mapped = reporttest::primaryMapping() + reporttest::boosterMapping();
         const QStringList lists{"Combo1",  "Combo2",  "Combo3",  "Combo4",  "Combo5",
                                 "Combo6",  "Combo7",  "Combo8",  "Combo9",  "Combo10",

@@ -153,7 +153,7 @@ private slots:
         rebuild.reset();
         QTest::mouseClick(w.Command1, Qt::LeftButton);
         QCOMPARE(t.dialogs.messages().size(), 1);
-        QCOMPARE(w.List1->count(), 22);
+        QCOMPARE(w.List1->count(), 24);
     }
 
     void countsAndChart()

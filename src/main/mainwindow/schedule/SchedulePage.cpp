@@ -4,6 +4,7 @@
 #include "LunarPanel.h"
 #include "clinic/CardRecord.h"
 #include "clinic/CardRules.h"
+#include "clinic/ScheduleTable.h"
 #include "clinic/ScheduleText.h"
 #include "platform/Failure.h"
 
@@ -347,20 +348,17 @@ QString SchedulePage::previewText() const
 
 QList<schedule::ScheduleRow> SchedulePage::scheduleRows()
 {
-    QList<schedule::ScheduleRow> rows;
     if (!m_start)
-        return rows;
-    for (const store::Row& r : m_start->select(store::table::kSchedule).rows) {
-        rows.append(schedule::ScheduleRow{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(),
-                                          r.value(3).toString()});
-    }
-    return rows;
+        return {};
+    return schedule::readSchedule(*m_start);
 }
 
 void SchedulePage::DateOut()
 {
     const schedule::ClinicDays days = m_links.clinicDays ? m_links.clinicDays() : schedule::ClinicDays{};
-    const schedule::DueDateEngine engine(scheduleRows(), m_birth, m_card, m_given, days);
+    // Before the sex is chosen a dose for one sex is shown; the card is saved with the chosen one.
+    const schedule::DueDateEngine engine(scheduleRows(), m_birth, m_card, m_given, days,
+                                         CmbSex->currentText());
     m_due = engine.DateOut();
     m_scheduleComputed = true;
 }
@@ -650,6 +648,18 @@ void SchedulePage::afterListChoice()
 
 void SchedulePage::CmbSex_Click()
 {
+    // A dose for one sex only leaves or joins the new child's schedule: what is printed is what is
+    // saved. A schedule without such a dose keeps the text, hand edits and all.
+    if (m_showsNewCard && (!m_givenCard || m_givenCard->isEmpty())) {
+        const schedule::DueList before = m_due;
+        try {
+            DateOut();
+        } catch (const store::Error&) {
+            m_due = before; // the preview shows the trouble when it is made again
+        }
+        if (m_due != before)
+            showNewSchedule();
+    }
     afterListChoice();
 }
 

@@ -385,7 +385,7 @@ private slots:
         QVERIFY(p.open());
         const QList<int> hidden{1, 4};
         QList<int> shown;
-        for (int i = 0; i < 9 + 2 * 22; ++i) {
+        for (int i = 0; i < 9 + 2 * 24; ++i) {
             if (!hidden.contains(i))
                 shown.append(i);
         }
@@ -563,7 +563,9 @@ private slots:
         // Its due dates are those the main page gives a child born that day, card date today.
         const schedule::DueList due =
             schedule::DueDateEngine(p.main->scheduleRows(), QDate(2004, 3, 1), QDate(2004, 5, 3)).DateOut();
-        QCOMPARE(due.size(), rows.columns.size() / 2 - 4);
+        // The HPV doses are for girls born from 10 November 2011 on: this child gets neither.
+        QCOMPARE(due.size(), rows.columns.size() / 2 - 4 - 2);
+        QVERIFY(rows.value(3, u"HPV1"_s).isNull() && rows.value(3, u"HPV2"_s).isNull());
         for (const schedule::Due& d : due)
             QCOMPARE(rows.value(3, d.name).toDate(), d.date);
         QCOMPARE(p.b->LabAll->text(), u"共有 4个记录。"_s);
