@@ -419,9 +419,9 @@ void CardRebuild::replace(const QString& card, const QStringList& vaccineNames, 
     removeDatabaseFiles(temp);
     const bool carrying = m_carry && !copy.isEmpty();
     store::createCardFile(temp, vaccineNames, !carrying);
-    // The audit trail outlives the cards: it goes into the new file from the checked copy.
-    if (!copy.isEmpty()) {
-        store::Database from(copy);
+    // The audit trail outlives the cards: it goes into the new file from the checked copy, and
+    // the rebuild is logged there, so the new file says who rebuilt it.
+    {
         store::Database into(temp);
         if (!copy.isEmpty()) {
             store::Database from(copy);
