@@ -4,10 +4,10 @@ namespace store {
 
 QStringList table::names()
 {
-    return {kPassword,        kSchedule,     kScheduleText,  kAddresses,      kPrintSize,
-            kLunar,           kWeb,          kReminders,     kClinicWeekdays, kClinicDays,
-            kColumnMarks,     kPrintSetup,   kReportPlace,   kReportVaccines, kReportUnits,
-            kBoosterVaccines, kBackupFolder, kInterfaceSize, kAccounts};
+    return {kPassword,    kSchedule,       kScheduleText,   kAddresses,       kPrintSize,    kLunar,
+            kWeb,         kReminders,      kClinicWeekdays, kClinicDays,      kColumnMarks,  kPrintSetup,
+            kReportPlace, kReportVaccines, kReportUnits,    kBoosterVaccines, kBackupFolder, kInterfaceSize,
+            kAccounts,    kBookletPlace,   kPrintedDoses};
 }
 
 QString givenColumnName(int k)

@@ -32,6 +32,8 @@ inline const QString kBoosterVaccines = QStringLiteral("baobiao3");
 inline const QString kBackupFolder = QStringLiteral("backupdo");
 inline const QString kInterfaceSize = QStringLiteral("JieMian");
 inline const QString kAccounts = QStringLiteral("账户");
+inline const QString kBookletPlace = QStringLiteral("接种证位置");
+inline const QString kPrintedDoses = QStringLiteral("接种证已印");
 /// The audit trail, made in any file at its first logged write, so it is in no file's layout.
 inline const QString kAudit = QStringLiteral("审计日志");
 
