@@ -40,6 +40,13 @@ void SchoolPages::begin(print::PrintSurface& surface)
 
 QStringList SchoolPages::certificateLines(const SchoolCheck& check, const ChildResult& r)
 {
+    // A child who has had every missing dose since gets the certificate, saying so.
+    if (r.catchUp.caughtUp())
+        return {QStringLiteral("儿童预防接种证查验证明"),
+                QStringLiteral(
+                    "儿童%1的预防接种证已于%2查验，所缺的%3已补种，按免疫程序到该日应种的疫苗均已接种。")
+                    .arg(childOf(check, r), platform::Formats::longDate(check.checkDate()),
+                         r.catchUp.givenSince.join(QStringLiteral("、")))};
     return {QStringLiteral("儿童预防接种证查验证明"),
             QStringLiteral("儿童%1的预防接种证已于%2查验，按免疫程序到该日应种的疫苗均已接种。")
                 .arg(childOf(check, r), platform::Formats::longDate(check.checkDate()))};
@@ -68,7 +75,8 @@ void SchoolPages::drawSlip(print::PrintSurface& surface, const SchoolCheck& chec
 {
     const int width = surface.pageWidth() - 2 * kLeft;
     int y = 1134 + slot * kSlipHeight;
-    const QStringList lines = r.catchUp.complete() ? certificateLines(check, r) : noticeLines(check, r);
+    const QStringList lines =
+        r.catchUp.complete() || r.catchUp.caughtUp() ? certificateLines(check, r) : noticeLines(check, r);
     const double titlePoints = 16;
     surface.PrintText(int((surface.pageWidth() - print::twipsWide(lines.first(), titlePoints)) / 2), y, kHei,
                       titlePoints, 1, 0, 0, 0, 0, lines.first());

@@ -1,8 +1,8 @@
 #pragma once
 // The school-entry check on paper: per child the check certificate (查验证明) of a child whose
-// doses are complete, or the catch-up notice (补种通知) with the missing doses and the clinic's
-// vaccination days, two to an A4 sheet with a cut line between; and for the school the summary
-// with its counts by vaccine and the children still to catch up.
+// doses are complete or have all been caught up since, or the catch-up notice (补种通知) with the missing
+// doses and the clinic's vaccination days, two to an A4 sheet with a cut line between; and for the school the
+// summary with its counts by vaccine and the children still to catch up.
 
 #include "clinic/SchoolCheck.h"
 

@@ -8,7 +8,9 @@
 #include "clinic/CardRecord.h"
 #include "clinic/ClassList.h"
 #include "clinic/SchoolCheck.h"
+#include "pages/SchoolPages.h"
 
+#include "print/PreviewHost.h"
 #include "sheet/Sheet.h"
 #include "store/Database.h"
 #include "store/Error.h"
@@ -213,6 +215,42 @@ void TestSchoolCheck::aClassOfTwoHundredIsMatchedWithoutGuessingAndCheckedByTheE
     QCOMPARE(s.byVaccine.size(), byVaccine.size());
     for (const auto& [name, n] : s.byVaccine)
         QCOMPARE(n, byVaccine.value(name));
+
+    // The slips say what the results say: one a checked child, two to a sheet; a certificate for a
+    // child complete or caught up, else a notice naming exactly the doses still missing.
+    print::HeadlessPreviewHost host;
+    print::PrintSurface surface(host);
+    school::SchoolPages::begin(surface);
+    const school::SchoolPages pages(u"城关门诊"_s, kCheck);
+    pages.drawSlips(surface, check);
+    QCOMPARE(surface.pageCount(), (checked + 1) / 2);
+    QStringList titles;
+    for (const print::Page& page : surface.document().pages)
+        for (const print::Text& t : page.texts())
+            if (t.text.endsWith(u"查验证明"_s) || t.text.endsWith(u"补种通知"_s))
+                titles << t.text;
+    QCOMPARE(titles.size(), checked);
+    int slip = 0;
+    for (const school::ChildResult& r : check.results()) {
+        if (!r.match.matched())
+            continue;
+        const bool certificate = r.catchUp.complete() || r.catchUp.caughtUp();
+        QCOMPARE(titles.at(slip++), certificate ? u"儿童预防接种证查验证明"_s : u"预防接种补种通知"_s);
+        if (!certificate) {
+            const QStringList lines = school::SchoolPages::noticeLines(check, r);
+            QCOMPARE(lines.size(), 3 + r.catchUp.missing.size());
+            QVERIFY(lines.last().endsWith(school::clinicDaysText(check.clinic().days)));
+            QCOMPARE(school::clinicDaysText(check.clinic().days), u"每星期三"_s);
+        }
+    }
+    const QStringList summary = school::SchoolPages::summaryLines(check, u"一年级"_s);
+    QVERIFY(summary.contains(
+        u"名单人数：%1　已查验：%2　全程接种：%3　需补种：%4　已补种完成：%5　待人工确定：%6"_s.arg(s.listed)
+            .arg(s.checked)
+            .arg(s.complete)
+            .arg(s.toCatchUp)
+            .arg(s.caughtUp)
+            .arg(s.undecided)));
 }
 
 void TestSchoolCheck::hostileListsKeepEveryGoodRow_data()
@@ -347,5 +385,5 @@ void TestSchoolCheck::threeThousandRowsAreAllTaken()
     QCOMPARE(list.children.last().line, 3001);
 }
 
-QTEST_GUILESS_MAIN(TestSchoolCheck)
+QTEST_MAIN(TestSchoolCheck)
 #include "tst_schoolcheck.moc"
