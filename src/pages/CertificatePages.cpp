@@ -104,12 +104,12 @@ void BookletLayout::drawTestPage(print::PrintSurface& surface) const
     const int right = kClinicX + 2000;
     const int bottom = kDoseTop + kDosesPerPage * kDoseStep;
     // Corner marks of the booklet's printed area.
-    for (const auto& [cx, cy] :
-         {std::pair{0, 0}, std::pair{right, 0}, std::pair{0, bottom}, std::pair{right, bottom}}) {
+    for (const auto& [cx, cy] : {std::pair{kFrame, kFrame}, std::pair{right, kFrame},
+                                 std::pair{kFrame, bottom}, std::pair{right, bottom}}) {
         surface.DrawLine(x(cx - 200), y(cy), x(cx + 200), y(cy), Qt::black, 10, 0, 13);
         surface.DrawLine(x(cx), y(cy - 200), x(cx), y(cy + 200), Qt::black, 10, 0, 13);
     }
-    text(surface, 300, 300,
+    text(surface, kFrame + 300, kFrame + 300,
          QStringLiteral("对位测试页：右移%1毫米，下移%2毫米，缩放%3%")
              .arg(m_placement.rightMm)
              .arg(m_placement.downMm)

@@ -25,11 +25,15 @@ struct BookletPlacement
 class BookletLayout
 {
 public:
-    // The booklet's form, in twips from its top-left corner at 100 %.
-    static constexpr int kNameX = 1500, kDataTop = 1300, kDataStep = 420, kSecondX = 4700;
-    static constexpr int kDoseTop = 4000, kDoseStep = 360, kDosesPerPage = 14;
-    static constexpr int kDoseX = 300, kDateX = 2300, kProductX = 3700, kLotX = 5300, kMakerX = 6500,
-                         kClinicX = 8000;
+    // The booklet's form, in twips from the sheet's corner at 100 % and no offsets: the booklet's
+    // own corner (kFrame) lies 10 mm in, where every printer prints, so the test page's corner
+    // marks are whole.
+    static constexpr int kFrame = 567;
+    static constexpr int kNameX = kFrame + 1500, kDataTop = kFrame + 1300, kDataStep = 420,
+                         kSecondX = kFrame + 4700;
+    static constexpr int kDoseTop = kFrame + 4000, kDoseStep = 360, kDosesPerPage = 14;
+    static constexpr int kDoseX = kFrame + 300, kDateX = kFrame + 2300, kProductX = kFrame + 3700,
+                         kLotX = kFrame + 5300, kMakerX = kFrame + 6500, kClinicX = kFrame + 8000;
     static constexpr double kPoints = 10.5;
 
     explicit BookletLayout(BookletPlacement placement) : m_placement(placement) {}

@@ -146,6 +146,13 @@ void TestCertificate::everyDosePrintsOnItsLineWithTheRegistersDetails()
             items += 4;
     }
     QCOMPARE(pages.at(0).size() + pages.at(1).size(), items + 8);
+    if (qEnvironmentVariableIsSet("PELV_KEEP_PDF")) {
+        // For a person to look at: the booklet's pages and the test page.
+        BookletLayout({}).drawTestPage(s.surface);
+        QPdfWriter writer(qEnvironmentVariable("PELV_KEEP_PDF") +
+                          u"/booklet-%1.pdf"_s.arg(int(withRegister)));
+        QVERIFY(print::paintDocument(s.surface.document(), writer));
+    }
 }
 
 void TestCertificate::theOffsetsAndScaleMoveEveryItem()
