@@ -100,6 +100,9 @@ void writeAdjust(const QString& path, const QStringList& vaccines)
                                           {QStringLiteral("TheRight"), QStringLiteral("20")}});
     db.append(QStringLiteral("backupdo"), {{QStringLiteral("TheFolder"), QString()}});
     db.append(QStringLiteral("JieMian"), {{QStringLiteral("TheSize"), QStringLiteral("100")}});
+    db.append(store::table::kBookletPlace, {{QStringLiteral("TheRight"), QStringLiteral("0")},
+                                            {QStringLiteral("TheDown"), QStringLiteral("0")},
+                                            {QStringLiteral("TheScale"), QStringLiteral("100")}});
     tx.commit();
 }
 

@@ -6,15 +6,18 @@
 //   pelv-export [--folder DIR] audit --from D --to D [--who LOGIN] [--card N] [--format csv|xlsx] [--out
 //   FILE]
 //   pelv-export [--folder DIR] doses --from D --to D [--lot L] [--format csv|xlsx] [--out FILE]
+//   pelv-export [--folder DIR] school-check --list FILE --date D [--format csv|xlsx|pdf] [--out FILE]
 // A report takes several --folder, one per clinic: one report of every clinic's units in turn,
 // each counted from its own files, and totals over all. Exit 0 on success; 2 with one line in
 // Chinese on stderr for a bad argument, a missing folder or file or a database error. Without
 // --out the export goes to stdout.
 
 #include "Exports.h"
+#include "SchoolSheet.h"
 
 #include "clinic/Query.h"
 #include "pages/ReportPages.h"
+#include "pages/SchoolPages.h"
 #include "platform/Clock.h"
 #include "platform/Failure.h"
 #include "platform/Formats.h"
@@ -60,6 +63,8 @@ const char kUsage[] =
     "              [--format csv|xlsx] [--out 文件]\n"
     "  pelv-export [--folder 文件夹] doses --from 日期 --to 日期 [--lot 批号] [--format csv|xlsx] [--out "
     "文件]\n"
+    "  pelv-export [--folder 文件夹] school-check --list 班级名单 --date 日期 [--format csv|xlsx|pdf]\n"
+    "              [--out 文件]\n"
     "\n"
     "  report        双月报表（bimonthly）、年报表（annual）或加强免疫报表（booster，还要累计期间）；\n"
     "                几个 --folder 是几个诊所，合在一张报表里\n"
@@ -68,6 +73,8 @@ const char kUsage[] =
     "  cards         数据库页的查询结果；比较符：= < <= > >= <>，几个 --where 同时成立\n"
     "  audit         操作记录（谁在什么时候改了什么），可只要一个账户或一张卡片的\n"
     "  doses         接种登记（每剂的产品、批号、有效期、追溯码、接种者和部位），可只要一个批号的\n"
+    "  school-check  入托、入学查验：班级名单（CSV 或 XLSX）里每个儿童的卡片和需补种的疫苗；\n"
+    "                pdf 是查验证明、补种通知和汇总\n"
     "  日期写成 YYYY-MM-DD。选项也可以写成 --选项=值。没有 --out 时写到标准输出。\n"
     "  成功时退出码 0；参数不对、找不到文件夹或文件、数据库出错时退出码 2，并在标准错误上说明一行。\n"
     "  -h, --help     显示这段说明\n"
@@ -229,6 +236,37 @@ void checkOut(const QString& out, const QList<store::AppFolder>& folders)
     }
 }
 
+// The document as a PDF at `out`, or on stdout without it.
+void writeDocumentPdf(const print::PrintSurface& surface, const QString& out)
+{
+    const auto writePdf = [&surface, &out](const QString& pdf) {
+        {
+            QPdfWriter writer(pdf);
+            writer.setCreator(QStringLiteral("Pelvarinostrum"));
+            if (!print::paintDocument(surface.document(), writer))
+                throw store::Error(store::Error::CantOpen, QStringLiteral("无法写入 %1").arg(out));
+        }
+        // The writer says nothing of a disk that filled: a whole PDF ends with its trailer.
+        QFile f(pdf);
+        if (!f.open(QIODevice::ReadOnly) || f.size() < 16 || !f.seek(f.size() - 16) ||
+            !f.read(16).contains("%%EOF"))
+            throw store::Error(store::Error::Full,
+                               QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(out));
+    };
+    if (out.isEmpty()) {
+        QTemporaryDir temp;
+        const QString pdf = temp.filePath(QStringLiteral("export.pdf"));
+        exporting::makeOwnerOnlyFile(pdf);
+        writePdf(pdf);
+        QFile f(pdf);
+        if (!f.open(QIODevice::ReadOnly))
+            throw store::Error(store::Error::CantOpen, QStringLiteral("无法读取 %1").arg(pdf));
+        writeOut(f.readAll(), {});
+    } else {
+        exporting::writeReplacing(out, writePdf);
+    }
+}
+
 int run(const QStringList& arguments)
 {
     QStringList rest;
@@ -237,7 +275,8 @@ int run(const QStringList& arguments)
     QStringList args = rest.mid(1);
     if (args.isEmpty())
         throw Usage{
-            QStringLiteral("缺少要导出的内容：report、counts、appointments、missed、cards、audit 或 doses")};
+            QStringLiteral("缺少要导出的内容：report、counts、appointments、missed、cards、audit、doses 或 "
+                           "school-check")};
     const QString what = args.takeFirst();
 
     std::optional<reports::Kind> kind;
@@ -255,11 +294,14 @@ int run(const QStringList& arguments)
             throw Usage{QStringLiteral("没有报表“%1”，只有 bimonthly、annual 和 booster").arg(name)};
     } else if (what != QStringLiteral("counts") && what != QStringLiteral("appointments") &&
                what != QStringLiteral("missed") && what != QStringLiteral("cards") &&
-               what != QStringLiteral("audit") && what != QStringLiteral("doses")) {
-        throw Usage{QStringLiteral(
-                        "不能导出“%1”，只能导出 report、counts、appointments、missed、cards、audit 或 doses")
-                        .arg(what)};
+               what != QStringLiteral("audit") && what != QStringLiteral("doses") &&
+               what != QStringLiteral("school-check")) {
+        throw Usage{
+            QStringLiteral("不能导出“%1”，只能导出 report、counts、appointments、missed、cards、audit、doses "
+                           "或 school-check")
+                .arg(what)};
     }
+    const bool schoolCheck = what == QStringLiteral("school-check");
 
     std::optional<QDate> from, to, cumulativeFrom, cumulativeTo;
     QString format = QStringLiteral("csv");
@@ -267,6 +309,8 @@ int run(const QStringList& arguments)
     QString who;
     QString card;
     QString lot;
+    QString classList;
+    std::optional<QDate> checkDate;
     QList<browser::QueryRow> wheres;
     const auto value = [&](const QString& option) {
         if (args.isEmpty())
@@ -280,9 +324,9 @@ int run(const QStringList& arguments)
             args.prepend(option.mid(option.indexOf(QLatin1Char('=')) + 1));
             option = option.left(option.indexOf(QLatin1Char('=')));
         }
-        if (option == QStringLiteral("--from") && what != QStringLiteral("cards"))
+        if (option == QStringLiteral("--from") && what != QStringLiteral("cards") && !schoolCheck)
             from = dateArg(option, value(option));
-        else if (option == QStringLiteral("--to") && what != QStringLiteral("cards"))
+        else if (option == QStringLiteral("--to") && what != QStringLiteral("cards") && !schoolCheck)
             to = dateArg(option, value(option));
         else if (option == QStringLiteral("--cumulative-from") && kind)
             cumulativeFrom = dateArg(option, value(option));
@@ -292,6 +336,10 @@ int run(const QStringList& arguments)
             format = value(option);
         else if (option == QStringLiteral("--out"))
             out = value(option);
+        else if (option == QStringLiteral("--list") && schoolCheck)
+            classList = value(option);
+        else if (option == QStringLiteral("--date") && schoolCheck)
+            checkDate = dateArg(option, value(option));
         else if (option == QStringLiteral("--who") && what == QStringLiteral("audit"))
             who = value(option);
         else if (option == QStringLiteral("--card") && what == QStringLiteral("audit"))
@@ -312,12 +360,15 @@ int run(const QStringList& arguments)
             throw Usage{QStringLiteral("不认识的参数“%1”").arg(option)};
     }
     const QStringList fileFormats =
-        kind ? QStringList{QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}
-             : QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")};
+        kind || schoolCheck
+            ? QStringList{QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}
+            : QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")};
     if (!fileFormats.contains(format))
         throw Usage{
             QStringLiteral("不支持的格式“%1”，可用：%2").arg(format, fileFormats.join(QStringLiteral("、")))};
-    if (what != QStringLiteral("cards") && (!from || !to))
+    if (schoolCheck && (classList.isEmpty() || !checkDate))
+        throw Usage{QStringLiteral("school-check 需要 --list 班级名单和 --date 查验日期")};
+    if (what != QStringLiteral("cards") && !schoolCheck && (!from || !to))
         throw Usage{QStringLiteral("缺少 --from 或 --to")};
     if (from && to && *from > *to)
         throw Usage{QStringLiteral("--from 不能晚于 --to")};
@@ -331,7 +382,25 @@ int run(const QStringList& arguments)
     checkOut(out, folders);
 
     exporting::Sheet sheet;
-    if (kind) {
+    if (schoolCheck) {
+        if (!out.isEmpty() && QFileInfo(out).absoluteFilePath() == QFileInfo(classList).absoluteFilePath())
+            throw Usage{QStringLiteral("--out 不能写到班级名单 %1").arg(classList)};
+        platform::SystemClock clock;
+        const platform::Formats formats(clock);
+        const school::ClassList list = school::classList(school::readTable(classList), formats, *checkDate);
+        const school::SchoolCheck check(school::loadClinic(folder), list.children, *checkDate);
+        if (format == QStringLiteral("pdf")) {
+            print::HeadlessPreviewHost host;
+            print::PrintSurface surface(host);
+            school::SchoolPages::begin(surface);
+            const school::SchoolPages pages(check.clinic().signature, clock.today());
+            pages.drawSummary(surface, check, QFileInfo(classList).completeBaseName(), list.problems);
+            pages.drawSlips(surface, check);
+            writeDocumentPdf(surface, out);
+            return 0;
+        }
+        sheet = exporting::schoolSheet(check, list.problems);
+    } else if (kind) {
         const reports::Period period{*from, *to};
         const std::array<reports::Period, 2> periods{
             period,
@@ -348,32 +417,7 @@ int run(const QStringList& arguments)
             surface.StartDocument();
             reports::ReportPages(*kind).drawPages(surface, {period, report.address, clock.today()},
                                                   report.units, report.counts);
-            const auto writePdf = [&surface, &out](const QString& pdf) {
-                {
-                    QPdfWriter writer(pdf);
-                    writer.setCreator(QStringLiteral("Pelvarinostrum"));
-                    if (!print::paintDocument(surface.document(), writer))
-                        throw store::Error(store::Error::CantOpen, QStringLiteral("无法写入 %1").arg(out));
-                }
-                // The writer says nothing of a disk that filled: a whole PDF ends with its trailer.
-                QFile f(pdf);
-                if (!f.open(QIODevice::ReadOnly) || f.size() < 16 || !f.seek(f.size() - 16) ||
-                    !f.read(16).contains("%%EOF"))
-                    throw store::Error(store::Error::Full,
-                                       QStringLiteral("无法写入 %1：磁盘已满，或没有写入权限").arg(out));
-            };
-            if (out.isEmpty()) {
-                QTemporaryDir temp;
-                const QString pdf = temp.filePath(QStringLiteral("report.pdf"));
-                exporting::makeOwnerOnlyFile(pdf);
-                writePdf(pdf);
-                QFile f(pdf);
-                if (!f.open(QIODevice::ReadOnly))
-                    throw store::Error(store::Error::CantOpen, QStringLiteral("无法读取 %1").arg(pdf));
-                writeOut(f.readAll(), {});
-            } else {
-                exporting::writeReplacing(out, writePdf);
-            }
+            writeDocumentPdf(surface, out);
             return 0;
         }
         sheet = exporting::reportSheet(report, *kind);

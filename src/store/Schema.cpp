@@ -93,6 +93,12 @@ const QList<TableDef>& tablesOf(DbFile file)
         def(table::kBackupFolder, K::Settings, {text(u"TheFolder")}),
         // 界面大小: the size of the windows in percent; a file made before it gets it when first set.
         def(table::kInterfaceSize, K::Settings, {text(u"TheSize", 4)}),
+        // Where the clinic's certificate booklet lies in the printer, and the doses printed into
+        // each card's booklet; a file made before them gets them at the first write.
+        def(table::kBookletPlace, K::Settings,
+            {text(u"TheRight", 8), text(u"TheDown", 8), text(u"TheScale", 4)}),
+        def(table::kPrintedDoses, K::List,
+            {text(u"金卡号", 20), text(u"疫苗", 15), col(u"接种日期", ColumnType::Date)}),
     };
     static const QList<TableDef> baobiao{
         def(table::kReportPlace, K::Settings, {text(u"shen"), text(u"shi"), text(u"xian"), text(u"xiang")}),

@@ -7,7 +7,7 @@ QStringList table::names()
     return {kPassword,    kSchedule,       kScheduleText,   kAddresses,       kPrintSize,    kLunar,
             kWeb,         kReminders,      kClinicWeekdays, kClinicDays,      kColumnMarks,  kPrintSetup,
             kReportPlace, kReportVaccines, kReportUnits,    kBoosterVaccines, kBackupFolder, kInterfaceSize,
-            kAccounts,    kProducts,       kDoseRegister,   kDeletedCards};
+            kAccounts,    kProducts,       kDoseRegister,   kDeletedCards,    kBookletPlace, kPrintedDoses};
 }
 
 QString givenColumnName(int k)

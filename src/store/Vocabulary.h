@@ -36,6 +36,8 @@ inline const QString kAccounts = QStringLiteral("账户");
 inline const QString kProducts = QStringLiteral("疫苗产品");
 inline const QString kDoseRegister = QStringLiteral("接种登记");
 inline const QString kDeletedCards = QStringLiteral("已删卡片");
+inline const QString kBookletPlace = QStringLiteral("接种证位置");
+inline const QString kPrintedDoses = QStringLiteral("接种证已印");
 /// The audit trail, made in any file at its first logged write, so it is in no file's layout.
 inline const QString kAudit = QStringLiteral("审计日志");
 

@@ -792,6 +792,46 @@ private slots:
             << false << "只能用 = < <= > >= <>";
         QTest::newRow("missing files")
             << (QStringList{QStringLiteral("counts")} + period) << true << "找不到";
+        QTest::newRow("school check without a list")
+            << QStringList{QStringLiteral("school-check"), QStringLiteral("--date"),
+                           QStringLiteral("2026-09-01")}
+            << false << "需要 --list";
+        QTest::newRow("school check of a list not there")
+            << QStringList{QStringLiteral("school-check"), QStringLiteral("--list"),
+                           QStringLiteral("/no/such.csv"), QStringLiteral("--date"),
+                           QStringLiteral("2026-09-01")}
+            << false << "无法打开班级名单";
+    }
+
+    // A class list through the command: one row a child as the check found it, the list's bad rows
+    // after them, and the list itself never replaced by --out.
+    void schoolCheckOfAClassList()
+    {
+        QTemporaryDir dir;
+        const QString list = dir.filePath(QStringLiteral("班.csv"));
+        QFile f(list);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("姓名,出生日期\n无此人,2020-1-1\n坏日期,2020-2-30\n").toUtf8());
+        f.close();
+        const QStringList args{QStringLiteral("--folder"),  m_app.dir(), QStringLiteral("school-check"),
+                               QStringLiteral("--list"),    list,        QStringLiteral("--date"),
+                               QStringLiteral("2026-09-01")};
+        const testsupport::ToolRun run = pelvExport(args);
+        QCOMPARE(run.exit, 0);
+        const QList<QStringList> rows = exporttest::parseCsv(run.out);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(1).at(1), QStringLiteral("无此人"));
+        QCOMPARE(rows.at(1).at(8), QStringLiteral("待人工确定"));
+        QCOMPARE(rows.at(2).last(), QStringLiteral("第3行（坏日期）：出生日期“2020-2-30”不是日期，未导入。"));
+        const testsupport::ToolRun over = pelvExport(args + QStringList{QStringLiteral("--out"), list});
+        QCOMPARE(over.exit, 2);
+        QVERIFY(over.errText().contains(QStringLiteral("不能写到班级名单")));
+        const testsupport::ToolRun pdf =
+            pelvExport(args + QStringList{QStringLiteral("--format"), QStringLiteral("pdf"),
+                                          QStringLiteral("--out"), dir.filePath(QStringLiteral("查验.pdf"))});
+        QCOMPARE(pdf.exit, 0);
+        QVERIFY(testsupport::pdfText(dir.filePath(QStringLiteral("查验.pdf")))
+                    .contains(QStringLiteral("待人工确定")));
     }
     void badCallsExit2WithOneLine()
     {

@@ -1,9 +1,11 @@
 #include "FrmGen.h"
 
 #include "browser/BrowserPage.h"
+#include "certificate/CertificatePrint.h"
 #include "clinic/CardRules.h"
 #include "platform/Failure.h"
 #include "schedule/SchedulePage.h"
+#include "school/SchoolPage.h"
 #include "settings/SettingsPage.h"
 #include "store/CardSource.h"
 
@@ -58,20 +60,22 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
 
     openFiles();
 
-    const char16_t* const captions[5] = {u"主介面", u"数据库", u"设置项", u"说明书", u"退出"};
-    for (int i = 0; i < 5; ++i) {
+    const char16_t* const captions[kTabs] = {u"主介面", u"数据库", u"设置项", u"说明书", u"退出", u"查验"};
+    // 查验 stands under 设置项, with the pages; 说明书 and 退出 move down one place.
+    const int places[kTabs] = {0, 1, 2, 4, 5, 3};
+    for (int i = 0; i < kTabs; ++i) {
         auto* tab = new QLabel(QString::fromUtf16(captions[i]), this);
         tab->setObjectName(QStringLiteral("LabSel(%1)").arg(i));
         tab->setAlignment(Qt::AlignCenter);
         tab->setFont(ui::look::song(21.75, true));
-        tab->setGeometry(twips(0, 600 * i, 1575, 615));
+        tab->setGeometry(twips(0, 600 * places[i], 1575, 615));
         tab->setMouseTracking(true);
         tab->setCursor(Qt::PointingHandCursor);
         tab->installEventFilter(this);
         LabSel[i] = tab;
     }
     setTabLook(0, QColor(), kSelectedTextAtStart);
-    for (int i = 1; i < 5; ++i)
+    for (int i = 1; i < kTabs; ++i)
         setTabLook(i, kNormalBackAtStart, kNormalTextAtStart);
 
     m_browser = new BrowserPage(m_context, m_start.get(), *m_sjk, this);
@@ -83,6 +87,8 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     links.showSelectedCard = [this] { m_browser->showSelectedCard(); };
     links.cardsChanged = [this] { m_browser->refreshTableCount(); };
     m_schedule = new SchedulePage(m_context, m_start.get(), *m_sjk, std::move(links), this);
+    m_certificatePrint = new CertificatePrint(m_context, m_schedule, twips(3960, 7500, 1560, 495),
+                                              [this] { return m_schedule->shownCard(); });
     // A card added in the grid follows the main page's rules: its due dates from its birth date,
     // its given dates checked, a possible duplicate asked about.
     BrowserPage::NewCardRules rules;
@@ -100,7 +106,9 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     Picture1[0] = m_schedule;
     Picture1[1] = m_browser;
     Picture1[2] = m_settings;
-    for (int i = 0; i < 3; ++i) {
+    m_school = new SchoolPage(m_context, this);
+    Picture1[3] = m_school;
+    for (int i = 0; i < kPages; ++i) {
         Picture1[i]->setGeometry(twips(1560, 0, 7815, 8295));
         Picture1[i]->setMouseTracking(true);
         Picture1[i]->installEventFilter(this);
@@ -267,9 +275,10 @@ void FrmGen::LabSel_Click(int tab)
         m_browser->applyColumnDisplayRule();
     m_selected = tab;
     setTabLook(tab, QColor(), kSelectedText);
-    for (int i = 0; i < 3; ++i)
-        Picture1[i]->setVisible(i == tab);
-    for (int i = 0; i < 5; ++i) {
+    const int page = tab == 5 ? 3 : tab;
+    for (int i = 0; i < kPages; ++i)
+        Picture1[i]->setVisible(i == page);
+    for (int i = 0; i < kTabs; ++i) {
         if (i != tab)
             setNormal(i);
     }
@@ -279,7 +288,7 @@ void FrmGen::LabSel_MouseMove(int tab)
 {
     if (tab == m_selected)
         return;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kTabs; ++i) {
         if (i == m_selected)
             continue;
         if (i == tab) {
@@ -293,7 +302,7 @@ void FrmGen::LabSel_MouseMove(int tab)
 
 void FrmGen::Picture1_MouseMove()
 {
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kTabs; ++i) {
         if (i != m_selected && m_tabBack[i] == kHoverBack)
             setNormal(i);
     }
@@ -302,7 +311,7 @@ void FrmGen::Picture1_MouseMove()
 bool FrmGen::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kTabs; ++i) {
         if (watched != LabSel[i])
             continue;
         if (type == QEvent::Enter || type == QEvent::MouseMove)
@@ -313,7 +322,8 @@ bool FrmGen::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if ((type == QEvent::Enter || type == QEvent::MouseMove) &&
-        (watched == Picture1[0] || watched == Picture1[1] || watched == Picture1[2]))
+        (watched == Picture1[0] || watched == Picture1[1] || watched == Picture1[2] ||
+         watched == Picture1[3]))
         Picture1_MouseMove();
     return false;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The main window: a column of five tabs on the left ("主介面", "数据库", "设置项", "说明书",
-// "退出") and three pages on the right, of which one shows at a time. It opens the database files
-// the pages share, holds the card lock while it is open so the card file cannot be rebuilt under
-// it, runs the clock, the title animation and the picture ring, and fills the shared lists when it
+// The main window: a column of six tabs on the left ("主介面", "数据库", "设置项", "查验",
+// "说明书", "退出") and four pages on the right, of which one shows at a time. The tabs keep their
+// numbers of old (LabSel(3) is "说明书", LabSel(4) "退出"); "查验", added later, is LabSel(5). It opens the
+// database files the pages share, holds the card lock while it is open so the card file cannot be rebuilt
+// under it, runs the clock, the title animation and the picture ring, and fills the shared lists when it
 // first becomes active. Closing it, or "退出", ends the program after the bound settings are stored.
 
 #include "AppContext.h"
@@ -13,10 +14,12 @@
 #include <memory>
 
 class BrowserPage;
+class CertificatePrint;
 class QLabel;
 class QTextBrowser;
 class QTimer;
 class SchedulePage;
+class SchoolPage;
 class SettingsPage;
 
 namespace browser {
@@ -36,13 +39,17 @@ public:
     explicit FrmGen(const AppContext& context, QWidget* parent = nullptr);
     ~FrmGen() override;
 
-    QLabel* LabSel[5];
-    QWidget* Picture1[3];
+    static constexpr int kTabs = 6;
+    static constexpr int kPages = 4;
+    QLabel* LabSel[kTabs];
+    QWidget* Picture1[kPages];
     QTimer* Timer1;
 
     SchedulePage* schedulePage() const { return m_schedule; }
     BrowserPage* browserPage() const { return m_browser; }
     SettingsPage* settingsPage() const { return m_settings; }
+    SchoolPage* schoolPage() const { return m_school; }
+    CertificatePrint* certificatePrint() const { return m_certificatePrint; }
 
     /// The tab whose background is transparent: the page that shows.
     int selectedTab() const { return m_selected; }
@@ -88,10 +95,12 @@ private:
     SchedulePage* m_schedule = nullptr;
     BrowserPage* m_browser = nullptr;
     SettingsPage* m_settings = nullptr;
+    SchoolPage* m_school = nullptr;
+    CertificatePrint* m_certificatePrint = nullptr;
 
     int m_selected = 0;
-    QColor m_tabBack[5];
-    QColor m_tabText[5];
+    QColor m_tabBack[kTabs];
+    QColor m_tabText[kTabs];
     bool m_activated = false;
     bool m_stored = false;
     int m_titleTick = 0;

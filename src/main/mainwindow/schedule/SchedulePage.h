@@ -100,6 +100,8 @@ public:
     /// The due list of the last successful preview and whether there has been one.
     const schedule::DueList& dueList() const { return m_due; }
     bool scheduleComputed() const { return m_scheduleComputed; }
+    /// The 金卡号 of the stored card the page shows; empty for a new card or none.
+    QString shownCard() const { return m_shownCard; }
     /// The given dates, one per dose of the dose list; an invalid date where none is recorded.
     const QList<QDate>& givenDates() const { return m_given; }
     /// The preview text as stored and printed, lines joined with CR LF.
