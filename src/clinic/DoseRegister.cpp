@@ -350,6 +350,33 @@ QHash<QString, QString> doseDetails(const QList<DoseRecord>& standing)
     return details;
 }
 
+certificate::DetailsProvider registerDetails(const store::AppFolder& folder)
+{
+    return [folder](const QString& goldCard, const QString& dose,
+                    const QDate& given) -> std::optional<certificate::DoseDetails> {
+        bool isNumber = false;
+        const qlonglong card = goldCard.toLongLong(&isNumber);
+        if (!isNumber)
+            return std::nullopt;
+        QList<DoseRecord> standing;
+        try {
+            store::Database records(folder, store::DbFile::Records);
+            standing = standingDoses(doseHistory(records, card));
+        } catch (const store::Error&) {
+            return std::nullopt; // the certificate still prints the dose's name and date
+        }
+        for (const DoseRecord& d : standing) {
+            if (d.dose != dose || d.givenDate != given)
+                continue;
+            if (d.source == kElsewhere)
+                return certificate::DoseDetails{{}, {}, {}, d.place};
+            if (d.source == kScanned)
+                return certificate::DoseDetails{d.productName, d.lot, d.maker, {}};
+        }
+        return std::nullopt;
+    };
+}
+
 QList<DoseRecord> dosesOfLot(store::Database& records, const QString& lot)
 {
     return dosesFrom(store::standingDoseRows(records, Filter::where(dc::kLot, Op::Eq, lot)));

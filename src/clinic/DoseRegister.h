@@ -5,6 +5,7 @@
 // dose is taken back). The card's 接种(k) is written with the row in one transaction by the
 // caller (store::CardSource::updateCurrent with store::appendRecordThrough).
 
+#include "clinic/Certificate.h"
 #include "clinic/TraceCode.h"
 #include "store/Database.h"
 
@@ -107,6 +108,11 @@ QList<DoseRecord> standingDoses(const QList<DoseRecord>& history);
 /// What a card's preview adds after a given dose, by dose name: product, lot and site of a scanned
 /// dose, the place of one given elsewhere; nothing for a date typed alone.
 QHash<QString, QString> doseDetails(const QList<DoseRecord>& standing);
+/// What the certificate prints beside a given dose: the product, lot and maker of the standing row
+/// of that dose and date, or the place of a dose given elsewhere. Opens the clinic's register at
+/// each call, so a certificate printed after a new dose sees it; nothing when the register cannot
+/// be read or has no row (a date typed alone).
+certificate::DetailsProvider registerDetails(const store::AppFolder& folder);
 /// The standing rows of one lot, for a recall. Throws store::Error.
 QList<DoseRecord> dosesOfLot(store::Database& records, const QString& lot);
 

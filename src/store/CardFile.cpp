@@ -68,6 +68,7 @@ void fillNewCardFile(Database& cards, const QStringList& vaccineNames, const std
 {
     // A journal would write every page twice, and syncing each step waits on the disk; the file
     // is synced and checked before it is ever put in place.
+    cards.setWritingWithoutJournal(true);
     Statements::run(cards, QStringLiteral("PRAGMA journal_mode = OFF"));
     Statements::run(cards, QStringLiteral("PRAGMA synchronous = OFF"));
     Statements::run(cards, QStringLiteral("PRAGMA cache_size = -262144"));
@@ -79,6 +80,7 @@ void fillNewCardFile(Database& cards, const QStringList& vaccineNames, const std
     addCardDateIndexes(cards, vaccineNames);
     Statements::run(cards, QStringLiteral("PRAGMA journal_mode = WAL"));
     Statements::run(cards, QStringLiteral("PRAGMA synchronous = FULL"));
+    cards.setWritingWithoutJournal(false);
 }
 
 void addCardDateIndexes(Database& cards, const QStringList& vaccineNames)

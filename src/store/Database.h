@@ -83,6 +83,10 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
+    /// For a new file that nothing else has open, filled with its journal off: this connection's
+    /// own writes then change the first page directly, so the check for a file overwritten in
+    /// place takes every first page it finds as its own until this is turned off again.
+    void setWritingWithoutJournal(bool on) { m_withoutJournal = on; }
     QString displayName() const; // the file name for messages
     /// The tables are a schema on a PostgreSQL server rather than a file.
     bool onServer() const { return m_server.has_value(); }
@@ -238,6 +242,7 @@ private:
     QByteArray m_seenHeader;
     qint64 m_seenSize = 0;
     int m_seenRewrites = 0;
+    bool m_withoutJournal = false;
     QByteArray m_seenJournal; // the journal's header then: it changes when the journal starts again
     bool m_registered = false;
     // The journal files this connection uses, so that they can be told from another file's.

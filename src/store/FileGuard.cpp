@@ -140,7 +140,7 @@ QString Database::headerDamage()
     const quint32 pageSize = pageSizeOf(header);
     if (pageSize < 512 || size % pageSize != 0)
         return QStringLiteral("文件被截短了");
-    if (m_seenHeader.isEmpty() || m_seenRewrites != rewrites(m_path)) {
+    if (m_seenHeader.isEmpty() || m_seenRewrites != rewrites(m_path) || m_withoutJournal) {
         m_seenRewrites = rewrites(m_path);
         m_seenHeader = header;
         m_seenSize = size;

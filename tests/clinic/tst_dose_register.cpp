@@ -346,6 +346,57 @@ private slots:
         QCOMPARE(clinic::dosesOfLot(records, QStringLiteral("L20260101")).size(), 0);
     }
 
+    // The certificate prints what the register holds for a dose that stands: product, lot and
+    // maker of a scanned pack, the place of a dose given elsewhere; nothing for a dose taken back,
+    // another date, or a date typed alone.
+    void theCertificateReadsTheStandingRows()
+    {
+        testsupport::AppFixture app;
+        const AppFolder folder = app.folder();
+        addCard(folder, 1001);
+        Product p = dtap();
+        {
+            Database records(folder, DbFile::Records);
+            p.id = clinic::saveProduct(records, p, QStringLiteral("admin"), kNow);
+        }
+        recordDose(folder, scanned(kCode20, p, 1001, QStringLiteral("百白破1"), QDate(2026, 3, 12)),
+                   givenColumnName(3));
+        recordDose(folder, scanned(kGs1, p, 1001, QStringLiteral("百白破2"), QDate(2026, 5, 12)),
+                   givenColumnName(4));
+        DoseRecord elsewhere;
+        elsewhere.goldCard = 1001;
+        elsewhere.dose = QStringLiteral("乙肝1");
+        elsewhere.givenDate = QDate(2026, 1, 5);
+        elsewhere.source = clinic::kElsewhere;
+        elsewhere.place = QStringLiteral("县医院产科");
+        elsewhere.by = QStringLiteral("nurse1");
+        elsewhere.at = kNow;
+        recordDose(folder, elsewhere, givenColumnName(1));
+        {
+            Database records(folder, DbFile::Records);
+            const DoseRecord second = clinic::doseHistory(records, 1001).at(1);
+            DoseRecord takeBack;
+            takeBack.isVoid = true;
+            takeBack.reason = QStringLiteral("记错了");
+            clinic::appendCorrection(records, second, takeBack, QStringLiteral("admin"), kNow.addSecs(60));
+        }
+
+        const certificate::DetailsProvider details = clinic::registerDetails(folder);
+        const auto first = details(QStringLiteral("1001"), QStringLiteral("百白破1"), QDate(2026, 3, 12));
+        QVERIFY(first);
+        QCOMPARE(first->product, p.name);
+        QCOMPARE(first->lot, QStringLiteral("L20260101"));
+        QCOMPARE(first->maker, p.maker);
+        QCOMPARE(first->clinic, QString());
+        const auto born = details(QStringLiteral("1001"), QStringLiteral("乙肝1"), QDate(2026, 1, 5));
+        QVERIFY(born);
+        QCOMPARE(born->clinic, QStringLiteral("县医院产科"));
+        QVERIFY(!details(QStringLiteral("1001"), QStringLiteral("百白破2"), QDate(2026, 5, 12)));
+        QVERIFY(!details(QStringLiteral("1001"), QStringLiteral("百白破1"), QDate(2026, 3, 13)));
+        QVERIFY(!details(QStringLiteral("1002"), QStringLiteral("百白破1"), QDate(2026, 3, 12)));
+        QVERIFY(!details(QStringLiteral("不是号"), QStringLiteral("百白破1"), QDate(2026, 3, 12)));
+    }
+
     void aDeletedCardKeepsItsRows()
     {
         testsupport::AppFixture app;

@@ -1,5 +1,7 @@
 #include "FrmGen.h"
 
+#include "clinic/DoseRegister.h"
+
 #include "browser/BrowserPage.h"
 #include "certificate/CertificatePrint.h"
 #include "clinic/CardRules.h"
@@ -87,8 +89,9 @@ FrmGen::FrmGen(const AppContext& context, QWidget* parent)
     links.showSelectedCard = [this] { m_browser->showSelectedCard(); };
     links.cardsChanged = [this] { m_browser->refreshTableCount(); };
     m_schedule = new SchedulePage(m_context, m_start.get(), *m_sjk, std::move(links), this);
-    m_certificatePrint = new CertificatePrint(m_context, m_schedule, twips(3960, 7500, 1560, 495),
-                                              [this] { return m_schedule->shownCard(); });
+    m_certificatePrint = new CertificatePrint(
+        m_context, m_schedule, twips(3960, 7500, 1560, 495), [this] { return m_schedule->shownCard(); },
+        clinic::registerDetails(m_context.folder));
     // A card added in the grid follows the main page's rules: its due dates from its birth date,
     // its given dates checked, a possible duplicate asked about.
     BrowserPage::NewCardRules rules;
