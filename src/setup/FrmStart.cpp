@@ -93,20 +93,45 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     background.setColor(QPalette::Window, ui::look::kButton);
     setPalette(background);
 
-    const QFont labelFont = ui::look::song(9);
+    buildScheduleEditor();
+    buildScheduleGrid();
+    buildButtons();
+    buildEligibility();
+    buildPrintTexts();
+    connect(TetName, &QLineEdit::textChanged, this, &FrmStart::TetName_Change);
+    connect(CodAdd, &QPushButton::clicked, this, &FrmStart::CodAdd_Click);
+    connect(CodRen, &QPushButton::clicked, this, &FrmStart::CodRen_Click);
+    connect(CodDel, &QPushButton::clicked, this, &FrmStart::CodDel_Click);
+    connect(CodExit, &QPushButton::clicked, this, &FrmStart::CodExit_Click);
+    connect(CodBackup, &QPushButton::clicked, this, &FrmStart::CodBackup_Click);
+    connect(productsButton, &QPushButton::clicked, this, &FrmStart::productsButton_Click);
+    // The texts are kept even when the program is ended without this window being closed.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { savePrintTexts(); });
+
+    openSchedule();
+    loadPrintTexts();
+
+    ui::centreOnScreen(this);
+}
+
+QLabel* FrmStart::caption(const QString& name, const QString& text, int x, int y)
+{
+    auto* l = new QLabel(text, this);
+    l->setObjectName(name);
+    ui::look::styleLabel(l, Qt::black, ui::look::song(9));
+    l->adjustSize();
+    l->move(px(x), px(y));
+    return l;
+}
+
+void FrmStart::buildScheduleEditor()
+{
     const QFont editorFont = ui::look::song(9);
-    const auto label = [&](const QString& name, const QString& text, int x, int y) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        ui::look::styleLabel(l, Qt::black, labelFont);
-        l->adjustSize();
-        l->move(px(x), px(y));
-        return l;
-    };
     const QString captions[4] = {QStringLiteral("疫苗名称："), QStringLiteral("参照时间："),
                                  QStringLiteral("间隔时间："), QStringLiteral("特定时间：")};
     for (int i = 0; i < 4; ++i)
-        Label1[i] = label(QStringLiteral("Label1(%1)").arg(i), captions[i], 120 + 1560 * i, 120);
+        Label1[i] = caption(QStringLiteral("Label1(%1)").arg(i), captions[i], 120 + 1560 * i, 120);
 
     TetName = new QLineEdit(this);
     TetName->setObjectName(QStringLiteral("TetName"));
@@ -128,7 +153,11 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
         editor->setFont(editorFont);
         ui::look::styleInput(editor, ui::look::kSetupInput);
     }
+}
 
+void FrmStart::buildScheduleGrid()
+{
+    const QFont editorFont = ui::look::song(9);
     LabName = new QLabel(this);
     LabName->setObjectName(QStringLiteral("LabName"));
     ui::look::styleLabel(LabName, ui::look::kBlue, ui::look::song(15.75, true));
@@ -160,7 +189,10 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     navigation->addWidget(navigatorButton(QStringLiteral("MovePrevious"), QStringLiteral("◀"), 1));
     navigation->addWidget(navigatorButton(QStringLiteral("MoveNext"), QStringLiteral("▶"), 2));
     navigation->addWidget(navigatorButton(QStringLiteral("MoveLast"), QStringLiteral("▶|"), 3));
+}
 
+void FrmStart::buildButtons()
+{
     const auto button = [&](const QString& name, const QString& text, int y) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
@@ -175,15 +207,19 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     CodDel = button(QStringLiteral("CodDel"), QStringLiteral("删除"), 2160);
     CodExit = button(QStringLiteral("CodExit"), QStringLiteral("确定"), 6120);
     CodBackup = button(QStringLiteral("CodBackup"), QStringLiteral("备份与恢复"), 3000);
-    productsButton = button(QStringLiteral("productsButton"), QStringLiteral("疫苗产品"), 3840);
+    productsButton = button(QStringLiteral("productsButton"), QStringLiteral("疫苗产品"), 5040);
+}
 
-    // Who the dose is for, below the buttons: a dose for girls only, or from a birth date on.
-    LabForSex = label(QStringLiteral("LabForSex"), QStringLiteral("适用性别："), 6480, 3660);
+void FrmStart::buildEligibility()
+{
+    const QFont editorFont = ui::look::song(9);
+    // Who the dose is for, between the buttons: a dose for girls only, or from a birth date on.
+    LabForSex = caption(QStringLiteral("LabForSex"), QStringLiteral("适用性别："), 6480, 3660);
     CmbForSex = new QComboBox(this);
     CmbForSex->setObjectName(QStringLiteral("CmbForSex"));
     CmbForSex->addItems({store::kEveryChild, QStringLiteral("男"), QStringLiteral("女")});
     CmbForSex->setGeometry(twips(6480, 3900, 1215, 300));
-    LabBornFrom = label(QStringLiteral("LabBornFrom"), QStringLiteral("出生不早于："), 6480, 4320);
+    LabBornFrom = caption(QStringLiteral("LabBornFrom"), QStringLiteral("出生不早于："), 6480, 4320);
     TxtBornFrom = new QLineEdit(this);
     TxtBornFrom->setObjectName(QStringLiteral("TxtBornFrom"));
     TxtBornFrom->setMaxLength(10);
@@ -192,9 +228,13 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
         editor->setFont(editorFont);
         ui::look::styleInput(editor, ui::look::kSetupInput);
     }
+}
 
-    Label2 = label(QStringLiteral("Label2"), QStringLiteral("添加在打印文本前："), 150, 5385);
-    Label3 = label(QStringLiteral("Label3"), QStringLiteral("添加在打印文本后："), 3360, 5385);
+void FrmStart::buildPrintTexts()
+{
+    const QFont editorFont = ui::look::song(9);
+    Label2 = caption(QStringLiteral("Label2"), QStringLiteral("添加在打印文本前："), 150, 5385);
+    Label3 = caption(QStringLiteral("Label3"), QStringLiteral("添加在打印文本后："), 3360, 5385);
     const auto textArea = [&](const QString& name, int x, int w) {
         auto* t = new QPlainTextEdit(this);
         t->setObjectName(name);
@@ -210,18 +250,10 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     };
     THead = textArea(QStringLiteral("THead"), 0, 3030);
     TEnd = textArea(QStringLiteral("TEnd"), 3240, 3060);
+}
 
-    connect(TetName, &QLineEdit::textChanged, this, &FrmStart::TetName_Change);
-    connect(CodAdd, &QPushButton::clicked, this, &FrmStart::CodAdd_Click);
-    connect(CodRen, &QPushButton::clicked, this, &FrmStart::CodRen_Click);
-    connect(CodDel, &QPushButton::clicked, this, &FrmStart::CodDel_Click);
-    connect(CodExit, &QPushButton::clicked, this, &FrmStart::CodExit_Click);
-    connect(CodBackup, &QPushButton::clicked, this, &FrmStart::CodBackup_Click);
-    connect(productsButton, &QPushButton::clicked, this, &FrmStart::productsButton_Click);
-    // The texts are kept even when the program is ended without this window being closed.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { savePrintTexts(); });
-
+void FrmStart::openSchedule()
+{
     try {
         try {
             store::ensureEligibilityColumns(m_folder);
@@ -264,9 +296,6 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
     }
     CmbForSex->setEnabled(m_schedule && m_eligibility);
     TxtBornFrom->setEnabled(m_schedule && m_eligibility);
-    loadPrintTexts();
-
-    ui::centreOnScreen(this);
 }
 
 store::AuditStamp FrmStart::stamp() const

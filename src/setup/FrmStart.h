@@ -102,6 +102,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The constructor's parts, in the order the controls are made (it is the tab order).
+    void buildScheduleEditor();
+    void buildScheduleGrid();
+    void buildButtons();
+    void buildEligibility();
+    void buildPrintTexts();
+    /// Opens the schedule and shows it in the grid, or says why it cannot be changed.
+    void openSchedule();
+    QLabel* caption(const QString& name, const QString& text, int x, int y);
     void Form_Activate();
     QToolButton* navigatorButton(const QString& name, const QString& text, int index);
     void navigate(void (store::RecordSource::*step)());

@@ -173,6 +173,33 @@ private slots:
         QCOMPARE(w.changeCount(), 0);
     }
 
+    // Every control lies inside the window and clear of the others, captions included.
+    void controlsDoNotOverlap()
+    {
+        Editor e;
+        FrmStart& w = *e.window;
+        QList<QWidget*> controls;
+        for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisible())
+                controls.append(c);
+        QVERIFY(controls.size() > 20);
+        // A caption's box is as tall as its font's line with its leading; its text is what must
+        // stay clear.
+        const auto area = [](const QWidget* c) {
+            if (const auto* l = qobject_cast<const QLabel*>(c))
+                return l->fontMetrics().tightBoundingRect(l->text()).translated(
+                    l->pos() + QPoint(0, l->fontMetrics().ascent()));
+            return c->geometry();
+        };
+        for (int i = 0; i < controls.size(); ++i) {
+            QVERIFY2(w.rect().contains(area(controls.at(i))), qPrintable(controls.at(i)->objectName()));
+            for (int j = i + 1; j < controls.size(); ++j)
+                QVERIFY2(!area(controls.at(i)).intersects(area(controls.at(j))),
+                         qPrintable(controls.at(i)->objectName() + QLatin1Char('/') +
+                                    controls.at(j)->objectName()));
+        }
+    }
+
     void navigatorAndGridChooseTheRow()
     {
         Editor e;

@@ -5,6 +5,7 @@
 #include "clinic/TraceCode.h"
 #include "store/Database.h"
 #include "store/Error.h"
+#include "ui/Controls.h"
 #include "ui/Look.h"
 
 #include <QComboBox>
@@ -43,7 +44,9 @@ DoseScan::DoseScan(AppContext context, QWidget* page, QComboBox* doses)
                        QStringLiteral("口服")});
     siteBox->setCurrentIndex(-1);
     siteBox->setToolTip(QStringLiteral("接种部位"));
-    siteBox->setGeometry(twips(6720, 2580, 975, 345));
+    // Under the list of doses, as wide as the dose's name above it, so a site is read whole.
+    ui::caption(page, QStringLiteral("LabSite"), QStringLiteral("接种部位：")).at(3960, 2790);
+    siteBox->setGeometry(twips(4920, 2715, 2775, 345));
     ui::look::styleInput(siteBox);
     scanBox->installEventFilter(this);
     connect(scanBox, &QLineEdit::returnPressed, this, &DoseScan::scanBox_Enter);

@@ -205,7 +205,8 @@ void SchedulePage::buildDoses()
     ui::caption(this, {}, QStringLiteral("已接种疫苗接种日期表：")).at(3960, 1380);
     LstSee = new QListWidget(this);
     LstSee->setObjectName(QStringLiteral("LstSee"));
-    LstSee->setGeometry(twips(3960, 1620, 2640, 1455));
+    // Shorter than the form's, to leave room for the dose's site below it.
+    LstSee->setGeometry(twips(3960, 1620, 2640, 1005));
     ui::look::styleInput(LstSee);
     Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("确定"), twips(6720, 1620, 975, 375));
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
