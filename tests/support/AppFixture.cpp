@@ -136,7 +136,10 @@ void AppFixture::replaceCardTable(const store::TableDef& table) const
 void AppFixture::replaceCardFile(const QStringList& vaccines) const
 {
     if (!onServer()) {
-        QFile::remove(folder().path(store::DbFile::New));
+        // Its journal goes with it: one left behind would be read into the new file as its own.
+        const QString path = folder().path(store::DbFile::New);
+        for (const char* side : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + QLatin1String(side));
         store::createCardFile(folder().path(store::DbFile::New), vaccines);
         return;
     }
