@@ -50,7 +50,7 @@ Product productFrom(const store::Rows& rows, int i)
     p.id = rows.value(i, pc::kProduct).toInt();
     p.doses = rows.value(i, pc::kDoses).toString().split(kJoin, Qt::SkipEmptyParts);
     p.name = rows.value(i, pc::kName).toString();
-    p.spec = rows.value(i, pc::kSpec).toString();
+    p.packSize = rows.value(i, pc::kPackSize).toString();
     p.maker = rows.value(i, pc::kMaker).toString();
     p.holder = rows.value(i, pc::kHolder).toString();
     p.codePrefix = rows.value(i, pc::kCodePrefix).toString();
@@ -224,7 +224,7 @@ int saveProduct(store::Database& records, Product p, const QString& who, const Q
     records.append(store::table::kProducts, {{pc::kProduct, p.id},
                                              {pc::kDoses, p.doses.join(kJoin)},
                                              {pc::kName, p.name.trimmed()},
-                                             {pc::kSpec, textOrNull(p.spec)},
+                                             {pc::kPackSize, textOrNull(p.packSize)},
                                              {pc::kMaker, textOrNull(p.maker)},
                                              {pc::kHolder, textOrNull(p.holder)},
                                              {pc::kCodePrefix, textOrNull(p.codePrefix)},

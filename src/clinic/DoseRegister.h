@@ -29,7 +29,7 @@ struct Product
     int id = 0;        ///< 产品号; 0 for a product not stored yet
     QStringList doses; ///< the schedule's dose names it serves
     QString name;      ///< product name
-    QString spec;      ///< specification
+    QString packSize;  ///< 规格: dose volume and pack (0.5ml/支)
     QString maker;
     QString holder;     ///< marketing-authorisation holder
     QString codePrefix; ///< the 7 leading digits of its 20-digit codes

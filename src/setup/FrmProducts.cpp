@@ -50,7 +50,7 @@ FrmProducts::FrmProducts(store::AppFolder folder, platform::Dialogs& dialogs, co
         return box;
     };
     nameBox = line(QStringLiteral("nameBox"), 60);
-    specBox = line(QStringLiteral("specBox"), 60);
+    packBox = line(QStringLiteral("packBox"), 60);
     makerBox = line(QStringLiteral("makerBox"), 60);
     holderBox = line(QStringLiteral("holderBox"), 60);
     prefixBox = line(QStringLiteral("prefixBox"), 7);
@@ -69,7 +69,7 @@ FrmProducts::FrmProducts(store::AppFolder folder, platform::Dialogs& dialogs, co
     kindBox->setObjectName(QStringLiteral("kindBox"));
     kindBox->addItems(clinic::productKinds());
     form->addRow(QStringLiteral("产品名称："), nameBox);
-    form->addRow(QStringLiteral("规格："), specBox);
+    form->addRow(QStringLiteral("规格："), packBox);
     form->addRow(QStringLiteral("生产企业："), makerBox);
     form->addRow(QStringLiteral("上市许可持有人："), holderBox);
     form->addRow(QStringLiteral("产品标识（追溯码前7位）："), prefixBox);
@@ -135,8 +135,8 @@ void FrmProducts::reload()
     productGrid->setRowCount(int(m_products.size()));
     for (int row = 0; row < m_products.size(); ++row) {
         const clinic::Product& p = m_products.at(row);
-        const QStringList cells{p.name,       p.spec, p.maker, p.doses.join(QStringLiteral("、")),
-                                p.codePrefix, p.gtin, p.kind};
+        const QStringList cells{p.name,       p.packSize, p.maker, p.doses.join(QStringLiteral("、")),
+                                p.codePrefix, p.gtin,     p.kind};
         for (int column = 0; column < cells.size(); ++column)
             productGrid->setItem(row, column, new QTableWidgetItem(cells.at(column)));
     }
@@ -150,7 +150,7 @@ void FrmProducts::showProduct(int row)
     const clinic::Product& p = m_products.at(row);
     m_editing = p.id;
     nameBox->setText(p.name);
-    specBox->setText(p.spec);
+    packBox->setText(p.packSize);
     makerBox->setText(p.maker);
     holderBox->setText(p.holder);
     prefixBox->setText(p.codePrefix);
@@ -167,7 +167,7 @@ void FrmProducts::showProduct(int row)
 void FrmProducts::newProduct_Click()
 {
     m_editing = 0;
-    for (QLineEdit* box : {nameBox, specBox, makerBox, holderBox, prefixBox, gtinBox})
+    for (QLineEdit* box : {nameBox, packBox, makerBox, holderBox, prefixBox, gtinBox})
         box->clear();
     routeBox->setCurrentIndex(0);
     siteBox->setEditText(QString());
@@ -183,7 +183,7 @@ clinic::Product FrmProducts::typed() const
     clinic::Product p;
     p.id = m_editing;
     p.name = nameBox->text().trimmed();
-    p.spec = specBox->text().trimmed();
+    p.packSize = packBox->text().trimmed();
     p.maker = makerBox->text().trimmed();
     p.holder = holderBox->text().trimmed();
     p.codePrefix = prefixBox->text().trimmed();

@@ -38,7 +38,7 @@ public:
     QTableWidget* productGrid;
     QListWidget* doseList; // the schedule's doses, checked for those the product serves
     QLineEdit* nameBox;
-    QLineEdit* specBox;
+    QLineEdit* packBox;
     QLineEdit* makerBox;
     QLineEdit* holderBox;
     QLineEdit* prefixBox;

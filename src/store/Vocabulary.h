@@ -63,7 +63,7 @@ namespace productColumn {
 inline const QString kProduct = QStringLiteral("产品号");
 inline const QString kDoses = QStringLiteral("服务剂次"); // dose names joined by "、"
 inline const QString kName = QStringLiteral("产品名称");
-inline const QString kSpec = QStringLiteral("规格");
+inline const QString kPackSize = QStringLiteral("规格");
 inline const QString kMaker = QStringLiteral("生产企业");
 inline const QString kHolder = QStringLiteral("上市许可持有人");
 inline const QString kCodePrefix = QStringLiteral("产品标识"); // the 7 leading digits of a 20-digit code

@@ -35,7 +35,7 @@ Product dtap()
     Product p;
     p.doses = {QStringLiteral("百白破1"), QStringLiteral("百白破2"), QStringLiteral("百白破3")};
     p.name = QStringLiteral("吸附无细胞百白破联合疫苗");
-    p.spec = QStringLiteral("0.5ml/支");
+    p.packSize = QStringLiteral("0.5ml/支");
     p.maker = QStringLiteral("某生物制品有限公司");
     p.holder = QStringLiteral("某生物制品有限公司");
     p.codePrefix = QStringLiteral("8123456");

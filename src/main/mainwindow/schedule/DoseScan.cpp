@@ -185,7 +185,7 @@ std::optional<clinic::Product> DoseScan::askProduct(const clinic::TraceCode& cod
     }
     QStringList lines;
     for (int i = 0; i < products.size(); ++i)
-        lines << QStringLiteral("%1. %2 %3").arg(i + 1).arg(products.at(i).name, products.at(i).spec);
+        lines << QStringLiteral("%1. %2 %3").arg(i + 1).arg(products.at(i).name, products.at(i).packSize);
     const QString what = code.form == clinic::TraceCode::Form::Digits20
                              ? QStringLiteral("产品标识 %1").arg(code.productId)
                              : QStringLiteral("GTIN %1").arg(code.gtin);
