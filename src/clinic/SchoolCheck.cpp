@@ -12,14 +12,15 @@ namespace school {
 
 namespace {
 
-const QString kGold = QStringLiteral("金卡号");
-const QString kFather = QStringLiteral("父名");
-const QString kMother = QStringLiteral("母名");
-const QString kChild = QStringLiteral("姓名");
-const QString kAddress = QStringLiteral("住址");
-const QString kSex = QStringLiteral("性别");
-const QString kBirth = QStringLiteral("出生日期");
-const QString kPhone = QStringLiteral("电话");
+// The card table's columns, as the vocabulary spells them.
+const QString& kGold = store::cardColumn::kGoldCard;
+const QString& kFather = store::cardColumn::kFather;
+const QString& kMother = store::cardColumn::kMother;
+const QString& kChild = store::cardColumn::kName;
+const QString& kAddress = store::cardColumn::kAddress;
+const QString& kSex = store::cardColumn::kSex;
+const QString& kBirth = store::cardColumn::kBirthDate;
+const QString& kPhone = store::cardColumn::kPhone;
 
 // Names are compared as people write them: without blanks, full-width letters as plain ones.
 QString nameKey(const QString& name)
