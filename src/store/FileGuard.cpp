@@ -91,6 +91,14 @@ quint32 pageSizeOf(const QByteArray& header)
 
 constexpr int kHeaderSize = 100;
 
+/// Whether two first pages are of one database as far as its header tells: page size, formats,
+/// encoding, versions and ids, which no write changes (the counters, page and free-list counts and
+/// the schema cookie at 24..43 and 92..99 do).
+bool sameDatabase(const QByteArray& a, const QByteArray& b)
+{
+    return a.mid(16, 8) == b.mid(16, 8) && a.mid(44, 48) == b.mid(44, 48);
+}
+
 /// The files found overwritten or cut in place, by path and inode, with what the clerk is told.
 QHash<QString, QString>& damagedInPlace()
 {
@@ -185,20 +193,12 @@ bool Database::checkpointedHeader(const QByteArray& header, bool journalRestarte
             }
         }
     }
-    // A journal started again (or emptied) since the last look, its first page overwritten: the
-    // page this connection reads, and newer than the one seen.
-    if (!journalRestarted || at32(header, 24) <= at32(m_seenHeader, 24))
-        return false;
-    QSqlQuery q(*m_db);
-    const bool read =
-        q.exec(QStringLiteral(
-            "SELECT * FROM pragma_page_count(), pragma_freelist_count(), pragma_schema_version()")) &&
-        q.next();
-    const bool same = read && q.value(0).toLongLong() == at32(header, 28) &&
-                      q.value(1).toLongLong() == at32(header, 36) &&
-                      q.value(2).toLongLong() == at32(header, 40);
-    q.finish();
-    return same;
+    // A journal started again (or emptied) since the last look: checkpoints meanwhile, by this
+    // program or another, wrote the first page of a state that the commits after them have left
+    // behind, and the journal no longer holds it. The file is still this database where what never
+    // changes in its first page did not, and its change counter never goes back.
+    return journalRestarted && at32(header, 24) >= at32(m_seenHeader, 24) &&
+           sameDatabase(header, m_seenHeader);
 }
 
 void Database::keepJournalOut()

@@ -337,6 +337,36 @@ private slots:
         }
     }
 
+    // Another desk's writes between two of this desk's: its checkpoints wrote first pages into the
+    // file that its later commits have since left behind in a journal started again. The file is the
+    // same database all along, and this desk goes on writing.
+    void checkpointsOfAnotherDeskAreNoDamage()
+    {
+        testsupport::AppFixture app(testsupport::AppFixture::Engine::Files);
+        store::Database desk(app.folder(), store::DbFile::New);
+        desk.append(store::kCardTable, {{store::cardColumn::kGoldCard, 1}});
+        {
+            store::Database other(app.folder(), store::DbFile::New);
+            int gold = 10;
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < 150; ++i)
+                    other.append(store::kCardTable, {{store::cardColumn::kGoldCard, ++gold},
+                                                     {store::cardColumn::kName, u"张"_s}});
+                QVERIFY(other.checkpoint());
+            }
+            // The file grows past the first page last copied into it: the journal, started again,
+            // holds only newer ones.
+            QList<QVariantList> more;
+            for (int i = 0; i < 400; ++i)
+                more.append({++gold, u"张"_s});
+            other.appendMany(store::kCardTable, {store::cardColumn::kGoldCard, store::cardColumn::kName},
+                             more);
+        }
+        // Checked before the write, as every write of several rows is.
+        desk.appendMany(store::kCardTable, {store::cardColumn::kGoldCard}, {{2}});
+        QCOMPARE(desk.count(store::kCardTable), 852);
+    }
+
     void lockFileDeleted()
     {
         testsupport::AppFixture app;
