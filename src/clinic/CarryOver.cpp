@@ -1,5 +1,6 @@
 #include "clinic/CarryOver.h"
 
+#include "clinic/DoseRegister.h"
 #include "store/Vocabulary.h"
 
 namespace schedule {
@@ -31,6 +32,7 @@ CarryOver::CarryOver(QList<ScheduleRow> rows, QStringList oldColumns, QHash<QStr
     for (const QString& name : fixedColumns())
         m_fixed.append(int(oldColumns.indexOf(name)));
     m_birth = m_fixed.at(7);
+    m_name = m_fixed.at(4);
     m_sex = m_fixed.at(6);
 
     m_oldNames = store::dueColumnNames(oldColumns);
@@ -79,11 +81,17 @@ QVariantList CarryOver::carry(const QVariantList& oldCard)
         if (m_source.at(r) >= 0)
             given[r] = dateOf(oldCard.value(store::dueColumn(m_source.at(r) + 1) + 1));
     }
-    for (int o = 0; o < m_oldNames.size(); ++o) {
-        if (!m_oldUsed.at(o) && dateOf(oldCard.value(store::dueColumn(o + 1) + 1)).isValid())
-            ++m_oldGiven[o];
-    }
     const QDate birth = m_birth < 0 ? QDate() : dateOf(oldCard.value(m_birth));
+    for (int o = 0; o < m_oldNames.size(); ++o) {
+        if (m_oldUsed.at(o))
+            continue;
+        if (const QDate on = dateOf(oldCard.value(store::dueColumn(o + 1) + 1)); on.isValid()) {
+            ++m_oldGiven[o];
+            m_droppedDates.append({card.at(0).toLongLong(),
+                                   m_name < 0 ? QString() : oldCard.value(m_name).toString(), birth,
+                                   m_oldNames.at(o), on});
+        }
+    }
     // The card date is not kept on a card: the birth stands in for it, as for any stored card.
     m_engine.setChild(birth, birth, given, m_sex < 0 ? QString() : oldCard.value(m_sex).toString());
     const QVariant goldCard = card.at(0);
@@ -123,6 +131,33 @@ QString CarryOver::notCarriedText(const QList<Dropped>& dropped, const QString& 
     for (const Dropped& d : dropped)
         lines.append(QStringLiteral("%1：%2个接种日期保留在%3中。").arg(d.vaccine).arg(d.given).arg(keptIn));
     return lines.join(QStringLiteral("\r\n"));
+}
+
+QString CarryOver::keptInRegister(const QString& copy)
+{
+    return QStringLiteral("接种登记和%1").arg(copy);
+}
+
+void CarryOver::keepInRegister(store::Database& records, const QList<DroppedDate>& dates, const QString& who,
+                               const QDateTime& when)
+{
+    if (dates.isEmpty())
+        return;
+    store::Database::Transaction tx(records);
+    for (const DroppedDate& d : dates) {
+        clinic::DoseRecord row;
+        row.goldCard = d.goldCard;
+        row.child = d.child;
+        row.birthDate = d.birthDate;
+        row.dose = d.vaccine;
+        row.givenDate = d.given;
+        row.source = clinic::kNotScanned;
+        row.reason = QStringLiteral("免疫程序变更：新的免疫程序中已没有这一剂，接种日期从卡片转入接种登记");
+        row.by = who;
+        row.at = when;
+        records.append(store::table::kDoseRegister, clinic::doseValues(row));
+    }
+    tx.commit();
 }
 
 } // namespace schedule

@@ -7,6 +7,9 @@
 // schedule no longer has cannot be carried: it is counted, so the clinic is told where it stays.
 
 #include "clinic/DueDates.h"
+#include "store/Database.h"
+
+#include <QDateTime>
 
 #include <QHash>
 #include <QList>
@@ -24,6 +27,15 @@ public:
     {
         QString vaccine;
         qint64 given = 0;
+    };
+    /// One given date of an old dose that has no place in the new schedule, with whose it is.
+    struct DroppedDate
+    {
+        qlonglong goldCard = 0;
+        QString child;
+        QDate birthDate;
+        QString vaccine;
+        QDate given;
     };
 
     /// oldColumns: the old card table's columns in order; renamedTo: old name → new name, for the
@@ -47,10 +59,20 @@ public:
 
     /// The old doses whose given dates stay behind, in old schedule order, only those with any.
     QList<Dropped> dropped() const;
+    /// Every given date counted in dropped(), in the order the cards were carried.
+    const QList<DroppedDate>& droppedDates() const { return m_droppedDates; }
     /// The report of what was not carried, one line a dose, as "白破：312个接种日期保留在备份文件
     /// 25-1-1 9 0.old中。" (keptIn says where: "备份文件 25-1-1 9 0.old"); empty when every given
     /// date was carried.
     static QString notCarriedText(const QList<Dropped>& dropped, const QString& keptIn);
+    /// What the report says the dates are kept in, once keepInRegister has written them.
+    static QString keptInRegister(const QString& copy);
+
+    /// Writes the dropped given dates into the dose register of the open Records.mdb, in one
+    /// transaction: a row a date, as typed (未扫码), saying why it has no place on the card.
+    /// Throws store::Error; nothing is written then.
+    static void keepInRegister(store::Database& records, const QList<DroppedDate>& dates, const QString& who,
+                               const QDateTime& when);
 
 private:
     QList<ScheduleRow> m_rows;
@@ -61,7 +83,9 @@ private:
     QStringList m_oldNames;
     QList<qint64> m_oldGiven; // per old dose, its given dates that found no place
     QList<bool> m_oldUsed;
+    QList<DroppedDate> m_droppedDates;
     int m_birth = -1;
+    int m_name = -1;
     int m_sex = -1;
     DueDateEngine m_engine;
     qint64 m_cards = 0;

@@ -9,6 +9,7 @@
 #include "store/CardFile.h"
 #include "store/CardLock.h"
 #include "store/Database.h"
+#include "store/Records.h"
 #include "store/Vocabulary.h"
 
 #include <QDir>
@@ -264,7 +265,7 @@ CardRebuild::Result CardRebuild::run(const QStringList& vaccineNames, const QDat
         done.message = carriedMessage();
         done.carried = m_carried->cards();
         done.notCarried = schedule::CarryOver::notCarriedText(
-            m_carried->dropped(), QStringLiteral("备份文件 %1 ").arg(fileNameOf(copy)));
+            m_carried->dropped(), keepDropped(QStringLiteral("备份文件 %1 ").arg(fileNameOf(copy))));
     }
     return done;
 }
@@ -327,7 +328,7 @@ CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, co
         Result done{Outcome::Rebuilt, carriedMessage(), old};
         done.carried = m_carried->cards();
         done.notCarried = schedule::CarryOver::notCarriedText(
-            m_carried->dropped(), QStringLiteral("服务器上的旧数据表 %1 ").arg(old));
+            m_carried->dropped(), keepDropped(QStringLiteral("服务器上的旧数据表 %1 ").arg(old)));
         return done;
     } catch (const store::Error& e) {
         return {
@@ -336,6 +337,23 @@ CardRebuild::Result CardRebuild::runOnServer(const QStringList& vaccineNames, co
                                                                 QStringLiteral("\r\n原有数据库没有改动。")))
                 .text,
             {}};
+    }
+}
+
+QString CardRebuild::keepDropped(const QString& copy) const
+{
+    if (m_carried->droppedDates().isEmpty())
+        return copy;
+    // Written once the new card file stands: a rebuild that fails leaves the old cards, which
+    // still hold these dates, and no row for them.
+    try {
+        store::ensureRecordsFile(m_folder);
+        store::Database records(m_folder, store::DbFile::Records);
+        store::ensureRecordsLayout(records);
+        schedule::CarryOver::keepInRegister(records, m_carried->droppedDates(), m_stamp.who, m_stamp.when);
+        return schedule::CarryOver::keptInRegister(copy);
+    } catch (const store::Error&) {
+        return copy; // the copy keeps them all the same, and the report says so
     }
 }
 

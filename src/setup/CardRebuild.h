@@ -68,6 +68,8 @@ public:
     static QString busyMessage();
     static QString doneMessage();
     static QString carriedMessage();
+    /// Writes the given dates that found no place into the dose register; says where they are kept.
+    QString keepDropped(const QString& copy) const;
     /// The question before a rebuild whether the cards go into the new file.
     static QString carryQuestion();
 

@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 
 #include "clinic/CardRules.h"
+#include "clinic/DoseRegister.h"
 #include "clinic/DueList.h"
 #include "clinic/ScheduleTable.h"
 #include "setup/CardRebuild.h"
@@ -189,8 +190,27 @@ private slots:
         QCOMPARE(result.message, CardRebuild::carriedMessage());
         QCOMPARE(result.carried, kChildren);
         QVERIFY2(result.notCarried.contains(u"白破：%1个接种日期保留在"_s.arg(dtGiven)) &&
-                     result.notCarried.contains(QFileInfo(result.copyPath).fileName()),
+                     result.notCarried.contains(QFileInfo(result.copyPath).fileName()) &&
+                     result.notCarried.contains(u"接种登记"_s),
                  qPrintable(result.notCarried));
+        // Each of them is a row of the dose register, with the card and date it had.
+        {
+            store::Database records(app.folder(), store::DbFile::Records);
+            const store::Rows registerRows = records.select(store::table::kDoseRegister);
+            for (int i = 0; i < registerRows.rows.size(); ++i) {
+                const QList<clinic::DoseRecord> history = clinic::doseHistory(
+                    records, registerRows.value(i, store::doseColumn::kGoldCard).toLongLong());
+                QCOMPARE(history.size(), 1);
+                const clinic::DoseRecord& d = history.first();
+                QCOMPARE(d.dose, u"白破"_s);
+                QCOMPARE(d.source, clinic::kNotScanned);
+                const QVariantList& was = oldCards.value(d.goldCard);
+                QCOMPARE(d.givenDate, dateOf(was.at(store::givenColumn(21))));
+                QCOMPARE(d.child, was.at(4).toString());
+                QCOMPARE(d.birthDate, dateOf(was.at(7)));
+            }
+            QCOMPARE(registerRows.rows.size(), dtGiven);
+        }
 
         store::Database now(app.folder(), store::DbFile::New);
         const QStringList newColumns = now.columnNames(store::kCardTable);
