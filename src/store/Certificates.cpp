@@ -23,6 +23,12 @@ void ensureTable(Database& adjust, const QString& table)
 
 } // namespace
 
+void ensureCertificateTables(Database& adjust)
+{
+    ensureTable(adjust, table::kBookletPlace);
+    ensureTable(adjust, table::kPrintedDoses);
+}
+
 BookletSettings bookletSettings(Database& adjust)
 {
     BookletSettings s;

@@ -24,6 +24,9 @@ struct BookletSettings
 /// The placement kept, or the plain one; a value that is not a number reads as the plain one.
 /// Throws Error when the file cannot be read.
 BookletSettings bookletSettings(Database& adjust);
+/// Makes the certificate's two tables of Adjust.mdb where they are missing; the settings and the
+/// marks otherwise make them at their first write, which a server's desk role may not do.
+void ensureCertificateTables(Database& adjust);
 /// Keeps a placement: offsets within ±50 mm, the scale from 50 to 200 %; anything else is refused
 /// with Error and nothing is written. Throws Error.
 void setBookletSettings(Database& adjust, const BookletSettings& settings, const AuditStamp& stamp = {});

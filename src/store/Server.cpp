@@ -2,6 +2,7 @@
 
 #include "Accounts.h"
 #include "Audit.h"
+#include "Certificates.h"
 
 #include "AppFolder.h"
 #include "CardFile.h"
@@ -9,6 +10,7 @@
 #include "Dialect.h"
 #include "Error.h"
 #include "Records.h"
+#include "Tables.h"
 #include "Vocabulary.h"
 
 #include <QDir>
@@ -470,6 +472,13 @@ void upgradeServerClinic(const AppFolder& folder, const QString& deskRole, const
     {
         Database start(folder, DbFile::Start);
         ensureAccounts(start, now);
+    }
+    // What this version added to the older files' tables, made by the owner: the desks' role
+    // may not alter or create tables.
+    ensureEligibilityColumns(folder);
+    {
+        Database adjust(folder, DbFile::Adjust);
+        ensureCertificateTables(adjust);
     }
     {
         // A clinic moved before Records.mdb gets its schema here: the desks' role may make none.

@@ -9,8 +9,11 @@
 #include "store/Audit.h"
 #include "store/CardFile.h"
 #include "store/Cards.h"
+#include "store/Certificates.h"
 #include "store/Database.h"
+#include "store/ScheduleEligibility.h"
 #include "store/Server.h"
+#include "store/Vocabulary.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -198,6 +201,10 @@ private slots:
             QVERIFY(q.exec(u"DROP TABLE start.\"账户\""_s));
             for (const char* schema : {"start", "adjust", "newcards", "baobiao"})
                 q.exec(u"DROP TABLE IF EXISTS %1.\"审计日志\""_s.arg(QString::fromLatin1(schema)));
+            QVERIFY(q.exec(
+                u"ALTER TABLE start.\"疫苗名称表\" DROP COLUMN \"适用性别\", DROP COLUMN \"出生不早于\""_s));
+            q.exec(u"DROP TABLE IF EXISTS adjust.\"接种证位置\""_s);
+            q.exec(u"DROP TABLE IF EXISTS adjust.\"接种证已印\""_s);
         }
 
         const testsupport::ToolRun upgraded = pelvData({u"--upgrade-server"_s, ini, u"--desk-role"_s, role});
@@ -213,6 +220,17 @@ private slots:
         {
             store::Database start(deskFolder, store::DbFile::Start);
             QVERIFY(store::findAccount(start, store::kFirstAdmin).has_value());
+        }
+        {
+            // The schedule's eligibility and the certificate's tables, which a desk cannot add.
+            store::Database start(deskFolder, store::DbFile::Start);
+            const QStringList columns = start.columnNames(store::table::kSchedule);
+            QVERIFY(columns.contains(store::scheduleColumn::kForSex) &&
+                    columns.contains(store::scheduleColumn::kBornFrom));
+            store::Database adjust(deskFolder, store::DbFile::Adjust);
+            store::setBookletSettings(adjust, {});
+            store::markPrinted(adjust, u"31"_s, {{u"乙肝1"_s, QDate(2025, 1, 2)}});
+            QCOMPARE(store::printedDoses(adjust, u"31"_s).size(), 1);
         }
         store::Database cards(deskFolder, store::DbFile::New);
         const store::AuditStamp stamp{u"admin"_s, QDateTime::currentDateTime()};
