@@ -382,6 +382,23 @@ QList<DoseRecord> dosesOfLot(store::Database& records, const QString& lot)
     return dosesFrom(store::standingDoseRows(records, Filter::where(dc::kLot, Op::Eq, lot)));
 }
 
+QVariantList cardsWithDoses(store::Database& records, const store::Condition& condition)
+{
+    store::Filter filter;
+    filter.add(store::Conj::And, condition);
+    const store::Rows rows = store::standingDoseRows(records, filter);
+    QVariantList cards;
+    QSet<qlonglong> seen;
+    for (int i = 0; i < rows.rows.size(); ++i) {
+        const qlonglong card = rows.value(i, dc::kGoldCard).toLongLong();
+        if (!seen.contains(card)) {
+            seen.insert(card);
+            cards.append(card);
+        }
+    }
+    return cards;
+}
+
 qint64 appendCorrection(store::Database& records, const DoseRecord& old, DoseRecord c, const QString& who,
                         const QDateTime& when)
 {

@@ -115,6 +115,9 @@ QHash<QString, QString> doseDetails(const QList<DoseRecord>& standing);
 certificate::DetailsProvider registerDetails(const store::AppFolder& folder);
 /// The standing rows of one lot, for a recall. Throws store::Error.
 QList<DoseRecord> dosesOfLot(store::Database& records, const QString& lot);
+/// The 金卡号 of the cards with a standing row meeting a condition on a register column, each once,
+/// in the order of their first such row (the database page's register query). Throws store::Error.
+QVariantList cardsWithDoses(store::Database& records, const store::Condition& condition);
 
 /// A correction: the new row replaces `replaced`, saying who, when and why. `isVoid` takes the
 /// dose back. Refused (store::Error) without a reason or for a row that stands no longer.

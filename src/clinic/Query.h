@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace platform {
 class Formats;
 }
@@ -29,12 +31,27 @@ struct QueryRow
     QString value;
 };
 
+/// A column of the dose register that the page's query offers beside the card's own: a condition
+/// on it finds the cards that have a standing register row meeting it ("which children got lot X").
+struct RegisterField
+{
+    QString caption; ///< as the drop-down shows it: "接种登记·批号"
+    QString column;
+};
+const QList<RegisterField>& registerFields();
+/// What the drop-down keeps as the data of a register field; a card column's data is its name.
+QString registerFieldKey(const QString& column);
+
+/// The 金卡号 of the cards with a standing register row meeting a condition on the register.
+using RegisterCards = std::function<QVariantList(const store::Condition&)>;
+
 /// The condition of the page's query; the second row counts only when the conjunction is "AND" or
 /// "OR". A number typed for a text column (a telephone) is compared as the text typed, so leading
-/// zeros count. Throws store::Error for an unknown column or comparison.
+/// zeros count. A row on a register field becomes 金卡号 among the cards registerCards finds.
+/// Throws store::Error for an unknown column or comparison.
 store::Filter queryFilter(const QList<store::Column>& columns, const QueryRow& first,
                           const QString& conjunction, const QueryRow& second,
-                          const platform::Formats& formats);
+                          const platform::Formats& formats, const RegisterCards& registerCards = {});
 
 /// The outcome line of a query: "查询结果共有0个符合条件的记录。" for none, else "查询结果共有" + the
 /// count with a leading blank + "个符合条件的数据。".

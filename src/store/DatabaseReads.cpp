@@ -14,6 +14,11 @@ namespace store {
 
 using parts::isNumberVariant;
 
+namespace {
+/// Fewer than the bound values SQLite takes in one statement (32,766), with room for the rest.
+constexpr int kMostInValues = 30000;
+} // namespace
+
 QString Database::whereSql(const QString& table, const Filter& filter, QVariantList& binds)
 {
     if (filter.isEmpty())
@@ -30,6 +35,29 @@ QString Database::whereSql(const QString& table, const Filter& filter, QVariantL
             continue;
         }
         QVariant v = t.value;
+        if (t.op == Op::In) {
+            const QVariantList values = v.toList();
+            // Each value bound on its own; no list at all matches nothing.
+            if (values.size() > kMostInValues)
+                throw Error(Error::Generic,
+                            QStringLiteral("符合条件的卡片太多（%1张），请把条件写得更具体一些。")
+                                .arg(values.size()));
+            if (values.isEmpty()) {
+                sql += QStringLiteral("1 = 0");
+                continue;
+            }
+            QStringList marks;
+            for (const QVariant& one : values) {
+                if (c.type == ColumnType::Integer && !isNumberVariant(one))
+                    throw Error(Error::Mismatch,
+                                QStringLiteral("“%1”只能和数字比较，请输入数字。").arg(c.name));
+                marks << (c.type == ColumnType::Integer ? m_dialect->numberMark(one) : QStringLiteral("?"));
+                binds.append(c.type == ColumnType::Date ? QVariant(one.toDate().toString(Qt::ISODate)) : one);
+            }
+            sql += quoteIdent(c.name) + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
+                   QLatin1Char(')');
+            continue;
+        }
         if (t.op == Op::Contains) {
             if (c.type != ColumnType::Text)
                 throw Error(Error::Mismatch,

@@ -38,6 +38,8 @@ QString opSql(Op op)
         return QStringLiteral("<>");
     case Op::Contains:
         return QStringLiteral(" LIKE ");
+    case Op::In:
+        return QStringLiteral(" IN ");
     }
     return QStringLiteral("=");
 }

@@ -12,7 +12,9 @@
 namespace store {
 
 /// Contains: a text column holding the value anywhere, every character of it taken literally.
-enum class Op { Eq, Lt, Le, Gt, Ge, Ne, Contains };
+/// In: the column equal to one of the values of a QVariantList (the cards a register query found);
+/// never offered to the clerk as a comparison.
+enum class Op { Eq, Lt, Le, Gt, Ge, Ne, Contains, In };
 enum class Conj { And, Or };
 
 /// "=", "<", "<=", ">", ">=", "<>", "包含" as the query builder offers them.
@@ -23,7 +25,7 @@ struct Condition
 {
     QString column;
     Op op = Op::Eq;
-    QVariant value;      // a number (qlonglong or double), a QDate or a QString
+    QVariant value;      // a number (qlonglong or double), a QDate or a QString; a QVariantList for In
     QString otherColumn; // when set, the column is compared with this column instead of a value
 };
 

@@ -226,6 +226,11 @@ void BrowserPage::loadLists()
         box->clear();
         for (int i = 0; i < columns.size(); ++i)
             box->addItem(captions.at(i), columns.at(i));
+        // A recall asks which children got a lot: the register's fields follow the card's.
+        if (!columns.isEmpty()) {
+            for (const browser::RegisterField& f : browser::registerFields())
+                box->addItem(f.caption, browser::registerFieldKey(f.column));
+        }
         box->setCurrentIndex(columns.isEmpty() ? -1 : 0);
     }
     CobBj->setCurrentIndex(0);
@@ -295,7 +300,11 @@ void BrowserPage::CmdFind_Click()
         const store::Filter filter = browser::queryFilter(
             m_sjk.columns(), {CobFind->currentData().toString(), CobBj->currentText(), TxtFind->text()},
             CobZh->currentText(),
-            {CobFind2->currentData().toString(), CobBj2->currentText(), TxtFind2->text()}, m_context.formats);
+            {CobFind2->currentData().toString(), CobBj2->currentText(), TxtFind2->text()}, m_context.formats,
+            [this](const store::Condition& c) {
+                store::Database records(m_context.folder, store::DbFile::Records);
+                return clinic::cardsWithDoses(records, c);
+            });
         m_sjk.selectFirst(filter, kFirstRows);
     } catch (const store::Error& e) {
         platform::tellFailure(m_context.dialogs, e);

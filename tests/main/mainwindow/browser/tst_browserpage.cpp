@@ -8,6 +8,7 @@
 #include "browser/BrowserPage.h"
 #include "browser/CardGrid.h"
 #include "browser/CardTableModel.h"
+#include "clinic/DoseRegister.h"
 #include "clinic/DueDates.h"
 #include "clinic/Query.h"
 #include "mainwindow/FrmGen.h"
@@ -19,6 +20,7 @@
 #include "print/Fit.h"
 #include "print/PrintSurface.h"
 #include "store/Database.h"
+#include "store/Vocabulary.h"
 #include "ui/Look.h"
 
 #include <QAbstractItemModelTester>
@@ -243,6 +245,73 @@ private slots:
         }
         p.query(field, op, value);
         QVERIFY(p.t.dialogs.shown().isEmpty());
+        QCOMPARE(p.gridCards(), found);
+    }
+
+    void registerQuery_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("conjunction");
+        QTest::addColumn<QList<qlonglong>>("found");
+        // Card 9 got lot A1; card 10 too, corrected to B2; card 100 got B2 from a pack scanned.
+        QTest::newRow("a lot: the corrected row no longer counts")
+            << u"接种登记·批号"_s << u"="_s << u"A1"_s << QString() << QList<qlonglong>{9};
+        QTest::newRow("the lot a correction gave")
+            << u"接种登记·批号"_s << u"="_s << u"B2"_s << QString() << QList<qlonglong>{10, 100};
+        QTest::newRow("part of a lot")
+            << u"接种登记·批号"_s << u"包含"_s << u"2"_s << QString() << QList<qlonglong>{10, 100};
+        QTest::newRow("a trace code, digits as typed")
+            << u"接种登记·追溯码"_s << u"="_s << u"81234560000000012345"_s << QString()
+            << QList<qlonglong>{100};
+        QTest::newRow("OR a card column")
+            << u"接种登记·批号"_s << u"="_s << u"A1"_s << u"OR"_s << QList<qlonglong>{9, 100};
+        QTest::newRow("a lot nobody got")
+            << u"接种登记·批号"_s << u"="_s << u"x' OR '1'='1"_s << QString() << QList<qlonglong>{};
+    }
+
+    // Which children got a lot: the first question of any recall, asked on the card page.
+    void registerQuery()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, op);
+        QFETCH(QString, value);
+        QFETCH(QString, conjunction);
+        QFETCH(QList<qlonglong>, found);
+        Page p;
+        {
+            store::Database records(p.t.app.folder(), store::DbFile::Records);
+            const auto dose = [](qlonglong card, const QString& lot, const QString& code) {
+                clinic::DoseRecord d;
+                d.goldCard = card;
+                d.dose = u"百白破1"_s;
+                d.givenDate = QDate(2026, 5, 12);
+                d.lot = lot;
+                d.code = code;
+                d.source = code.isEmpty() ? clinic::kNotScanned : clinic::kScanned;
+                return d;
+            };
+            records.append(store::table::kDoseRegister, clinic::doseValues(dose(9, u"A1"_s, {})));
+            clinic::DoseRecord wrong = dose(10, u"A1"_s, {});
+            wrong.rowid = records.append(store::table::kDoseRegister, clinic::doseValues(wrong));
+            clinic::DoseRecord right = wrong;
+            right.lot = u"B2"_s;
+            right.reason = u"批号记错了"_s;
+            clinic::appendCorrection(records, wrong, right, u"admin"_s,
+                                     QDateTime(QDate(2026, 5, 13), QTime(9, 0)));
+            records.append(store::table::kDoseRegister,
+                           clinic::doseValues(dose(100, u"B2"_s, u"81234560000000012345"_s)));
+        }
+        QVERIFY(p.open());
+        if (!conjunction.isEmpty()) {
+            Page::choose(p.b->CobZh, conjunction);
+            Page::choose(p.b->CobFind2, u"金卡号"_s);
+            Page::choose(p.b->CobBj2, u"="_s);
+            Page::type(p.b->TxtFind2, u"100"_s);
+        }
+        p.query(field, op, value);
+        QVERIFY2(p.t.dialogs.shown().isEmpty(), qPrintable(p.t.dialogs.messages().join(u'\n')));
         QCOMPARE(p.gridCards(), found);
     }
 
