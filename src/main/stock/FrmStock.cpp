@@ -126,7 +126,80 @@ QWidget* FrmStock::makeStockTab()
     h->addWidget(print);
     h->addStretch();
     v->addLayout(h);
+
+    // The clinic's own thresholds of the warnings.
+    auto* settings = new QHBoxLayout;
+    m_warnDays = ui::textBox(tab, QStringLiteral("warnDays")).maxLength(3);
+    m_warnDays->setMaximumWidth(60);
+    auto* saveDays = ui::button(tab, QStringLiteral("saveWarnDays"), QStringLiteral("保存天数"), {});
+    m_minimumProduct = ui::dropDown(tab, QStringLiteral("minimumProduct"));
+    m_minimum = ui::textBox(tab, QStringLiteral("minimum")).maxLength(6);
+    m_minimum->setMaximumWidth(80);
+    auto* saveMinimum = ui::button(tab, QStringLiteral("saveMinimum"), QStringLiteral("保存最低库存"), {});
+    m_writeButtons << saveDays << saveMinimum;
+    settings->addWidget(new QLabel(QStringLiteral("近效期提醒天数："), tab));
+    settings->addWidget(m_warnDays);
+    settings->addWidget(saveDays);
+    settings->addSpacing(20);
+    settings->addWidget(new QLabel(QStringLiteral("最低库存："), tab));
+    settings->addWidget(m_minimumProduct, 1);
+    settings->addWidget(m_minimum);
+    settings->addWidget(saveMinimum);
+    v->addLayout(settings);
+    connect(saveDays, &QPushButton::clicked, this, &FrmStock::saveWarnDays_Click);
+    connect(saveMinimum, &QPushButton::clicked, this, &FrmStock::saveMinimum_Click);
+    connect(m_minimumProduct, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || !m_records)
+            return;
+        try {
+            m_minimum->setText(
+                QString::number(stock::minimums(*m_records).value(m_minimumProduct->currentData().toInt())));
+        } catch (const store::Error&) {
+            m_minimum->clear(); // shown empty; saving tells what stands in the way
+        }
+    });
     return tab;
+}
+
+void FrmStock::saveWarnDays_Click()
+{
+    if (!mayWrite())
+        return;
+    bool number = false;
+    const int days = m_warnDays->text().trimmed().toInt(&number);
+    if (!number || days < 1 || days > 365) {
+        m_context.dialogs.message(QStringLiteral("近效期提醒天数应在 1 到 365 之间。"),
+                                  platform::Dialogs::Icon::Warning);
+        return;
+    }
+    try {
+        stock::setWarnDays(*m_records, days, m_context.session, m_context.clock.now());
+    } catch (const store::Error& e) {
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work(), windowTitle());
+        return;
+    }
+    reload();
+}
+
+void FrmStock::saveMinimum_Click()
+{
+    if (!mayWrite())
+        return;
+    bool number = false;
+    const int minimum = m_minimum->text().trimmed().toInt(&number);
+    if (m_minimumProduct->currentIndex() < 0 || !number || minimum < 0) {
+        m_context.dialogs.message(QStringLiteral("请选择疫苗，并填写 0 或更多的剂数作为最低库存。"),
+                                  platform::Dialogs::Icon::Warning);
+        return;
+    }
+    try {
+        stock::setMinimum(*m_records, m_minimumProduct->currentData().toInt(), minimum, m_context.session,
+                          m_context.clock.now());
+    } catch (const store::Error& e) {
+        platform::tellFailure(m_context.dialogs, e, platform::Failure::work(), windowTitle());
+        return;
+    }
+    reload();
 }
 
 QWidget* FrmStock::makeReceiptTab()
@@ -293,10 +366,20 @@ void FrmStock::reload()
     m_moveLot->setCurrentIndex(-1);
 
     const QString product = m_receiptProduct->currentText();
+    const QString minimumOf = m_minimumProduct->currentText();
     m_receiptProduct->clear();
-    for (const clinic::Product& p : std::as_const(m_products))
+    m_minimumProduct->clear();
+    for (const clinic::Product& p : std::as_const(m_products)) {
         m_receiptProduct->addItem(p.name, p.id);
+        m_minimumProduct->addItem(p.name, p.id);
+    }
     m_receiptProduct->setCurrentIndex(m_receiptProduct->findText(product));
+    m_minimumProduct->setCurrentIndex(m_minimumProduct->findText(minimumOf));
+    try {
+        m_warnDays->setText(QString::number(stock::warnDays(*m_records)));
+    } catch (const store::Error&) {
+        m_warnDays->clear(); // the warnings above have told what stands in the way
+    }
 
     m_fridgeList->clear();
     m_receiptFridge->clear();

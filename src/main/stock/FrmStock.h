@@ -56,6 +56,8 @@ private:
     void saveMove_Click();
     void saveCount_Click();
     void printLedger_Click();
+    void saveWarnDays_Click();
+    void saveMinimum_Click();
     void saveFridge_Click();
     void saveReading_Click();
     void decide_Click(const QString& decision);
@@ -77,6 +79,9 @@ private:
     QTableWidget* m_stockGrid = nullptr;
     QDateEdit* m_ledgerFrom = nullptr;
     QDateEdit* m_ledgerTo = nullptr;
+    QLineEdit* m_warnDays = nullptr;
+    QComboBox* m_minimumProduct = nullptr;
+    QLineEdit* m_minimum = nullptr;
 
     QLineEdit* m_receiptScan = nullptr;
     QComboBox* m_receiptProduct = nullptr;

@@ -161,6 +161,20 @@ private slots:
         QListWidget* warnings = s.find<QListWidget>(u"warningList"_s);
         QCOMPARE(warnings->count(), 1);
         QVERIFY(warnings->item(0)->text().contains(u"批号 SOON将于 2026-05-30 过期（还有 18 天）"_s));
+        // The days and the minimums are the clinic's.
+        QCOMPARE(s.find<QLineEdit>(u"warnDays"_s)->text(), u"30"_s);
+        s.find<QLineEdit>(u"warnDays"_s)->setText(u"10"_s);
+        s.click(u"saveWarnDays"_s);
+        QCOMPARE(warnings->count(), 0);
+        s.find<QComboBox>(u"minimumProduct"_s)->setCurrentIndex(0);
+        s.find<QLineEdit>(u"minimum"_s)->setText(u"11"_s);
+        s.click(u"saveMinimum"_s);
+        QCOMPARE(warnings->count(), 1);
+        QVERIFY(warnings->item(0)->text().contains(u"“百白破”库存 10 剂，低于最低库存 11 剂"_s));
+        s.find<QLineEdit>(u"minimum"_s)->setText(u"0"_s);
+        s.click(u"saveMinimum"_s);
+        s.find<QLineEdit>(u"warnDays"_s)->setText(u"30"_s);
+        s.click(u"saveWarnDays"_s);
         // A month later SOON has expired while still in stock.
         s.t.clock.setToday(QDate(2026, 6, 12));
         s.w->reload();
@@ -249,8 +263,9 @@ private slots:
         s.receive(u"L1"_s, 5, QDate(2027, 1, 1));
         s.open();
         QCOMPARE(s.find<QTableWidget>(u"stockGrid"_s)->rowCount(), 1);
-        for (const QString& name : {u"saveReceipt"_s, u"saveMove"_s, u"saveCount"_s, u"saveFridge"_s,
-                                    u"saveReading"_s, u"keepStock"_s, u"damageStock"_s})
+        for (const QString& name :
+             {u"saveReceipt"_s, u"saveMove"_s, u"saveCount"_s, u"saveFridge"_s, u"saveReading"_s,
+              u"keepStock"_s, u"damageStock"_s, u"saveWarnDays"_s, u"saveMinimum"_s})
             QVERIFY2(!s.find<QPushButton>(name)->isEnabled(), qPrintable(name));
         // The rules refuse the clerk too, whatever reaches them.
         store::Database records(s.t.app.folder(), store::DbFile::Records);
