@@ -41,7 +41,7 @@ bool may(Role role, Action action)
     case Role::Admin:
         return true;
     case Role::Vaccinator:
-        if (action == A::RecordDoses)
+        if (action == A::RecordDoses || action == A::RecordStock)
             return true;
         [[fallthrough]];
     case Role::Clerk:
@@ -84,6 +84,8 @@ QString actionText(Action action)
         return QStringLiteral("修改报表设置");
     case Action::Export:
         return QStringLiteral("导出数据");
+    case Action::RecordStock:
+        return QStringLiteral("登记疫苗入库、库存变动、盘点和冰箱温度");
     }
     return {};
 }

@@ -5,7 +5,7 @@
 //
 //   管理员  everything: accounts, the audit log, settings, the schedule editor, rebuild, restore
 //   登记    cards, lookups, lists and prints; deletes only cards without given doses; no settings
-//   接种    as 登记, and records given doses
+//   接种    as 登记, and records given doses and the vaccine stock (receipts, moves, counts, fridges)
 //   统计    statistics, reports, report settings and exports; reads cards, changes none
 
 #include "store/Audit.h"
@@ -34,6 +34,7 @@ enum class Action {
     Reports,             ///< the report window
     ReportSettings,      ///< the reports' place, vaccine mapping and units
     Export,              ///< write cards, counts, lists or reports to a file
+    RecordStock,         ///< receipts, stock moves, the monthly count, fridge readings
 };
 
 /// The role's name as the accounts table keeps it and the windows show it.

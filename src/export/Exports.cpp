@@ -1,5 +1,9 @@
 #include "Exports.h"
 
+#include "clinic/ColdChain.h"
+#include "clinic/Stock.h"
+#include "clinic/StockTables.h"
+
 #include "store/Audit.h"
 
 #include "clinic/DueList.h"
@@ -239,6 +243,34 @@ Sheet dosesSheet(const store::AppFolder& folder, const QDate& from, const QDate&
             line << cell(v);
         line << (replaced.contains(r.rowid) ? QStringLiteral("否") : QStringLiteral("是"))
              << (deleted.contains(r.value(card).toLongLong()) ? QStringLiteral("是") : QString());
+        sheet.rows << line;
+    }
+    return sheet;
+}
+
+Sheet stockSheet(const store::AppFolder& folder, const QDate& from, const QDate& to)
+{
+    store::Database records(folder, store::DbFile::Records);
+    Sheet sheet;
+    sheet.name = QStringLiteral("疫苗出入库台账");
+    sheet.headers = {clinic::stocktables::ledgerHeader()};
+    for (const clinic::stock::LedgerLine& l : clinic::stock::ledger(records, from, to))
+        sheet.rows << QVariantList{l.productName, l.lot,  cell(l.expiry), l.opening,
+                                   l.received,    l.used, l.moved,        l.closing};
+    return sheet;
+}
+
+Sheet fridgeSheet(const store::AppFolder& folder, const QDate& from, const QDate& to)
+{
+    store::Database records(folder, store::DbFile::Records);
+    Sheet sheet;
+    sheet.name = QStringLiteral("冷链设备温度记录");
+    sheet.headers = {clinic::stocktables::fridgeHeader()};
+    for (const QStringList& row : clinic::stocktables::fridgeRows(
+             clinic::coldchain::fridges(records), clinic::coldchain::readings(records, from, to), from, to)) {
+        QVariantList line;
+        for (const QString& c : row)
+            line << c;
         sheet.rows << line;
     }
     return sheet;

@@ -67,4 +67,10 @@ QStringList displayedColumns(const store::AppFolder& folder);
 /// correction replaced it) and whether its card was deleted; narrowed to one lot when it is given.
 Sheet dosesSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, const QString& lot);
 
+/// The stock ledger of the period: a row a product's lot (疫苗, 批号, 有效期, 期初, 入库, 接种,
+/// 其他出库, 期末), as the printed ledger has it.
+Sheet stockSheet(const store::AppFolder& folder, const QDate& from, const QDate& to);
+/// The fridge log of the period: a row a fridge and day with its morning and afternoon readings.
+Sheet fridgeSheet(const store::AppFolder& folder, const QDate& from, const QDate& to);
+
 } // namespace exporting

@@ -6,6 +6,7 @@
 //   pelv-export [--folder DIR] audit --from D --to D [--who LOGIN] [--card N] [--format csv|xlsx] [--out
 //   FILE]
 //   pelv-export [--folder DIR] doses --from D --to D [--lot L] [--format csv|xlsx] [--out FILE]
+//   pelv-export [--folder DIR] stock|fridge --from D --to D [--format csv|xlsx|pdf] [--out FILE]
 //   pelv-export [--folder DIR] school-check --list FILE --date D [--format csv|xlsx|pdf] [--out FILE]
 // A report takes several --folder, one per clinic: one report of every clinic's units in turn,
 // each counted from its own files, and totals over all. Exit 0 on success; 2 with one line in
@@ -15,9 +16,12 @@
 #include "Exports.h"
 #include "SchoolSheet.h"
 
+#include "clinic/ColdChain.h"
 #include "clinic/Query.h"
+#include "clinic/Stock.h"
 #include "pages/ReportPages.h"
 #include "pages/SchoolPages.h"
+#include "pages/StockPages.h"
 #include "platform/Clock.h"
 #include "platform/Failure.h"
 #include "platform/Formats.h"
@@ -63,6 +67,8 @@ const char kUsage[] =
     "              [--format csv|xlsx] [--out 文件]\n"
     "  pelv-export [--folder 文件夹] doses --from 日期 --to 日期 [--lot 批号] [--format csv|xlsx] [--out "
     "文件]\n"
+    "  pelv-export [--folder 文件夹] stock|fridge --from 日期 --to 日期 [--format csv|xlsx|pdf] [--out "
+    "文件]\n"
     "  pelv-export [--folder 文件夹] school-check --list 班级名单 --date 日期 [--format csv|xlsx|pdf]\n"
     "              [--out 文件]\n"
     "\n"
@@ -73,6 +79,8 @@ const char kUsage[] =
     "  cards         数据库页的查询结果；比较符：= < <= > >= <>，几个 --where 同时成立\n"
     "  audit         操作记录（谁在什么时候改了什么），可只要一个账户或一张卡片的\n"
     "  doses         接种登记（每剂的产品、批号、有效期、追溯码、接种者和部位），可只要一个批号的\n"
+    "  stock         疫苗出入库台账（每个批号的期初、入库、接种、其他出库、期末）\n"
+    "  fridge        冷链设备温度记录（每台冰箱每天上午、下午的温度）\n"
     "  school-check  入托、入学查验：班级名单（CSV 或 XLSX）里每个儿童的卡片和需补种的疫苗；\n"
     "                pdf 是查验证明、补种通知和汇总\n"
     "  日期写成 YYYY-MM-DD。选项也可以写成 --选项=值。没有 --out 时写到标准输出。\n"
@@ -275,8 +283,8 @@ int run(const QStringList& arguments)
     QStringList args = rest.mid(1);
     if (args.isEmpty())
         throw Usage{
-            QStringLiteral("缺少要导出的内容：report、counts、appointments、missed、cards、audit、doses 或 "
-                           "school-check")};
+            QStringLiteral("缺少要导出的内容：report、counts、appointments、missed、cards、audit、doses、"
+                           "stock、fridge 或 school-check")};
     const QString what = args.takeFirst();
 
     std::optional<reports::Kind> kind;
@@ -295,13 +303,15 @@ int run(const QStringList& arguments)
     } else if (what != QStringLiteral("counts") && what != QStringLiteral("appointments") &&
                what != QStringLiteral("missed") && what != QStringLiteral("cards") &&
                what != QStringLiteral("audit") && what != QStringLiteral("doses") &&
+               what != QStringLiteral("stock") && what != QStringLiteral("fridge") &&
                what != QStringLiteral("school-check")) {
-        throw Usage{
-            QStringLiteral("不能导出“%1”，只能导出 report、counts、appointments、missed、cards、audit、doses "
-                           "或 school-check")
-                .arg(what)};
+        throw Usage{QStringLiteral(
+                        "不能导出“%1”，只能导出 report、counts、appointments、missed、cards、audit、doses、"
+                        "stock、fridge 或 school-check")
+                        .arg(what)};
     }
     const bool schoolCheck = what == QStringLiteral("school-check");
+    const bool stockPages = what == QStringLiteral("stock") || what == QStringLiteral("fridge");
 
     std::optional<QDate> from, to, cumulativeFrom, cumulativeTo;
     QString format = QStringLiteral("csv");
@@ -360,7 +370,7 @@ int run(const QStringList& arguments)
             throw Usage{QStringLiteral("不认识的参数“%1”").arg(option)};
     }
     const QStringList fileFormats =
-        kind || schoolCheck
+        kind || schoolCheck || stockPages
             ? QStringList{QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}
             : QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")};
     if (!fileFormats.contains(format))
@@ -425,6 +435,29 @@ int run(const QStringList& arguments)
         sheet = exporting::auditSheet(folder, *from, *to, who, card);
     } else if (what == QStringLiteral("doses")) {
         sheet = exporting::dosesSheet(folder, *from, *to, lot);
+    } else if (stockPages) {
+        if (format == QStringLiteral("pdf")) {
+            platform::SystemClock clock;
+            print::HeadlessPreviewHost host;
+            print::PrintSurface surface(host);
+            stockpages::begin(surface);
+            store::Database records(folder, store::DbFile::Records);
+            if (what == QStringLiteral("stock")) {
+                stockpages::drawLedger(surface, clinic::stock::ledger(records, *from, *to), *from, *to,
+                                       clock.today());
+            } else {
+                // A month's log a page, each month of the period in turn.
+                const QList<clinic::coldchain::Fridge> fridges = clinic::coldchain::fridges(records);
+                for (QDate m(from->year(), from->month(), 1); m <= *to; m = m.addMonths(1))
+                    stockpages::drawFridgeLog(
+                        surface, fridges, clinic::coldchain::readings(records, m, m.addMonths(1).addDays(-1)),
+                        m);
+            }
+            writeDocumentPdf(surface, out);
+            return 0;
+        }
+        sheet = what == QStringLiteral("stock") ? exporting::stockSheet(folder, *from, *to)
+                                                : exporting::fridgeSheet(folder, *from, *to);
     } else if (what == QStringLiteral("counts")) {
         sheet = exporting::countsSheet(folder, *from, *to);
     } else if (what == QStringLiteral("appointments") || what == QStringLiteral("missed")) {

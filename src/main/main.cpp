@@ -7,6 +7,7 @@
 #include "mainwindow/FrmGen.h"
 #include "reports/Form2.h"
 #include "stats/Form1.h"
+#include "stock/FrmStock.h"
 
 #include "platform/Clock.h"
 #include "platform/Formats.h"
@@ -111,6 +112,9 @@ int main(int argc, char** argv)
                 break;
             case frmLogin::Module::Reports:
                 window = new Form2(context);
+                break;
+            case frmLogin::Module::Stock:
+                window = new FrmStock(context);
                 break;
             }
             window->setAttribute(Qt::WA_DeleteOnClose);

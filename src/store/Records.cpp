@@ -11,6 +11,8 @@ namespace store {
 
 namespace {
 
+const QString kScannedSource = QStringLiteral("扫码");
+
 struct IndexDef
 {
     QString table;
@@ -29,6 +31,9 @@ const QList<IndexDef>& recordIndexes()
         {table::kDoseRegister, {doseColumn::kReplaces}},
         {table::kProducts, {productColumn::kProduct}},
         {table::kDeletedCards, {deletedCardColumn::kGoldCard}},
+        {table::kReceipts, {receiptColumn::kLot}},
+        {table::kStockMoves, {moveColumn::kLot}},
+        {table::kFridgeReadings, {readingColumn::kTime}},
     };
     return indexes;
 }
@@ -149,6 +154,40 @@ Rows standingDoseRows(Database& records, const Filter& filter)
         }
     });
     return result;
+}
+
+QList<LotDoses> standingDosesByLot(Database& records, const QDate& from, const QDate& to,
+                                   const std::optional<QPair<int, QString>>& lot)
+{
+    namespace dc = doseColumn;
+    const QString& table = table::kDoseRegister;
+    const Column given = records.column(table, dc::kGivenDate);
+    const QVariant fromValue = records.toStored(given, from);
+    QVariantList binds{fromValue, fromValue, records.toStored(given, to), kScannedSource,
+                       records.toStored(given, to)};
+    QString oneLot;
+    if (lot) {
+        oneLot =
+            QStringLiteral(" AND r.%1 = ? AND r.%2 = ?").arg(quoteIdent(dc::kProduct), quoteIdent(dc::kLot));
+        binds << lot->first << lot->second;
+    }
+    // Only scanned rows name a lot the clinic keeps; a row replaced or taken back gives its dose back.
+    const QString sql =
+        QStringLiteral("SELECT r.%1, r.%2, SUM(CASE WHEN r.%3 < ? THEN 1 ELSE 0 END), "
+                       "SUM(CASE WHEN r.%3 >= ? AND r.%3 <= ? THEN 1 ELSE 0 END) FROM %4 AS r "
+                       "WHERE r.%5 = ? AND r.%3 <= ? AND r.%2 IS NOT NULL AND r.%1 IS NOT NULL%8 "
+                       "AND (r.%6 IS NULL OR r.%6 = 0) AND NOT EXISTS "
+                       "(SELECT 1 FROM %4 AS c WHERE c.%7 = r.rowid) GROUP BY r.%1, r.%2 ORDER BY r.%1, r.%2")
+            .arg(quoteIdent(dc::kProduct), quoteIdent(dc::kLot), quoteIdent(dc::kGivenDate),
+                 quoteIdent(table), quoteIdent(dc::kSource), quoteIdent(dc::kVoid), quoteIdent(dc::kReplaces),
+                 oneLot);
+    QList<LotDoses> out;
+    Statements::runKept(records, sql, binds, [&](QSqlQuery& q) {
+        while (q.next())
+            out.append(LotDoses{q.value(0).toInt(), q.value(1).toString(), q.value(2).toLongLong(),
+                                q.value(3).toLongLong()});
+    });
+    return out;
 }
 
 QString ensureRecordsFile(const AppFolder& folder)

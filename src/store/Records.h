@@ -8,7 +8,11 @@
 #include "AppFolder.h"
 #include "Database.h"
 
+#include <QDate>
+#include <QPair>
 #include <QString>
+
+#include <optional>
 
 namespace store {
 
@@ -39,6 +43,21 @@ qint64 appendRecordThrough(Database& cards, const QString& table, const Values& 
 /// those the filter selects, every column, in stored order: one statement, for a recall by lot
 /// over millions of rows. Throws Error.
 Rows standingDoseRows(Database& records, const Filter& filter);
+
+/// A lot's standing scanned doses in a ledger: those given before its first day and those given
+/// within it.
+struct LotDoses
+{
+    int product = 0;
+    QString lot;
+    qint64 before = 0;
+    qint64 within = 0;
+};
+
+/// The register's standing scanned doses by 产品号 and 批号, given before `from` and from `from` to
+/// `to`; only those of one lot when `lot` is given. One grouped statement. Throws Error.
+QList<LotDoses> standingDosesByLot(Database& records, const QDate& from, const QDate& to,
+                                   const std::optional<QPair<int, QString>>& lot = std::nullopt);
 
 /// The statements that make a new Records.mdb: its tables and its indexes.
 QStringList newRecordsStatements();

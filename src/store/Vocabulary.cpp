@@ -7,7 +7,8 @@ QStringList table::names()
     return {kPassword,    kSchedule,       kScheduleText,   kAddresses,       kPrintSize,    kLunar,
             kWeb,         kReminders,      kClinicWeekdays, kClinicDays,      kColumnMarks,  kPrintSetup,
             kReportPlace, kReportVaccines, kReportUnits,    kBoosterVaccines, kBackupFolder, kInterfaceSize,
-            kAccounts,    kProducts,       kDoseRegister,   kDeletedCards,    kBookletPlace, kPrintedDoses};
+            kAccounts,    kProducts,       kDoseRegister,   kDeletedCards,    kBookletPlace, kPrintedDoses,
+            kReceipts,    kStockMoves,     kStockCounts,    kStockSettings,   kFridges,      kFridgeReadings};
 }
 
 QString givenColumnName(int k)

@@ -38,6 +38,14 @@ inline const QString kDoseRegister = QStringLiteral("接种登记");
 inline const QString kDeletedCards = QStringLiteral("已删卡片");
 inline const QString kBookletPlace = QStringLiteral("接种证位置");
 inline const QString kPrintedDoses = QStringLiteral("接种证已印");
+// The vaccine stock and the cold chain, in Records.mdb too: a lot's stock is its receipts less the
+// register's standing doses of it less its moves, so no stock figure is ever stored.
+inline const QString kReceipts = QStringLiteral("疫苗入库");
+inline const QString kStockMoves = QStringLiteral("库存变动");
+inline const QString kStockCounts = QStringLiteral("库存盘点");
+inline const QString kStockSettings = QStringLiteral("库存设置");
+inline const QString kFridges = QStringLiteral("冰箱");
+inline const QString kFridgeReadings = QStringLiteral("冰箱温度");
 /// The audit trail, made in any file at its first logged write, so it is in no file's layout.
 inline const QString kAudit = QStringLiteral("审计日志");
 
@@ -111,6 +119,85 @@ inline const QString kBirthDate = QStringLiteral("出生日期");
 inline const QString kBy = QStringLiteral("删除人");
 inline const QString kAt = QStringLiteral("删除时间");
 } // namespace deletedCardColumn
+
+// A receipt of vaccine (入库). A receipt taken back is a new row naming it, with 作废.
+namespace receiptColumn {
+inline const QString kDate = QStringLiteral("入库日期");
+inline const QString kProduct = QStringLiteral("产品号");
+inline const QString kProductName = QStringLiteral("产品名称");
+inline const QString kLot = QStringLiteral("批号");
+inline const QString kExpiry = QStringLiteral("有效期");
+inline const QString kQuantity = QStringLiteral("数量"); // doses
+inline const QString kSupplier = QStringLiteral("供货单位");
+inline const QString kTemperatureRecord = QStringLiteral("运输温度记录");
+inline const QString kFridge = QStringLiteral("冰箱号"); // where the lot is kept; may be empty
+inline const QString kBy = QStringLiteral("收货人");
+inline const QString kAt = QStringLiteral("登记时间");
+inline const QString kReplaces = QStringLiteral("更正行");
+inline const QString kVoid = QStringLiteral("作废");
+inline const QString kReason = QStringLiteral("更正原因");
+} // namespace receiptColumn
+
+// A move of stock other than a dose: doses taken off a lot (a count that finds more takes a
+// negative number off).
+namespace moveColumn {
+inline const QString kDate = QStringLiteral("日期");
+inline const QString kProduct = QStringLiteral("产品号");
+inline const QString kLot = QStringLiteral("批号");
+inline const QString kKind = QStringLiteral("类别"); // 退回, 破损, 过期, 冷链损坏, 盘点差异
+inline const QString kQuantity = QStringLiteral("数量");
+inline const QString kReason = QStringLiteral("原因");
+inline const QString kCount = QStringLiteral("盘点号"); // the count that found the difference
+inline const QString kBy = QStringLiteral("经手人");
+inline const QString kAt = QStringLiteral("登记时间");
+} // namespace moveColumn
+
+// One lot's line of a monthly count: the stock the program computed and the number counted.
+namespace countColumn {
+inline const QString kCount = QStringLiteral("盘点号");
+inline const QString kDate = QStringLiteral("盘点日期");
+inline const QString kProduct = QStringLiteral("产品号");
+inline const QString kLot = QStringLiteral("批号");
+inline const QString kExpiry = QStringLiteral("有效期");
+inline const QString kComputed = QStringLiteral("账面数");
+inline const QString kCounted = QStringLiteral("实盘数");
+inline const QString kReason = QStringLiteral("差异原因");
+inline const QString kBy = QStringLiteral("盘点人");
+inline const QString kAt = QStringLiteral("登记时间");
+} // namespace countColumn
+
+// The stock's settings as versions: the last row of a 产品号 gives its minimum; the last row
+// without one the days of the expiry warning.
+namespace stockSettingColumn {
+inline const QString kProduct = QStringLiteral("产品号");
+inline const QString kMinimum = QStringLiteral("最低库存");
+inline const QString kWarnDays = QStringLiteral("近效期天数");
+inline const QString kBy = QStringLiteral("修改人");
+inline const QString kAt = QStringLiteral("修改时间");
+} // namespace stockSettingColumn
+
+// The clinic's fridges, kept as versions like the products.
+namespace fridgeColumn {
+inline const QString kFridge = QStringLiteral("冰箱号");
+inline const QString kName = QStringLiteral("名称");
+inline const QString kPlace = QStringLiteral("位置");
+inline const QString kRetired = QStringLiteral("停用");
+inline const QString kBy = QStringLiteral("修改人");
+inline const QString kAt = QStringLiteral("修改时间");
+} // namespace fridgeColumn
+
+// A fridge's reading; one outside 2–8 °C says what was done, and a later row naming it gives the
+// decision on the stock in the fridge (保留 or 报损).
+namespace readingColumn {
+inline const QString kFridge = QStringLiteral("冰箱号");
+inline const QString kTime = QStringLiteral("读数时间");
+inline const QString kTemperature = QStringLiteral("温度"); // °C, one decimal, as text
+inline const QString kAction = QStringLiteral("处理措施");
+inline const QString kDecides = QStringLiteral("处置读数"); // the rowid of the reading decided on
+inline const QString kDecision = QStringLiteral("处置");
+inline const QString kBy = QStringLiteral("记录人");
+inline const QString kAt = QStringLiteral("登记时间");
+} // namespace readingColumn
 
 /// A moment kept as text (the audit trail's time, an account's lock): it sorts in time order and
 /// reads back to the second.

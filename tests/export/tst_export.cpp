@@ -6,9 +6,11 @@
 #include "PdfText.h"
 #include "ToolRun.h"
 
+#include "clinic/ColdChain.h"
 #include "clinic/DueList.h"
 #include "clinic/PeriodCounts.h"
 #include "clinic/ReportColumns.h"
+#include "clinic/Stock.h"
 #include "clinic/UnitCounts.h"
 #include "export/Exports.h"
 #include "store/Accounts.h"
@@ -498,6 +500,94 @@ private slots:
                           QStringLiteral("--from"), QStringLiteral("2026-04-01"), QStringLiteral("--to"),
                           QStringLiteral("2026-03-01")});
         QCOMPARE(run.exit, 2);
+    }
+
+    // The stock ledger and the fridge log of a period, as sheets and as the printed pages.
+    void stockAndFridgeOfAPeriod()
+    {
+        testsupport::AppFixture app;
+        const QDateTime may(QDate(2026, 5, 20), QTime(17, 0));
+        const clinic::Session nurse{QStringLiteral("nurse1"), QStringLiteral("李护士"),
+                                    clinic::Role::Vaccinator};
+        {
+            Database records(app.folder(), DbFile::Records);
+            const int fridge = clinic::coldchain::saveFridge(
+                records, {0, QStringLiteral("一号冰箱"), QStringLiteral("接种室"), false, {}}, nurse,
+                may.addDays(-19));
+            clinic::stock::Receipt r;
+            r.date = QDate(2026, 4, 20);
+            r.product = 1;
+            r.productName = QStringLiteral("百白破");
+            r.lot = QStringLiteral("L-1");
+            r.expiry = QDate(2027, 1, 1);
+            r.quantity = 50;
+            r.supplier = QStringLiteral("县疾控中心");
+            r.temperatureRecord = true;
+            r.fridge = fridge;
+            clinic::stock::recordReceipt(records, r, nurse, may.addMonths(-1));
+            r.date = QDate(2026, 5, 10);
+            r.quantity = 30;
+            clinic::stock::recordReceipt(records, r, nurse, may);
+            clinic::stock::Move m;
+            m.date = QDate(2026, 5, 11);
+            m.product = 1;
+            m.lot = QStringLiteral("L-1");
+            m.kind = QStringLiteral("破损");
+            m.quantity = 2;
+            m.reason = QStringLiteral("摔碎");
+            clinic::stock::recordMove(records, m, nurse, may);
+            clinic::coldchain::Reading reading;
+            reading.fridge = fridge;
+            reading.time = QDateTime(QDate(2026, 5, 2), QTime(8, 30));
+            reading.celsius = 4.5;
+            clinic::coldchain::recordReading(records, reading, nurse, may);
+            reading.time = QDateTime(QDate(2026, 5, 2), QTime(15, 0));
+            reading.celsius = 9;
+            reading.action = QStringLiteral("关紧门");
+            clinic::coldchain::recordReading(records, reading, nurse, may);
+        }
+        const auto run = [&](const QString& what, const QString& format, const QString& out = {}) {
+            QStringList args{QStringLiteral("--folder"),
+                             app.dir(),
+                             what,
+                             QStringLiteral("--from"),
+                             QStringLiteral("2026-05-01"),
+                             QStringLiteral("--to"),
+                             QStringLiteral("2026-05-31"),
+                             QStringLiteral("--format"),
+                             format};
+            if (!out.isEmpty())
+                args << QStringLiteral("--out") << out;
+            return pelvExport(args);
+        };
+        testsupport::ToolRun ledger = run(QStringLiteral("stock"), QStringLiteral("csv"));
+        QVERIFY2(ledger.exit == 0, ledger.err.constData());
+        const QList<QStringList> rows = parseCsv(ledger.out);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).first(), QStringLiteral("疫苗"));
+        QCOMPARE(rows.at(1),
+                 (QStringList{QStringLiteral("百白破"), QStringLiteral("L-1"), QStringLiteral("2027-01-01"),
+                              QStringLiteral("50"), QStringLiteral("30"), QStringLiteral("0"),
+                              QStringLiteral("2"), QStringLiteral("78")}));
+        const testsupport::ToolRun log = run(QStringLiteral("fridge"), QStringLiteral("csv"));
+        QVERIFY2(log.exit == 0, log.err.constData());
+        const QList<QStringList> days = parseCsv(log.out);
+        QCOMPARE(days.size(), 1 + 31);
+        QCOMPARE(days.at(2).mid(0, 4), (QStringList{QStringLiteral("2026-05-02"), QStringLiteral("一号冰箱"),
+                                                    QStringLiteral("08:30"), QStringLiteral("4.5")}));
+        QCOMPARE(days.at(2).at(6), QStringLiteral("9.0*"));
+
+        const QString ledgerPdf = QDir(app.dir()).filePath(QStringLiteral("ledger.pdf"));
+        const QString logPdf = QDir(app.dir()).filePath(QStringLiteral("fridge.pdf"));
+        QCOMPARE(run(QStringLiteral("stock"), QStringLiteral("pdf"), ledgerPdf).exit, 0);
+        QCOMPARE(run(QStringLiteral("fridge"), QStringLiteral("pdf"), logPdf).exit, 0);
+        QString text = testsupport::pdfText(ledgerPdf);
+        QVERIFY2(text.contains(QStringLiteral("疫苗出入库台账")) && text.contains(QStringLiteral("L-1")),
+                 qPrintable(text.left(300)));
+        text = testsupport::pdfText(logPdf);
+        QVERIFY2(text.contains(QStringLiteral("冷链设备温度记录表")) &&
+                     text.contains(QStringLiteral("关紧门")),
+                 qPrintable(text.left(300)));
     }
 
     void cardsWithConditionsKeepAwkwardTexts()

@@ -2,6 +2,8 @@
 
 #include "ReminderScan.h"
 
+#include "clinic/ColdChain.h"
+
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Failure.h"
@@ -78,7 +80,8 @@ frmLogin::frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, c
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->addItems({QStringLiteral("主程序"), QStringLiteral("统计"), QStringLiteral("报表")});
+    Combo1->addItems({QStringLiteral("主程序"), QStringLiteral("统计"), QStringLiteral("报表"),
+                      QStringLiteral("疫苗库存")});
     Combo1->setGeometry(twips(2520, 1470, 2325, 300));
     Combo1->setFont(ui::look::song(10.5));
     ui::look::styleInput(Combo1);
@@ -188,7 +191,10 @@ QString frmLogin::scanReminders()
     } catch (const store::Error&) {
         // The reminders are a courtesy: a table that cannot be read must not keep anyone out.
     }
-    return login::reminderText(reminders, m_clock.today());
+    QString text = login::reminderText(reminders, m_clock.today());
+    for (const QString& line : clinic::coldchain::loginWarnings(m_folder, m_clock.today()))
+        text += line + QStringLiteral("\r\n");
+    return text;
 }
 
 void frmLogin::showReminders(const QString& text)
@@ -254,7 +260,10 @@ void frmLogin::openChosen()
     m_start.reset();
     m_adjust.reset();
     const int index = Combo1->currentIndex();
-    const Module module = index == 0 ? Module::Main : index == 1 ? Module::Stats : Module::Reports;
+    const Module module = index == 0   ? Module::Main
+                          : index == 1 ? Module::Stats
+                          : index == 2 ? Module::Reports
+                                       : Module::Stock;
     if (m_open)
         m_open(module);
     close();

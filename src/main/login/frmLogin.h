@@ -33,7 +33,7 @@ class frmLogin : public QWidget
     Q_OBJECT
 
 public:
-    enum class Module { Main, Stats, Reports };
+    enum class Module { Main, Stats, Reports, Stock };
     using Opener = std::function<void(Module)>;
 
     frmLogin(const store::AppFolder& folder, platform::Dialogs& dialogs, const platform::Clock& clock,

@@ -1,5 +1,7 @@
 #include "DoseScan.h"
 
+#include "StockCheck.h"
+
 #include "platform/Failure.h"
 
 #include "clinic/TraceCode.h"
@@ -258,5 +260,5 @@ QString DoseScan::refusal(const QList<clinic::DoseRecord>& rows)
         if (const QString why = clinic::doseRefusal(records(), d, product); !why.isEmpty())
             return why;
     }
-    return {};
+    return stockRefusal(m_context.dialogs, records(), rows);
 }

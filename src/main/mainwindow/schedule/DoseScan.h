@@ -39,7 +39,8 @@ public:
     /// dates are those about to be written on the card.
     QList<clinic::DoseRecord> rowsFor(const QList<QPair<QString, QDate>>& doses, qlonglong goldCard,
                                       const QString& child, const QDate& birthDate) const;
-    /// Why these rows may not be written (checked again just before the write); empty when they may.
+    /// Why these rows may not be written (checked again just before the write), after asking the
+    /// stock's questions (StockCheck.h); empty when they may.
     QString refusal(const QList<clinic::DoseRecord>& rows);
     /// Whether Records.mdb can be written; false when the clinic on a server still lacks it.
     bool registerReady();
