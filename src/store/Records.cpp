@@ -1,6 +1,7 @@
 #include "Records.h"
 
 #include "NewFile.h"
+#include "RecordsVocabulary.h"
 #include "Statements.h"
 
 #include <QFileInfo>
@@ -29,6 +30,7 @@ const QList<IndexDef>& recordIndexes()
         {table::kDoseRegister, {doseColumn::kReplaces}},
         {table::kProducts, {productColumn::kProduct}},
         {table::kDeletedCards, {deletedCardColumn::kGoldCard}},
+        {table::kScreenings, {screeningColumn::kGoldCard}},
     };
     return indexes;
 }

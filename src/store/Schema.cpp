@@ -2,6 +2,7 @@
 
 #include "ScheduleEligibility.h"
 
+#include "RecordsVocabulary.h"
 #include "Vocabulary.h"
 
 #include <QRegularExpression>
@@ -147,6 +148,21 @@ const QList<TableDef>& tablesOf(DbFile file)
             {col(deletedCardColumn::kGoldCard, ColumnType::Integer), text(deletedCardColumn::kName, 8),
              col(deletedCardColumn::kBirthDate, ColumnType::Date), text(deletedCardColumn::kBy, 20),
              text(deletedCardColumn::kAt, 19)}),
+        def(table::kScreeningSetup, K::List,
+            {col(screeningSetupColumn::kProduct, ColumnType::Integer),
+             text(screeningSetupColumn::kQuestions, 1000), text(screeningSetupColumn::kConsentText, 4000),
+             text(screeningSetupColumn::kBy, 20), text(screeningSetupColumn::kAt, 19)}),
+        def(table::kScreenings, K::List,
+            {col(screeningColumn::kGoldCard, ColumnType::Integer), text(screeningColumn::kChild, 8),
+             text(screeningColumn::kDose, 15), col(screeningColumn::kProduct, ColumnType::Integer),
+             text(screeningColumn::kProductName, 60), text(screeningColumn::kQuestions, 1000),
+             text(screeningColumn::kAnswers, 100), text(screeningColumn::kDecision, 2),
+             text(screeningColumn::kReason, 100), col(screeningColumn::kNewDate, ColumnType::Date),
+             text(screeningColumn::kGuardian, 20), text(screeningColumn::kRelation, 10),
+             yesno(screeningColumn::kInformed), yesno(screeningColumn::kConsented),
+             text(screeningColumn::kConsentAt, 19), text(screeningColumn::kFee, 2),
+             text(screeningColumn::kBy, 20), text(screeningColumn::kAt, 19),
+             col(screeningColumn::kReplaces, ColumnType::Integer)}),
     };
     static const QList<TableDef> none;
     switch (file) {

@@ -1,13 +1,16 @@
 #include "Vocabulary.h"
+#include "RecordsVocabulary.h"
 
 namespace store {
 
 QStringList table::names()
 {
-    return {kPassword,    kSchedule,       kScheduleText,   kAddresses,       kPrintSize,    kLunar,
-            kWeb,         kReminders,      kClinicWeekdays, kClinicDays,      kColumnMarks,  kPrintSetup,
-            kReportPlace, kReportVaccines, kReportUnits,    kBoosterVaccines, kBackupFolder, kInterfaceSize,
-            kAccounts,    kProducts,       kDoseRegister,   kDeletedCards,    kBookletPlace, kPrintedDoses};
+    return {kPassword,        kSchedule,     kScheduleText,   kAddresses,      kPrintSize,
+            kLunar,           kWeb,          kReminders,      kClinicWeekdays, kClinicDays,
+            kColumnMarks,     kPrintSetup,   kReportPlace,    kReportVaccines, kReportUnits,
+            kBoosterVaccines, kBackupFolder, kInterfaceSize,  kAccounts,       kProducts,
+            kDoseRegister,    kDeletedCards, kScreeningSetup, kScreenings,     kBookletPlace,
+            kPrintedDoses};
 }
 
 QString givenColumnName(int k)

@@ -1,6 +1,7 @@
 #include "SchedulePage.h"
 
 #include "DoseScan.h"
+#include "DoseScreening.h"
 #include "LunarPanel.h"
 #include "clinic/CardRecord.h"
 #include "clinic/CardRules.h"
@@ -211,6 +212,7 @@ void SchedulePage::buildDoses()
     Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("确定"), twips(6720, 1620, 975, 375));
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
     doseScan = new DoseScan(m_context, this, CmbName);
+    doseScreening = new DoseScreening(m_context, this);
     // A scanned pack records its dose today, as a date typed in 接种日期 does.
     connect(doseScan, &DoseScan::scanned, this, [this](int k, const QDate& given) {
         CmbName->setCurrentIndex(k);
@@ -554,15 +556,44 @@ void SchedulePage::Command2_Click()
         // The dates and the due dates they move go in one write: a refused date leaves the card unchanged.
         const QList<schedule::ScheduleRow> rows = scheduleRows();
         const schedule::ClinicDays days = m_links.clinicDays ? m_links.clinicDays() : schedule::ClinicDays{};
-        const store::Values update =
-            schedule::givenDateUpdate(rows, m_sjk.columnNames(), m_sjk.currentValues(), recordedFor(rows),
-                                      days, m_context.clock.today());
-        writeWithRegister(*number, update);
+        const QStringList names = m_sjk.columnNames();
+        const QVariantList card = m_sjk.currentValues();
+        const auto field = [&](const QString& column) { return card.value(names.indexOf(column)); };
+        // Screening and consent come before the needle; a clinic without the register has no place for them.
+        const std::optional<ScreenedVisit> visit =
+            doseScan->registerReady()
+                ? doseScreening->screen(doseScan->rowsFor(givenPairs(), *number,
+                                                          field(store::cardColumn::kName).toString(),
+                                                          field(store::cardColumn::kBirthDate).toDate()),
+                                        field(store::cardColumn::kMother).toString())
+                : std::optional<ScreenedVisit>(ScreenedVisit{});
+        if (!visit)
+            return;
+        QList<QDate> recorded = recordedFor(rows);
+        QList<QPair<QString, QDate>> doses = givenPairs();
+        store::Values update;
+        if (!visit->withheld.isEmpty()) {
+            for (int r = 0; r < rows.size(); ++r) {
+                if (visit->withheld.contains(rows.at(r).name))
+                    recorded[r] = QDate();
+            }
+            doses.removeIf([&visit](const auto& d) { return visit->withheld.contains(d.first); });
+            update = postponedUpdate(*visit, rows, names, card, days);
+        }
+        store::Values given =
+            schedule::givenDateUpdate(rows, names, card, recorded, days, m_context.clock.today());
+        // A postponed dose's own due date wins over one its given reference would move it to.
+        given.removeIf([&update](const auto& v) {
+            return std::any_of(update.cbegin(), update.cend(),
+                               [&v](const auto& u) { return u.first == v.first; });
+        });
+        update = given + update;
+        writeWithRegister(*number, update, doses, *visit);
         // Written: the list is this card's no longer, so the next card cannot get these doses.
         clearGivenDates();
         if (m_links.showSelectedCard)
             m_links.showSelectedCard();
-        m_context.dialogs.message(QStringLiteral("接种日期已经记入数据库！"));
+        m_context.dialogs.message(visitMessage(*visit, !doses.isEmpty()));
     } catch (const store::Error& e) {
         platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
@@ -576,7 +607,8 @@ QList<QPair<QString, QDate>> SchedulePage::givenPairs() const
     return doses;
 }
 
-void SchedulePage::writeWithRegister(qlonglong goldCard, const store::Values& update)
+void SchedulePage::writeWithRegister(qlonglong goldCard, const store::Values& update,
+                                     const QList<QPair<QString, QDate>>& doses, const ScreenedVisit& visit)
 {
     // A clinic on a server that has not been given the register yet still records its doses.
     if (!doseScan->registerReady()) {
@@ -585,15 +617,16 @@ void SchedulePage::writeWithRegister(qlonglong goldCard, const store::Values& up
     }
     const QStringList names = m_sjk.columnNames();
     const QVariantList card = m_sjk.currentValues();
-    const QList<clinic::DoseRecord> registerRows = doseScan->rowsFor(
-        givenPairs(), goldCard, card.value(names.indexOf(store::cardColumn::kName)).toString(),
-        card.value(names.indexOf(store::cardColumn::kBirthDate)).toDate());
+    const QList<clinic::DoseRecord> registerRows =
+        doseScan->rowsFor(doses, goldCard, card.value(names.indexOf(store::cardColumn::kName)).toString(),
+                          card.value(names.indexOf(store::cardColumn::kBirthDate)).toDate());
     if (const QString why = doseScan->refusal(registerRows); !why.isEmpty())
         throw store::Error(store::Error::Generic, why + QStringLiteral("接种日期没有记入数据库。"));
     store::attachRecords(m_sjk.database(), m_context.folder);
-    m_sjk.updateCurrent(update, [&registerRows](store::Database& through) {
+    m_sjk.updateCurrent(update, [&registerRows, &visit](store::Database& through) {
         for (const clinic::DoseRecord& d : registerRows)
             store::appendRecordThrough(through, store::table::kDoseRegister, clinic::doseValues(d));
+        appendScreenings(through, visit);
     });
 }
 

@@ -1,0 +1,282 @@
+// Screening and consent on the main page: a dose recorded today is screened before 确定 writes
+// it, and each decision does what the clinic expects: 接种 writes the dose, 暂缓 moves its due
+// date and the doses counted from it, 拒种 keeps it due and the missed list says so; a screening
+// that cannot be kept writes nothing.
+
+#include "MainWindow.h"
+#include "TestContext.h"
+
+#include "clinic/DoseRegister.h"
+#include "clinic/PeriodCounts.h"
+#include "clinic/Screening.h"
+#include "mainwindow/FrmGen.h"
+#include "schedule/DoseScreening.h"
+#include "schedule/SchedulePage.h"
+#include "stats/Form1.h"
+
+#include "store/Database.h"
+#include "store/RecordsVocabulary.h"
+#include "store/Vocabulary.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate kToday(2026, 5, 12);
+
+struct Main
+{
+    testsupport::TestContext t;
+    std::unique_ptr<FrmGen> w;
+    SchedulePage* p = nullptr;
+
+    bool open()
+    {
+        t.clock.set(QDateTime(kToday, QTime(9, 15)));
+        if (!testsupport::openMainWindow(t, w))
+            return false;
+        p = w->schedulePage();
+        if (!w->listsLoaded())
+            return false;
+        // Born 5 January: 百白破1 is due today (the card date), 百白破2 and 3 two and four months on.
+        QTest::keyClicks(p->Txtborn, u"26-1-5"_s);
+        QTest::mouseClick(p->CmdPrview, Qt::LeftButton);
+        p->TxtSR[4]->setText(u"1001"_s);
+        p->TxtSR[1]->setText(u"张伟"_s);
+        p->TxtSR[2]->setText(u"李娜"_s);
+        p->CmbDiZi->setEditText(u"城关镇"_s);
+        QTest::keyClick(p->CmbSex, Qt::Key_Down);
+        QTest::mouseClick(p->CmdIn, Qt::LeftButton);
+        t.dialogs.clear();
+        return dueDate(u"百白破1"_s) == kToday;
+    }
+
+    /// Records 百白破1 today and presses 确定, the screening answered by `answer`.
+    void record(std::function<bool(FrmScreening&)> answer)
+    {
+        testsupport::answerScreenings(*w, std::move(answer));
+        const int k = p->CmbName->findText(u"百白破1"_s);
+        p->CmbName->setCurrentIndex(k - 1);
+        QTest::keyClick(p->CmbName, Qt::Key_Down);
+        p->TxtSR[4]->setText(u"1001"_s);
+        QTest::mouseClick(p->Command2, Qt::LeftButton);
+    }
+
+    QVariant cardValue(const QString& column) const
+    {
+        store::Database db(t.app.folder(), store::DbFile::New);
+        const QStringList names = db.columnNames(store::kCardTable);
+        return db.select(store::kCardTable).rows.value(0).value(names.indexOf(column));
+    }
+    QDate dueDate(const QString& dose) const { return cardValue(dose).toDate(); }
+    QVariant given(const QString& dose) const
+    {
+        store::Database db(t.app.folder(), store::DbFile::New);
+        const QStringList names = db.columnNames(store::kCardTable);
+        return db.select(store::kCardTable).rows.value(0).value(names.indexOf(dose) + 1);
+    }
+    QList<clinic::Screening> screenings() const
+    {
+        store::Database records(t.app.folder(), store::DbFile::Records);
+        return clinic::screeningsOf(records, 1001);
+    }
+    int registerRows() const
+    {
+        store::Database records(t.app.folder(), store::DbFile::Records);
+        return int(clinic::doseHistory(records, 1001).size());
+    }
+    /// The 7.1 counts of 百白破1 over a period: expected, given.
+    QPair<int, int> counts(const QDate& from, const QDate& to) const
+    {
+        store::Database cards(t.app.folder(), store::DbFile::New);
+        const QStringList vaccines = stats::vaccineNames(cards);
+        const auto c = stats::countPeriod(cards, vaccines, from, to);
+        const int k = int(vaccines.indexOf(u"百白破1"_s));
+        return {int(c.due.value(k)), int(c.given.value(k))};
+    }
+};
+
+/// The screening filled as the vaccinator fills it: answers, decision, reason, new date.
+std::function<bool(FrmScreening&)> answering(const QString& decision, const QString& reason = {},
+                                             const QDate& newDate = {}, bool yesToFever = false)
+{
+    return [=](FrmScreening& d) {
+        for (QComboBox* a : d.CmbAnswer)
+            a->setCurrentIndex(0);
+        if (yesToFever)
+            d.CmbAnswer.first()->setCurrentIndex(1);
+        d.CmbRelation->setEditText(u"母亲"_s);
+        d.ChkInformed->setChecked(true);
+        d.ChkConsented->setChecked(decision == u"接种"_s);
+        d.CmbDecision->setCurrentText(decision);
+        d.TxtReason->setText(reason);
+        if (newDate.isValid())
+            d.DTPNewDate->setDate(newDate);
+        d.CmdOk->click();
+        return d.result() == QDialog::Accepted;
+    };
+}
+
+} // namespace
+
+class TestScreening : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void givenAfterScreeningWritesTheDoseAndTheConsent()
+    {
+        Main m;
+        QVERIFY(m.open());
+        FrmScreening* seen = nullptr;
+        QStringList questions;
+        QString guardian;
+        m.record([&](FrmScreening& d) {
+            seen = &d;
+            for (QComboBox* a : d.CmbAnswer)
+                questions << a->objectName();
+            guardian = d.TxtGuardian->text();
+            return answering(u"接种"_s)(d);
+        });
+        QVERIFY(seen);
+        // The shipped questions, and the card's mother proposed as the guardian.
+        QCOMPARE(questions.size(), clinic::defaultScreeningQuestions().size());
+        QCOMPARE(guardian, u"李娜"_s);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"接种日期已经记入数据库！"_s);
+        QCOMPARE(m.given(u"百白破1"_s).toDate(), kToday);
+        QCOMPARE(m.registerRows(), 1);
+        const QList<clinic::Screening> s = m.screenings();
+        QCOMPARE(s.size(), 1);
+        QCOMPARE(s.first().dose, u"百白破1"_s);
+        QCOMPARE(s.first().decision, clinic::Decision::Give);
+        QCOMPARE(s.first().guardian, u"李娜"_s);
+        QCOMPARE(s.first().relation, u"母亲"_s);
+        QVERIFY(s.first().informed && s.first().consented);
+        QCOMPARE(s.first().consentAt, QDateTime(kToday, QTime(9, 15)));
+        QCOMPARE(s.first().answers.size(), clinic::defaultScreeningQuestions().size());
+        QCOMPARE(s.first().by, u"admin"_s);
+        QCOMPARE(m.counts(kToday, kToday), qMakePair(1, 1));
+    }
+
+    void postponedMovesTheDoseAndTheDosesCountedFromIt()
+    {
+        Main m;
+        QVERIFY(m.open());
+        const QDate second = m.dueDate(u"百白破2"_s);
+        const QDate third = m.dueDate(u"百白破3"_s);
+        QCOMPARE(second, QDate(2026, 7, 12));
+        m.record(answering(u"暂缓"_s, u"发热38.5℃"_s, QDate(2026, 5, 26), true));
+        QVERIFY(m.t.dialogs.lastMessage().startsWith(u"筛查结果已经记入数据库！"_s));
+        QVERIFY(m.t.dialogs.lastMessage().contains(u"百白破1：暂缓，应种日期改为2026年5月26日。"_s));
+        QVERIFY(!m.given(u"百白破1"_s).toDate().isValid());
+        QCOMPARE(m.registerRows(), 0);
+        QCOMPARE(m.dueDate(u"百白破1"_s), QDate(2026, 5, 26));
+        QCOMPARE(m.dueDate(u"百白破2"_s), second.addDays(14));
+        QCOMPARE(m.dueDate(u"百白破3"_s), third.addDays(14));
+        // 7.1 expects the dose in its new week, not today.
+        QCOMPARE(m.counts(kToday, kToday), qMakePair(0, 0));
+        QCOMPARE(m.counts(QDate(2026, 5, 26), QDate(2026, 5, 26)), qMakePair(1, 0));
+        const clinic::Screening s = m.screenings().value(0);
+        QCOMPARE(s.decision, clinic::Decision::Postpone);
+        QCOMPARE(s.newDate, QDate(2026, 5, 26));
+        QCOMPARE(s.reason, u"发热38.5℃"_s);
+        QVERIFY(s.answers.first().value_or(false));
+    }
+
+    void refusedStaysDueAndTheMissedListSaysSo()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.record(answering(u"拒种"_s, u"家长不愿接种"_s));
+        QVERIFY(m.t.dialogs.lastMessage().contains(u"百白破1：拒种，仍列为应种。"_s));
+        QVERIFY(!m.given(u"百白破1"_s).toDate().isValid());
+        QCOMPARE(m.dueDate(u"百白破1"_s), kToday);
+        QCOMPARE(m.counts(kToday, kToday), qMakePair(1, 0));
+        QCOMPARE(m.screenings().value(0).decision, clinic::Decision::Refuse);
+        // A week later the statistics window's missed list names the refusal.
+        m.w.reset();
+        m.t.clock.set(QDateTime(kToday.addDays(7), QTime(9, 0)));
+        Form1 f(m.t.context());
+        f.Option4->click();
+        f.DTPicker5->setDate(QDate(2026, 5, 1));
+        f.DTPicker6->setDate(QDate(2026, 5, 31));
+        QTest::mouseClick(f.Command2, Qt::LeftButton);
+        const QStringList lines = f.list3Lines();
+        const QStringList dtp = lines.filter(u"百白破1"_s);
+        QCOMPARE(dtp.size(), 1);
+        QVERIFY2(dtp.first().endsWith(u"百白破1:26-5-12 拒种"_s), qPrintable(dtp.first()));
+        // The other doses due that day are missed, not refused.
+        for (const QString& l : lines) {
+            if (!l.contains(u"百白破1"_s))
+                QVERIFY2(l.endsWith(u" 漏种"_s), qPrintable(l));
+        }
+    }
+
+    void aScreeningThatCannotBeKeptWritesNothing_data()
+    {
+        QTest::addColumn<QString>("decision");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("yesToFever");
+        QTest::addColumn<QString>("guardian");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no guardian") << u"接种"_s << QString() << false << QString()
+                                     << u"请填写监护人的姓名。"_s;
+        QTest::newRow("a control character in the guardian's name")
+            << u"接种"_s << QString() << false << u"李\u0007娜"_s << u"监护人的姓名含有不能保存的字符。"_s;
+        QTest::newRow("a fever, given without the doctor's reason")
+            << u"接种"_s << QString() << true << u"李娜"_s
+            << u"筛查中有回答“是”的问题，仍要接种百白破1须写明原因（医生的意见）。"_s;
+        QTest::newRow("refused without a reason")
+            << u"拒种"_s << QString() << false << u"李娜"_s << u"请写明百白破1拒种的原因。"_s;
+        QTest::newRow("SQL in the reason is only text")
+            << u"拒种"_s << u"x'); DROP TABLE \"接种筛查\";--"_s << false << u"李娜"_s << QString();
+    }
+    void aScreeningThatCannotBeKeptWritesNothing()
+    {
+        QFETCH(QString, decision);
+        QFETCH(QString, reason);
+        QFETCH(bool, yesToFever);
+        QFETCH(QString, guardian);
+        QFETCH(QString, message);
+        Main m;
+        QVERIFY(m.open());
+        m.record([&](FrmScreening& d) {
+            d.TxtGuardian->setText(guardian);
+            return answering(decision, reason, {}, yesToFever)(d);
+        });
+        if (message.isEmpty()) {
+            QCOMPARE(m.screenings().value(0).reason, reason);
+            return;
+        }
+        QCOMPARE(m.t.dialogs.lastMessage(), message);
+        QVERIFY(!m.given(u"百白破1"_s).toDate().isValid());
+        QCOMPARE(m.registerRows(), 0);
+        QVERIFY(m.screenings().isEmpty());
+    }
+
+    void aDoseTypedForAnotherDayIsNotScreened()
+    {
+        Main m;
+        QVERIFY(m.open());
+        bool asked = false;
+        testsupport::answerScreenings(*m.w, [&](FrmScreening&) { return asked = true; });
+        const int k = m.p->CmbName->findText(u"百白破1"_s);
+        m.p->CmbName->setCurrentIndex(k);
+        m.p->TxtDid->setText(u"26-5-11"_s);
+        m.p->TxtSR[4]->setText(u"1001"_s);
+        QTest::mouseClick(m.p->Command2, Qt::LeftButton);
+        QVERIFY(!asked);
+        QCOMPARE(m.given(u"百白破1"_s).toDate(), QDate(2026, 5, 11));
+        QVERIFY(m.screenings().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestScreening)
+#include "tst_screening.moc"
