@@ -11,6 +11,7 @@
 #include "clinic/Screening.h"
 #include "mainwindow/FrmGen.h"
 #include "schedule/DoseScreening.h"
+#include "schedule/FrmObservation.h"
 #include "schedule/SchedulePage.h"
 #include "stats/Form1.h"
 
@@ -21,9 +22,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -261,6 +265,43 @@ private slots:
         QVERIFY(m.screenings().isEmpty());
     }
 
+    void theChildIsWatchedForThirtyMinutesAndTheDeskIsTold()
+    {
+        Main m;
+        QVERIFY(m.open());
+        FrmObservation* o = m.p->observation;
+        o->Timer1->stop();
+        QVERIFY(o->watched().isEmpty());
+        m.record(answering(u"接种"_s));
+        QTRY_VERIFY(o->isVisible());
+        o->Timer1->stop();
+        QCOMPARE(o->GrdWatched->rowCount(), 1);
+        QCOMPARE(o->GrdWatched->item(0, 1)->text(), u"1001"_s);
+        QCOMPARE(o->GrdWatched->item(0, 2)->text(), u"百白破1"_s);
+        QCOMPARE(o->GrdWatched->item(0, 3)->text(), u"09:15"_s);
+        QCOMPARE(o->GrdWatched->item(0, 4)->text(), u"还剩 30:00"_s);
+        m.t.clock.set(QDateTime(kToday, QTime(9, 44, 1)));
+        o->tick();
+        QCOMPARE(o->GrdWatched->item(0, 4)->text(), u"还剩 00:59"_s);
+        QCOMPARE(o->bellsRung(), 0);
+        QCOMPARE(o->LstTold->count(), 0);
+        m.t.clock.set(QDateTime(kToday, QTime(9, 45)));
+        o->tick();
+        o->tick(); // told once, not at every tick
+        QCOMPARE(o->bellsRung(), 1);
+        QCOMPARE(o->GrdWatched->item(0, 4)->text(), u"留观已满30分钟"_s);
+        QCOMPARE(o->LstTold->count(), 1);
+        QVERIFY(o->LstTold->item(0)->text().startsWith(u"09:45 "_s));
+        QVERIFY(o->LstTold->item(0)->text().endsWith(u"（金卡号 1001）留观已满30分钟，可以离开。"_s));
+        // The line stays until the desk acknowledges it.
+        m.t.clock.set(QDateTime(kToday, QTime(10, 30)));
+        o->tick();
+        QCOMPARE(o->LstTold->count(), 1);
+        QTest::mouseClick(o->CmdAcknowledge, Qt::LeftButton);
+        QCOMPARE(o->LstTold->count(), 0);
+        QCOMPARE(o->GrdWatched->rowCount(), 0);
+    }
+
     void aDoseTypedForAnotherDayIsNotScreened()
     {
         Main m;
@@ -275,6 +316,7 @@ private slots:
         QVERIFY(!asked);
         QCOMPARE(m.given(u"百白破1"_s).toDate(), QDate(2026, 5, 11));
         QVERIFY(m.screenings().isEmpty());
+        QVERIFY(m.p->observation->watched().isEmpty());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "DoseScan.h"
 #include "DoseScreening.h"
+#include "FrmObservation.h"
 #include "LunarPanel.h"
 #include "clinic/CardRecord.h"
 #include "clinic/CardRules.h"
@@ -213,6 +214,7 @@ void SchedulePage::buildDoses()
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
     doseScan = new DoseScan(m_context, this, CmbName);
     doseScreening = new DoseScreening(m_context, this);
+    observation = new FrmObservation(m_context, this);
     // A scanned pack records its dose today, as a date typed in 接种日期 does.
     connect(doseScan, &DoseScan::scanned, this, [this](int k, const QDate& given) {
         CmbName->setCurrentIndex(k);
@@ -589,6 +591,8 @@ void SchedulePage::Command2_Click()
         });
         update = given + update;
         writeWithRegister(*number, update, doses, *visit);
+        watchAfterDoses(*observation, *number, field(store::cardColumn::kName).toString(), doses,
+                        m_context.clock.today());
         // Written: the list is this card's no longer, so the next card cannot get these doses.
         clearGivenDates();
         if (m_links.showSelectedCard)

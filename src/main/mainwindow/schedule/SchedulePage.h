@@ -17,6 +17,7 @@
 class LunarPanel;
 class DoseScan;
 class DoseScreening;
+class FrmObservation;
 struct ScreenedVisit;
 class QComboBox;
 class QDateEdit;
@@ -85,6 +86,7 @@ public:
     /// The scan box and the site of the doses given, and their register rows.
     DoseScan* doseScan;
     DoseScreening* doseScreening;
+    FrmObservation* observation; // 留观: the children given a dose today
 
     // The card.
     /// The card's boxes: 编号 (0), 父名 (1), 母名 (2), 姓名 (3), the 金卡号 to look up (4) and 电话 (5).
