@@ -31,6 +31,7 @@ const QList<IndexDef>& recordIndexes()
         {table::kProducts, {productColumn::kProduct}},
         {table::kDeletedCards, {deletedCardColumn::kGoldCard}},
         {table::kScreenings, {screeningColumn::kGoldCard}},
+        {table::kReactions, {reactionColumn::kGoldCard}},
     };
     return indexes;
 }

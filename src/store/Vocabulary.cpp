@@ -5,12 +5,11 @@ namespace store {
 
 QStringList table::names()
 {
-    return {kPassword,        kSchedule,     kScheduleText,   kAddresses,      kPrintSize,
-            kLunar,           kWeb,          kReminders,      kClinicWeekdays, kClinicDays,
-            kColumnMarks,     kPrintSetup,   kReportPlace,    kReportVaccines, kReportUnits,
-            kBoosterVaccines, kBackupFolder, kInterfaceSize,  kAccounts,       kProducts,
-            kDoseRegister,    kDeletedCards, kScreeningSetup, kScreenings,     kBookletPlace,
-            kPrintedDoses};
+    return {kPassword,    kSchedule,       kScheduleText,   kAddresses,       kPrintSize,      kLunar,
+            kWeb,         kReminders,      kClinicWeekdays, kClinicDays,      kColumnMarks,    kPrintSetup,
+            kReportPlace, kReportVaccines, kReportUnits,    kBoosterVaccines, kBackupFolder,   kInterfaceSize,
+            kAccounts,    kProducts,       kDoseRegister,   kDeletedCards,    kScreeningSetup, kScreenings,
+            kReactions,   kBookletPlace,   kPrintedDoses};
 }
 
 QString givenColumnName(int k)

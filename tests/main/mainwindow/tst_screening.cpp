@@ -8,21 +8,28 @@
 
 #include "clinic/DoseRegister.h"
 #include "clinic/PeriodCounts.h"
+#include "clinic/Reactions.h"
 #include "clinic/Screening.h"
 #include "mainwindow/FrmGen.h"
 #include "schedule/DoseScreening.h"
 #include "schedule/FrmObservation.h"
+#include "schedule/FrmReaction.h"
 #include "schedule/SchedulePage.h"
 #include "stats/Form1.h"
 
+#include "print/Document.h"
 #include "store/Database.h"
 #include "store/RecordsVocabulary.h"
 #include "store/Vocabulary.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -300,6 +307,113 @@ private slots:
         QTest::mouseClick(o->CmdAcknowledge, Qt::LeftButton);
         QCOMPARE(o->LstTold->count(), 0);
         QCOMPARE(o->GrdWatched->rowCount(), 0);
+    }
+
+    void aReactionReportedFromTheObservationListPassesItsDeadline()
+    {
+        Main m;
+        QVERIFY(m.open());
+        m.record(answering(u"接种"_s));
+        FrmObservation* o = m.p->observation;
+        o->Timer1->stop();
+        o->GrdWatched->selectRow(0);
+        QTest::mouseClick(o->CmdReaction, Qt::LeftButton);
+        auto* form = o->findChild<FrmReaction*>();
+        QVERIFY(form);
+        // The card's dose of today, named at once.
+        QCOMPARE(form->LstDoses->count(), 1);
+        QVERIFY(form->LstDoses->item(0)->text().startsWith(u"百白破1　2026-05-12"_s));
+        QCOMPARE(form->LstDoses->item(0)->checkState(), Qt::Checked);
+        // Nothing kept without a symptom.
+        form->CmbOutcome->setCurrentText(u"好转"_s);
+        QTest::mouseClick(form->CmdSave, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"请选择症状或写明症状描述。"_s);
+        form->LstSymptoms->item(0)->setCheckState(Qt::Checked); // 发热
+        form->TxtDescription->setPlainText(u"腋温38.2℃，哭闹"_s);
+        form->TxtTreatment->setText(u"物理降温"_s);
+        QTest::mouseClick(form->CmdSave, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"第1号异常反应报告已经保存。"_s);
+
+        QTest::mouseClick(o->CmdReports, Qt::LeftButton);
+        auto* list = o->findChild<FrmReactions*>();
+        QVERIFY(list);
+        QCOMPARE(list->GrdReports->rowCount(), 1);
+        QCOMPARE(list->GrdReports->item(0, 7)->text(), u"2026-05-14 09:15"_s); // 48 hours
+        QCOMPARE(list->GrdReports->item(0, 8)->text(), u"未报，剩48小时0分"_s);
+        QVERIFY(list->LabOverdue->text().isEmpty());
+        m.t.clock.set(QDateTime(QDate(2026, 5, 14), QTime(9, 16)));
+        QTest::mouseClick(list->CmdRefresh, Qt::LeftButton);
+        QCOMPARE(list->GrdReports->item(0, 8)->text(), u"逾期未报"_s);
+        QCOMPARE(list->LabOverdue->text(), u"有1份报告已过上报时限，请立即上报！"_s);
+        list->GrdReports->selectRow(0);
+        QTest::mouseClick(list->CmdSent, Qt::LeftButton);
+        QCOMPARE(list->GrdReports->item(0, 8)->text(), u"已上报（逾期）"_s);
+        QVERIFY(list->LabOverdue->text().isEmpty());
+        // 已上报 is a new row replacing the report; the first row stays.
+        store::Database records(m.t.app.folder(), store::DbFile::Records);
+        QCOMPARE(records.count(store::table::kReactions), 2);
+        QCOMPARE(clinic::standingReactions(records).size(), 1);
+    }
+
+    void threeReportsOnOneLotWithinAWeekStandTogetherAndAreDueInTwoHours()
+    {
+        Main m;
+        {
+            store::Database records(m.t.app.folder(), store::DbFile::Records);
+            const auto report = [&](qlonglong card, const QString& lot, int day, bool serious) {
+                clinic::Reaction r;
+                r.goldCard = card;
+                r.child = u"儿童%1"_s.arg(card);
+                r.doses = {{u"麻腮风"_s, u"麻腮风联合减毒活疫苗"_s, lot, u"8123456000000000%1"_s.arg(card),
+                            QDate(2026, 5, 1).addDays(day)}};
+                r.onset = QDateTime(QDate(2026, 5, 1).addDays(day), QTime(10, 0));
+                r.symptoms = {u"皮疹"_s};
+                r.serious = serious;
+                r.outcome = u"好转"_s;
+                r.reporter = u"王医生"_s;
+                clinic::saveReaction(records, r, u"nurse1"_s,
+                                     QDateTime(QDate(2026, 5, 1).addDays(day), QTime(11, 0)));
+            };
+            report(2001, u"A2026B"_s, 0, false);
+            report(2002, u"C7"_s, 1, false);
+            report(2003, u"A2026B"_s, 3, false);
+            report(2004, u"A2026B"_s, 6, false);
+            report(2005, u"A2026B"_s, 14, false); // a week after the last: on its own
+            report(2006, u"C8"_s, 10, true);
+        }
+        QVERIFY(m.open());
+        m.t.clock.set(QDateTime(QDate(2026, 5, 20), QTime(10, 0)));
+        QTest::mouseClick(m.p->findChild<QPushButton*>(u"CmdObservation"_s), Qt::LeftButton);
+        QTest::mouseClick(m.p->observation->CmdReports, Qt::LeftButton);
+        auto* list = m.p->observation->findChild<FrmReactions*>();
+        QVERIFY(list);
+        QStringList order;
+        for (int row = 0; row < list->GrdReports->rowCount(); ++row)
+            order << list->GrdReports->item(row, 0)->text();
+        QCOMPARE(order, (QStringList{u"1"_s, u"3"_s, u"4"_s, u"2"_s, u"5"_s, u"6"_s}));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(list->GrdReports->item(row, 9)->text(), u"可能聚集：批号A2026B一周内3例"_s);
+        for (int row = 3; row < 6; ++row)
+            QVERIFY(list->GrdReports->item(row, 9)->text().isEmpty());
+        // Found at 11:00: a cluster's report and a serious one are due at 13:00, the others in 48 hours.
+        QCOMPARE(list->GrdReports->item(0, 7)->text(), u"2026-05-01 13:00"_s);
+        QCOMPARE(list->GrdReports->item(5, 7)->text(), u"2026-05-11 13:00"_s);
+        QCOMPARE(list->GrdReports->item(3, 7)->text(), u"2026-05-04 11:00"_s);
+        QCOMPARE(list->LabOverdue->text(), u"有6份报告已过上报时限，请立即上报！"_s);
+
+        // The case card of a cluster's report says so.
+        list->GrdReports->selectRow(1);
+        QTest::mouseClick(list->CmdPrint, Qt::LeftButton);
+        QStringList printed;
+        for (const print::Page& page : m.t.preview.lastDocument().pages) {
+            for (const print::Text& text : page.texts())
+                printed << text.text;
+        }
+        QCOMPARE(printed.value(0), u"疑似预防接种异常反应个案报告卡"_s);
+        QVERIFY(printed.contains(u"报告编号：3　　金卡号：2003"_s));
+        QVERIFY(printed.filter(u"批号 A2026B"_s).size() == 1);
+        QVERIFY(printed.contains(u"是否严重：否　　可能为群体性反应（同批号一周内多例）"_s));
+        QVERIFY(printed.contains(u"上报时限：2026年5月4日 13:00前"_s));
     }
 
     void aDoseTypedForAnotherDayIsNotScreened()

@@ -1,5 +1,6 @@
 #include "FrmObservation.h"
 
+#include "FrmReaction.h"
 #include "ui/Controls.h"
 #include "ui/Look.h"
 
@@ -46,6 +47,9 @@ FrmObservation::FrmObservation(AppContext context, QWidget* parent)
         ui::button(this, QStringLiteral("CmdReaction"), QStringLiteral("记录反应"), QRect(0, 0, 96, 28));
     CmdAcknowledge =
         ui::button(this, QStringLiteral("CmdAcknowledge"), QStringLiteral("确认离开"), QRect(0, 0, 96, 28));
+    CmdReports =
+        ui::button(this, QStringLiteral("CmdReports"), QStringLiteral("异常反应报告"), QRect(0, 0, 110, 28));
+    buttons->insertWidget(0, CmdReports);
     buttons->addWidget(CmdReaction);
     buttons->addWidget(CmdAcknowledge);
     layout->addLayout(buttons);
@@ -54,6 +58,22 @@ FrmObservation::FrmObservation(AppContext context, QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &FrmObservation::tick);
     connect(CmdAcknowledge, &QPushButton::clicked, this, &FrmObservation::CmdAcknowledge_Click);
     connect(CmdReaction, &QPushButton::clicked, this, &FrmObservation::CmdReaction_Click);
+    connect(CmdReports, &QPushButton::clicked, this, &FrmObservation::CmdReports_Click);
+    recordReaction = [this](const clinic::Observed& o) {
+        auto* form = new FrmReaction(m_context, o.goldCard, nullptr, this);
+        form->show();
+    };
+}
+
+void FrmObservation::CmdReports_Click()
+{
+    auto* list = findChild<FrmReactions*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!list)
+        list = new FrmReactions(m_context, this);
+    else
+        list->refresh();
+    list->show();
+    list->raise();
 }
 
 void FrmObservation::watch(qlonglong goldCard, const QString& child, const QStringList& doses)

@@ -27,6 +27,7 @@ public:
     QListWidget* LstTold;     // the lines of children whose time is up, until acknowledged
     QPushButton* CmdAcknowledge;
     QPushButton* CmdReaction;
+    QPushButton* CmdReports; // 异常反应报告: the list of reports
     QTimer* Timer1;
 
     /// A child starts 30 minutes of watching now; shown at once.
@@ -37,12 +38,13 @@ public:
     /// How often the bell rang: once a child whose time is up.
     int bellsRung() const { return m_bells; }
 
-    /// What 记录反应 opens for the chosen child.
+    /// What 记录反应 opens for the chosen child: a new report for the card.
     std::function<void(const clinic::Observed&)> recordReaction;
 
 private:
     void CmdAcknowledge_Click();
     void CmdReaction_Click();
+    void CmdReports_Click();
     void showRows();
 
     AppContext m_context;

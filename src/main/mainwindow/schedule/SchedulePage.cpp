@@ -215,6 +215,13 @@ void SchedulePage::buildDoses()
     doseScan = new DoseScan(m_context, this, CmbName);
     doseScreening = new DoseScreening(m_context, this);
     observation = new FrmObservation(m_context, this);
+    // 留观 and the reaction reports open from here at any time, not only after a dose.
+    auto* watching = button(this, QStringLiteral("CmdObservation"), QStringLiteral("留观与反应"),
+                            twips(3960, 7500, 1560, 495));
+    connect(watching, &QPushButton::clicked, observation, [this] {
+        observation->show();
+        observation->raise();
+    });
     // A scanned pack records its dose today, as a date typed in 接种日期 does.
     connect(doseScan, &DoseScan::scanned, this, [this](int k, const QDate& given) {
         CmbName->setCurrentIndex(k);
