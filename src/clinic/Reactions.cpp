@@ -299,6 +299,16 @@ QList<QList<int>> possibleClusters(const QList<Reaction>& reports)
     return clusters;
 }
 
+QList<bool> inClusters(const QList<Reaction>& reports)
+{
+    QList<bool> out(reports.size(), false);
+    for (const QList<int>& cluster : possibleClusters(reports)) {
+        for (int i : cluster)
+            out[i] = true;
+    }
+    return out;
+}
+
 QDateTime reportDeadline(const Reaction& r, bool inCluster)
 {
     const bool urgent = r.serious || r.outcome == kDeath || inCluster;

@@ -78,6 +78,9 @@ QList<Reaction> reactionsFound(const QList<Reaction>& standing, const QDate& fro
 /// each group is a list of places in `reports`, in their order, groups by their first report.
 QList<QList<int>> possibleClusters(const QList<Reaction>& reports);
 
+/// For each report, whether it belongs to a possible cluster.
+QList<bool> inClusters(const QList<Reaction>& reports);
+
 /// When the report must be at the authorities: found + 2 h for a serious case, a death or a
 /// member of a possible cluster, else found + 48 h.
 QDateTime reportDeadline(const Reaction& reaction, bool inCluster);

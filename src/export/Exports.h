@@ -67,4 +67,9 @@ QStringList displayedColumns(const store::AppFolder& folder);
 /// correction replaced it) and whether its card was deleted; narrowed to one lot when it is given.
 Sheet dosesSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, const QString& lot);
 
+/// The adverse-reaction reports found in the period as they stand: one row a report, its doses
+/// joined, its deadline and whether it was sent on time, and whether it belongs to a possible
+/// cluster (reports on one lot within a week). Throws store::Error.
+Sheet aefiSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, const QDateTime& now);
+
 } // namespace exporting

@@ -154,6 +154,7 @@ private slots:
             for (QComboBox* a : d.CmbAnswer)
                 questions << a->objectName();
             guardian = d.TxtGuardian->text();
+            QTest::mouseClick(d.CmdPrintConsent, Qt::LeftButton);
             return answering(u"接种"_s)(d);
         });
         QVERIFY(seen);
@@ -161,6 +162,13 @@ private slots:
         QCOMPARE(questions.size(), clinic::defaultScreeningQuestions().size());
         QCOMPARE(guardian, u"李娜"_s);
         QCOMPARE(m.t.dialogs.lastMessage(), u"接种日期已经记入数据库！"_s);
+        // The consent printed for the guardian's signature: the product's text and the lines to sign.
+        QStringList printed;
+        for (const print::Text& text : m.t.preview.lastDocument().pages.at(0).texts())
+            printed << text.text;
+        QCOMPARE(printed.value(0), u"预防接种知情告知书"_s);
+        QVERIFY(printed.join(QString()).contains(u"您的孩子今天将接种百白破1。"_s));
+        QVERIFY(printed.filter(u"监护人签字："_s).size() == 1);
         QCOMPARE(m.given(u"百白破1"_s).toDate(), kToday);
         QCOMPARE(m.registerRows(), 1);
         const QList<clinic::Screening> s = m.screenings();

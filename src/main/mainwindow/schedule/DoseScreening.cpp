@@ -1,7 +1,11 @@
 #include "DoseScreening.h"
 
+#include "clinic/Reactions.h"
+#include "pages/ReactionPages.h"
 #include "platform/Formats.h"
+#include "print/PrintSurface.h"
 #include "store/Database.h"
+#include "store/Error.h"
 #include "store/Records.h"
 #include "store/RecordsVocabulary.h"
 #include "ui/Controls.h"
@@ -102,6 +106,9 @@ FrmScreening::FrmScreening(platform::Dialogs& dialogs, clinic::Screening start, 
     layout->addWidget(TxtConsent);
 
     auto* buttons = new QHBoxLayout;
+    CmdPrintConsent = ui::button(this, QStringLiteral("CmdPrintConsent"), QStringLiteral("打印告知书"),
+                                 QRect(0, 0, 100, 28));
+    buttons->addWidget(CmdPrintConsent);
     buttons->addStretch();
     CmdOk = ui::button(this, QStringLiteral("CmdOk"), QStringLiteral("确定"), QRect(0, 0, 90, 28));
     CmdCancel = ui::button(this, QStringLiteral("CmdCancel"), QStringLiteral("取消"), QRect(0, 0, 90, 28));
@@ -111,6 +118,10 @@ FrmScreening::FrmScreening(platform::Dialogs& dialogs, clinic::Screening start, 
 
     connect(CmdOk, &QPushButton::clicked, this, &FrmScreening::CmdOk_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CmdPrintConsent, &QPushButton::clicked, this, [this] {
+        if (printConsent)
+            printConsent();
+    });
     connect(CmbDecision, &QComboBox::currentIndexChanged, this, &FrmScreening::CmbDecision_Change);
     CmbDecision_Change();
 }
@@ -193,6 +204,24 @@ std::optional<ScreenedVisit> DoseScreening::screen(const QList<clinic::DoseRecor
                                  ? setup.consentText.arg(d.productName.isEmpty() ? d.dose : d.productName)
                                  : setup.consentText;
         FrmScreening dialog(m_context.dialogs, start, text, now.date(), m_page);
+        const QString product = d.productName.isEmpty() ? d.dose : d.productName;
+        dialog.printConsent = [this, product, text] {
+            print::PrintSurface surface(m_context.preview);
+            connect(&surface, &print::PrintSurface::RenderPages, &surface, [&](int reason) {
+                if (reason == 0)
+                    reactions::begin(surface);
+                else
+                    surface.StartDocument();
+                QString signature = QStringLiteral("预防接种门诊");
+                try {
+                    signature = clinic::clinicSignature(m_context.folder);
+                } catch (const store::Error&) {
+                    // The paper signs with the general name.
+                }
+                reactions::drawConsent(surface, product, text, signature);
+            });
+            surface.ShowPreview();
+        };
         if (!run(dialog))
             return std::nullopt;
         clinic::Screening s = dialog.screening();

@@ -45,9 +45,13 @@ public:
     QPlainTextEdit* TxtConsent;
     QPushButton* CmdOk;
     QPushButton* CmdCancel;
+    QPushButton* CmdPrintConsent; // 打印告知书: the consent text for the guardian to sign
 
     /// The screening as the controls hold it.
     clinic::Screening screening() const;
+
+    /// What 打印告知书 does: prints the consent text shown.
+    std::function<void()> printConsent;
 
 private:
     void CmdOk_Click();
