@@ -424,6 +424,43 @@ private slots:
         QVERIFY(printed.contains(u"上报时限：2026年5月4日 13:00前"_s));
     }
 
+    void aNewCardStoredWithADoseOfTodayIsScreenedToo()
+    {
+        Main m;
+        m.t.clock.set(QDateTime(kToday, QTime(9, 15)));
+        QVERIFY(testsupport::openMainWindow(m.t, m.w));
+        m.p = m.w->schedulePage();
+        QVERIFY(m.w->listsLoaded());
+        SchedulePage* p = m.p;
+        QTest::keyClicks(p->Txtborn, u"26-1-5"_s);
+        QTest::mouseClick(p->CmdPrview, Qt::LeftButton);
+        const int k = p->CmbName->findText(u"百白破1"_s);
+        p->CmbName->setCurrentIndex(k - 1);
+        QTest::keyClick(p->CmbName, Qt::Key_Down);
+        p->TxtSR[4]->setText(u"1001"_s);
+        p->TxtSR[1]->setText(u"张伟"_s);
+        p->TxtSR[2]->setText(u"李娜"_s);
+        p->CmbDiZi->setEditText(u"城关镇"_s);
+        QTest::keyClick(p->CmbSex, Qt::Key_Down);
+        // Refused at the screening: the card waits, nothing is written.
+        testsupport::answerScreenings(*m.w, answering(u"拒种"_s, u"家长不愿接种"_s));
+        QTest::mouseClick(p->CmdIn, Qt::LeftButton);
+        QVERIFY2(m.t.dialogs.lastMessage().startsWith(u"百白破1今天不接种："_s),
+                 qPrintable(m.t.dialogs.messages().join(u"|"_s)));
+        {
+            store::Database cards(m.t.app.folder(), store::DbFile::New);
+            QCOMPARE(cards.count(store::kCardTable), 0);
+        }
+        QVERIFY(m.screenings().isEmpty());
+        testsupport::answerScreenings(*m.w, answering(u"接种"_s));
+        QTest::mouseClick(p->CmdIn, Qt::LeftButton);
+        QCOMPARE(m.t.dialogs.lastMessage(), u"数据输入成功。"_s);
+        QCOMPARE(m.given(u"百白破1"_s).toDate(), kToday);
+        QCOMPARE(m.screenings().value(0).decision, clinic::Decision::Give);
+        QCOMPARE(m.screenings().value(0).guardian, u"李娜"_s);
+        QCOMPARE(m.p->observation->watched().size(), 1);
+    }
+
     void aDoseTypedForAnotherDayIsNotScreened()
     {
         Main m;

@@ -1,5 +1,6 @@
 #include "DoseScreening.h"
 
+#include "clinic/CardRules.h"
 #include "clinic/Reactions.h"
 #include "pages/ReactionPages.h"
 #include "platform/Formats.h"
@@ -237,16 +238,27 @@ std::optional<ScreenedVisit> DoseScreening::screen(const QList<clinic::DoseRecor
     return visit;
 }
 
-store::Values postponedUpdate(const ScreenedVisit& visit, const QList<schedule::ScheduleRow>& rows,
-                              const QStringList& cardColumns, const QVariantList& card,
-                              const schedule::ClinicDays& days)
+VisitWrite visitWrite(const ScreenedVisit& visit, const QList<schedule::ScheduleRow>& rows,
+                      const QStringList& cardColumns, const QVariantList& card, QList<QDate> recorded,
+                      QList<QPair<QString, QDate>> doses, const schedule::ClinicDays& days,
+                      const QDate& today)
 {
-    store::Values values;
+    store::Values moved;
+    for (int r = 0; r < rows.size(); ++r) {
+        if (visit.withheld.contains(rows.at(r).name))
+            recorded[r] = QDate();
+    }
+    doses.removeIf([&visit](const auto& d) { return visit.withheld.contains(d.first); });
     for (const clinic::Screening& s : visit.screenings) {
         if (s.decision == clinic::Decision::Postpone)
-            values += clinic::postponedDueDates(rows, cardColumns, card, s.dose, s.newDate, days);
+            moved += clinic::postponedDueDates(rows, cardColumns, card, s.dose, s.newDate, days);
     }
-    return values;
+    store::Values given = schedule::givenDateUpdate(rows, cardColumns, card, recorded, days, today);
+    // A postponed dose's own due date wins over one its given reference would move it to.
+    given.removeIf([&moved](const auto& v) {
+        return std::any_of(moved.cbegin(), moved.cend(), [&v](const auto& u) { return u.first == v.first; });
+    });
+    return VisitWrite{given + moved, doses};
 }
 
 void appendScreenings(store::Database& through, const ScreenedVisit& visit)
@@ -268,4 +280,11 @@ QString visitMessage(const ScreenedVisit& visit, bool anyGiven)
             lines << QStringLiteral("%1：拒种，仍列为应种。").arg(s.dose);
     }
     return lines.join(QStringLiteral("\r\n"));
+}
+
+QString newCardWithheldMessage(const QStringList& withheld)
+{
+    return QStringLiteral("%1今天不接种：请选中它，在接种日期中输入一个空格把它从已接种疫苗接种日期表中去掉，"
+                          "先存入卡片，再用“确定”记录它的暂缓或拒种。\r\n卡片没有存入数据库。")
+        .arg(withheld.join(QStringLiteral("、")));
 }

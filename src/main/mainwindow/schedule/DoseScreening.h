@@ -69,15 +69,28 @@ struct ScreenedVisit
     QStringList withheld;                ///< the doses postponed or refused: not written as given
 };
 
-/// The due-date columns the visit's postponements write on the card (clinic::postponedDueDates).
-store::Values postponedUpdate(const ScreenedVisit& visit, const QList<schedule::ScheduleRow>& rows,
-                              const QStringList& cardColumns, const QVariantList& card,
-                              const schedule::ClinicDays& days);
+/// What 确定 writes on a stored card once its doses are screened.
+struct VisitWrite
+{
+    store::Values update;               ///< the card's columns: given dates and the due dates they move
+    QList<QPair<QString, QDate>> doses; ///< the doses written as given, for the register
+};
+/// The given dates of the doses not withheld (schedule::givenDateUpdate), then the due dates the
+/// postponements move (clinic::postponedDueDates), which win over a column both would write.
+/// `recorded` holds one date a schedule row, `doses` the list's doses. Throws store::Error.
+VisitWrite visitWrite(const ScreenedVisit& visit, const QList<schedule::ScheduleRow>& rows,
+                      const QStringList& cardColumns, const QVariantList& card, QList<QDate> recorded,
+                      QList<QPair<QString, QDate>> doses, const schedule::ClinicDays& days,
+                      const QDate& today);
 /// Appends the visit's screenings through the card file's connection, inside its transaction.
 void appendScreenings(store::Database& through, const ScreenedVisit& visit);
 /// What 确定 says once the visit is written: "接种日期已经记入数据库！" when a dose was given, then a
 /// line for each dose postponed or refused.
 QString visitMessage(const ScreenedVisit& visit, bool anyGiven);
+
+/// Why a new card is not stored when a dose on it was postponed or refused: the card is stored
+/// first, the screening then recorded on it with 确定.
+QString newCardWithheldMessage(const QStringList& withheld);
 
 class DoseScreening : public QObject
 {

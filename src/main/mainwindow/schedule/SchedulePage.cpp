@@ -578,25 +578,10 @@ void SchedulePage::Command2_Click()
                 : std::optional<ScreenedVisit>(ScreenedVisit{});
         if (!visit)
             return;
-        QList<QDate> recorded = recordedFor(rows);
-        QList<QPair<QString, QDate>> doses = givenPairs();
-        store::Values update;
-        if (!visit->withheld.isEmpty()) {
-            for (int r = 0; r < rows.size(); ++r) {
-                if (visit->withheld.contains(rows.at(r).name))
-                    recorded[r] = QDate();
-            }
-            doses.removeIf([&visit](const auto& d) { return visit->withheld.contains(d.first); });
-            update = postponedUpdate(*visit, rows, names, card, days);
-        }
-        store::Values given =
-            schedule::givenDateUpdate(rows, names, card, recorded, days, m_context.clock.today());
-        // A postponed dose's own due date wins over one its given reference would move it to.
-        given.removeIf([&update](const auto& v) {
-            return std::any_of(update.cbegin(), update.cend(),
-                               [&v](const auto& u) { return u.first == v.first; });
-        });
-        update = given + update;
+        const VisitWrite write = visitWrite(*visit, rows, names, card, recordedFor(rows), givenPairs(), days,
+                                            m_context.clock.today());
+        const QList<QPair<QString, QDate>>& doses = write.doses;
+        const store::Values& update = write.update;
         writeWithRegister(*number, update, doses, *visit);
         watchAfterDoses(*observation, *number, field(store::cardColumn::kName).toString(), doses,
                         m_context.clock.today());
@@ -782,11 +767,23 @@ void SchedulePage::CmdIn_Click()
         } else {
             if (const QString why = doseScan->refusal(registerRows); !why.isEmpty())
                 throw store::Error(store::Error::Generic, why);
+            // A dose given today on a new card is screened as one given on a stored card.
+            const std::optional<ScreenedVisit> visit = doseScreening->screen(registerRows, fields.mother);
+            if (!visit)
+                return;
+            if (!visit->withheld.isEmpty()) {
+                m_context.dialogs.message(newCardWithheldMessage(visit->withheld),
+                                          platform::Dialogs::Icon::Warning);
+                return;
+            }
             store::attachRecords(m_sjk.database(), m_context.folder);
-            m_sjk.appendCard(record, [&registerRows](store::Database& through) {
+            m_sjk.appendCard(record, [&registerRows, &visit](store::Database& through) {
                 for (const clinic::DoseRecord& d : registerRows)
                     store::appendRecordThrough(through, store::table::kDoseRegister, clinic::doseValues(d));
+                appendScreenings(through, *visit);
             });
+            watchAfterDoses(*observation, registerRows.first().goldCard, fields.child, givenPairs(),
+                            m_context.clock.today());
         }
         const qlonglong saved = schedule::cardNumberValue(fields.number).toLongLong();
         clearGivenDates();
