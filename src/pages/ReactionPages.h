@@ -1,6 +1,6 @@
 #pragma once
 // The papers around a dose: the informed-consent text of a product printed for the guardian's
-// signature, and a suspected adverse reaction's case card (个案调查表), one report to an A4 page.
+// signature, and a suspected adverse reaction's case card (个案报告卡), one report to an A4 page.
 
 #include "clinic/Reactions.h"
 

@@ -103,7 +103,7 @@ struct Main
         store::Database records(t.app.folder(), store::DbFile::Records);
         return int(clinic::doseHistory(records, 1001).size());
     }
-    /// The 7.1 counts of 百白破1 over a period: expected, given.
+    /// The statistics window's counts of 百白破1 over a period: expected, given.
     QPair<int, int> counts(const QDate& from, const QDate& to) const
     {
         store::Database cards(t.app.folder(), store::DbFile::New);
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(m.dueDate(u"百白破1"_s), QDate(2026, 5, 26));
         QCOMPARE(m.dueDate(u"百白破2"_s), second.addDays(14));
         QCOMPARE(m.dueDate(u"百白破3"_s), third.addDays(14));
-        // 7.1 expects the dose in its new week, not today.
+        // The counts expect the dose in its new week, not today.
         QCOMPARE(m.counts(kToday, kToday), qMakePair(0, 0));
         QCOMPARE(m.counts(QDate(2026, 5, 26), QDate(2026, 5, 26)), qMakePair(1, 0));
         const clinic::Screening s = m.screenings().value(0);
