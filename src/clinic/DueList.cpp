@@ -1,5 +1,6 @@
 #include "clinic/DueList.h"
 
+#include "clinic/Screening.h"
 #include "platform/Formats.h"
 
 #include <QSet>
@@ -39,7 +40,7 @@ QStringList dueLines(store::Database& cards, const QStringList& vaccines, const 
 }
 
 DueListing dueListing(store::Database& cards, const QStringList& vaccines, const QDate& from, const QDate& to,
-                      ListKind kind, const QDate& today)
+                      ListKind kind, const QDate& today, const QSet<QString>& refused)
 {
     DueListing listing;
     const QDate end = kind == ListKind::Missed && today.isValid() ? std::min(to, today.addDays(-1)) : to;
@@ -48,7 +49,11 @@ DueListing dueListing(store::Database& cards, const QStringList& vaccines, const
     // 编号 is unique in the card file; a card without one is told apart by the rest of its line.
     QSet<QString> children;
     for (const store::DueDose& dose : store::dueDoses(cards, vaccines, from, end, kind == ListKind::Missed)) {
-        listing.lines.append(listLine(dose.card, vaccines.at(dose.vaccine), dose.due, kind));
+        QString line = listLine(dose.card, vaccines.at(dose.vaccine), dose.due, kind);
+        if (kind == ListKind::Missed && !refused.isEmpty() &&
+            refused.contains(clinic::doseKey(dose.card.goldCard.toLongLong(), vaccines.at(dose.vaccine))))
+            line.replace(line.size() - 3, 3, QStringLiteral(" 拒种"));
+        listing.lines.append(line);
         listing.found.append(dose);
         const store::ListedCard& c = dose.card;
         children.insert(

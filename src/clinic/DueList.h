@@ -7,6 +7,7 @@
 #include "store/Cards.h"
 
 #include <QDate>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 
@@ -44,8 +45,9 @@ QStringList listColumns();
 QList<QVariantList> listRows(const DueListing& listing);
 
 /// As dueLines; a missed list ends the day before today, since a dose due today is not missed yet.
+/// A missed dose the guardian refused (its key in `refused`, clinic::doseKey) ends " 拒种" instead.
 DueListing dueListing(store::Database& cards, const QStringList& vaccines, const QDate& from, const QDate& to,
-                      ListKind kind, const QDate& today);
+                      ListKind kind, const QDate& today, const QSet<QString>& refused = {});
 
 /// "总计：N人，M剂次。" under a list.
 QString listTotal(const DueListing& listing);

@@ -1,6 +1,7 @@
 #include "Exports.h"
 
 #include "clinic/ColdChain.h"
+#include "clinic/Reactions.h"
 #include "clinic/Stock.h"
 #include "clinic/StockTables.h"
 
@@ -272,6 +273,61 @@ Sheet fridgeSheet(const store::AppFolder& folder, const QDate& from, const QDate
         for (const QString& c : row)
             line << c;
         sheet.rows << line;
+    }
+    return sheet;
+}
+
+Sheet aefiSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, const QDateTime& now)
+{
+    store::Database records(folder, store::DbFile::Records);
+    const QList<clinic::Reaction> all = clinic::standingReactions(records);
+    const QList<bool> cluster = clinic::inClusters(all);
+    Sheet sheet;
+    sheet.name = QStringLiteral("异常反应");
+    sheet.headers = {{QStringLiteral("报告号"),   QStringLiteral("金卡号"),   QStringLiteral("受种者"),
+                      QStringLiteral("出生日期"), QStringLiteral("剂次"),     QStringLiteral("产品名称"),
+                      QStringLiteral("批号"),     QStringLiteral("追溯码"),   QStringLiteral("接种日期"),
+                      QStringLiteral("发生时间"), QStringLiteral("发现时间"), QStringLiteral("症状"),
+                      QStringLiteral("症状描述"), QStringLiteral("严重"),     QStringLiteral("处理"),
+                      QStringLiteral("转归"),     QStringLiteral("报告人"),   QStringLiteral("上报截止"),
+                      QStringLiteral("上报时间"), QStringLiteral("状态"),     QStringLiteral("可能聚集")}};
+    const QString join = QStringLiteral("、");
+    const auto time = [](const QDateTime& t) {
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm"))) : QVariant(QString());
+    };
+    for (int i = 0; i < all.size(); ++i) {
+        const clinic::Reaction& r = all.at(i);
+        if (r.found.date() < from || r.found.date() > to)
+            continue;
+        QStringList doses, products, lots, codes, dates;
+        for (const clinic::ReactionDose& d : r.doses) {
+            doses << d.dose;
+            products << d.product;
+            lots << d.lot;
+            codes << d.code;
+            dates << d.given.toString(Qt::ISODate);
+        }
+        sheet.rows << QVariantList{qlonglong(r.report),
+                                   r.goldCard,
+                                   r.child,
+                                   r.birthDate.isValid() ? QVariant(r.birthDate) : QVariant(QString()),
+                                   doses.join(join),
+                                   products.join(join),
+                                   lots.join(join),
+                                   codes.join(join),
+                                   dates.join(join),
+                                   time(r.onset),
+                                   time(r.found),
+                                   r.symptoms.join(join),
+                                   r.description,
+                                   r.serious ? QStringLiteral("是") : QStringLiteral("否"),
+                                   r.treatment,
+                                   r.outcome,
+                                   r.reporter,
+                                   time(clinic::reportDeadline(r, cluster.at(i))),
+                                   time(r.sentAt),
+                                   clinic::deadlineText(r, cluster.at(i), now),
+                                   cluster.at(i) ? QStringLiteral("是") : QString()};
     }
     return sheet;
 }

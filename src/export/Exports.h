@@ -72,5 +72,9 @@ Sheet dosesSheet(const store::AppFolder& folder, const QDate& from, const QDate&
 Sheet stockSheet(const store::AppFolder& folder, const QDate& from, const QDate& to);
 /// The fridge log of the period: a row a fridge and day with its morning and afternoon readings.
 Sheet fridgeSheet(const store::AppFolder& folder, const QDate& from, const QDate& to);
+/// The adverse-reaction reports found in the period as they stand: one row a report, its doses
+/// joined, its deadline and whether it was sent on time, and whether it belongs to a possible
+/// cluster (reports on one lot within a week). Throws store::Error.
+Sheet aefiSheet(const store::AppFolder& folder, const QDate& from, const QDate& to, const QDateTime& now);
 
 } // namespace exporting

@@ -7,6 +7,7 @@
 //   FILE]
 //   pelv-export [--folder DIR] doses --from D --to D [--lot L] [--format csv|xlsx] [--out FILE]
 //   pelv-export [--folder DIR] stock|fridge --from D --to D [--format csv|xlsx|pdf] [--out FILE]
+//   pelv-export [--folder DIR] aefi --from D --to D [--format csv|xlsx|pdf] [--out FILE]
 //   pelv-export [--folder DIR] school-check --list FILE --date D [--format csv|xlsx|pdf] [--out FILE]
 // A report takes several --folder, one per clinic: one report of every clinic's units in turn,
 // each counted from its own files, and totals over all. Exit 0 on success; 2 with one line in
@@ -18,7 +19,9 @@
 
 #include "clinic/ColdChain.h"
 #include "clinic/Query.h"
+#include "clinic/Reactions.h"
 #include "clinic/Stock.h"
+#include "pages/ReactionPages.h"
 #include "pages/ReportPages.h"
 #include "pages/SchoolPages.h"
 #include "pages/StockPages.h"
@@ -69,6 +72,7 @@ const char kUsage[] =
     "文件]\n"
     "  pelv-export [--folder 文件夹] stock|fridge --from 日期 --to 日期 [--format csv|xlsx|pdf] [--out "
     "文件]\n"
+    "  pelv-export [--folder 文件夹] aefi --from 日期 --to 日期 [--format csv|xlsx|pdf] [--out 文件]\n"
     "  pelv-export [--folder 文件夹] school-check --list 班级名单 --date 日期 [--format csv|xlsx|pdf]\n"
     "              [--out 文件]\n"
     "\n"
@@ -81,6 +85,7 @@ const char kUsage[] =
     "  doses         接种登记（每剂的产品、批号、有效期、追溯码、接种者和部位），可只要一个批号的\n"
     "  stock         疫苗出入库台账（每个批号的期初、入库、接种、其他出库、期末）\n"
     "  fridge        冷链设备温度记录（每台冰箱每天上午、下午的温度）\n"
+    "  aefi          疑似预防接种异常反应报告（按发现时间）及上报时限；pdf 是每份报告的个案卡\n"
     "  school-check  入托、入学查验：班级名单（CSV 或 XLSX）里每个儿童的卡片和需补种的疫苗；\n"
     "                pdf 是查验证明、补种通知和汇总\n"
     "  日期写成 YYYY-MM-DD。选项也可以写成 --选项=值。没有 --out 时写到标准输出。\n"
@@ -284,7 +289,7 @@ int run(const QStringList& arguments)
     if (args.isEmpty())
         throw Usage{
             QStringLiteral("缺少要导出的内容：report、counts、appointments、missed、cards、audit、doses、"
-                           "stock、fridge 或 school-check")};
+                           "stock、fridge、aefi 或 school-check")};
     const QString what = args.takeFirst();
 
     std::optional<reports::Kind> kind;
@@ -304,10 +309,10 @@ int run(const QStringList& arguments)
                what != QStringLiteral("missed") && what != QStringLiteral("cards") &&
                what != QStringLiteral("audit") && what != QStringLiteral("doses") &&
                what != QStringLiteral("stock") && what != QStringLiteral("fridge") &&
-               what != QStringLiteral("school-check")) {
+               what != QStringLiteral("aefi") && what != QStringLiteral("school-check")) {
         throw Usage{QStringLiteral(
                         "不能导出“%1”，只能导出 report、counts、appointments、missed、cards、audit、doses、"
-                        "stock、fridge 或 school-check")
+                        "stock、fridge、aefi 或 school-check")
                         .arg(what)};
     }
     const bool schoolCheck = what == QStringLiteral("school-check");
@@ -370,7 +375,7 @@ int run(const QStringList& arguments)
             throw Usage{QStringLiteral("不认识的参数“%1”").arg(option)};
     }
     const QStringList fileFormats =
-        kind || schoolCheck || stockPages
+        kind || schoolCheck || stockPages || what == QStringLiteral("aefi")
             ? QStringList{QStringLiteral("csv"), QStringLiteral("xlsx"), QStringLiteral("pdf")}
             : QStringList{QStringLiteral("csv"), QStringLiteral("xlsx")};
     if (!fileFormats.contains(format))
@@ -433,6 +438,29 @@ int run(const QStringList& arguments)
         sheet = exporting::reportSheet(report, *kind);
     } else if (what == QStringLiteral("audit")) {
         sheet = exporting::auditSheet(folder, *from, *to, who, card);
+    } else if (what == QStringLiteral("aefi")) {
+        platform::SystemClock clock;
+        if (format == QStringLiteral("pdf")) {
+            store::Database records(folder, store::DbFile::Records);
+            const QList<clinic::Reaction> all = clinic::standingReactions(records);
+            const QList<bool> cluster = clinic::inClusters(all);
+            print::HeadlessPreviewHost host;
+            print::PrintSurface surface(host);
+            reactions::begin(surface);
+            const QString signature = clinic::clinicSignature(folder);
+            bool first = true;
+            for (int i = 0; i < all.size(); ++i) {
+                if (all.at(i).found.date() < *from || all.at(i).found.date() > *to)
+                    continue;
+                if (!first)
+                    surface.NewPage();
+                first = false;
+                reactions::drawCaseCard(surface, all.at(i), cluster.at(i), signature);
+            }
+            writeDocumentPdf(surface, out);
+            return 0;
+        }
+        sheet = exporting::aefiSheet(folder, *from, *to, clock.now());
     } else if (what == QStringLiteral("doses")) {
         sheet = exporting::dosesSheet(folder, *from, *to, lot);
     } else if (stockPages) {

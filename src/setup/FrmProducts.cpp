@@ -12,8 +12,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -26,7 +28,7 @@ FrmProducts::FrmProducts(store::AppFolder folder, platform::Dialogs& dialogs, co
     setObjectName(QStringLiteral("FrmProducts"));
     setWindowTitle(QStringLiteral("疫苗产品"));
     setFont(ui::look::song(10.5));
-    resize(820, 560);
+    resize(820, 720);
 
     auto* layout = new QVBoxLayout(this);
     productGrid = new QTableWidget(0, 7, this);
@@ -88,6 +90,25 @@ FrmProducts::FrmProducts(store::AppFolder folder, platform::Dialogs& dialogs, co
     editors->addWidget(doseList, 1);
     layout->addLayout(editors, 3);
 
+    auto* screening = new QHBoxLayout;
+    screeningLabel = new QLabel(this);
+    screeningLabel->setObjectName(QStringLiteral("screeningLabel"));
+    questionsBox = new QPlainTextEdit(this);
+    questionsBox->setObjectName(QStringLiteral("questionsBox"));
+    questionsBox->setToolTip(QStringLiteral("接种前筛查问题，每行一个"));
+    consentBox = new QPlainTextEdit(this);
+    consentBox->setObjectName(QStringLiteral("consentBox"));
+    consentBox->setToolTip(QStringLiteral("知情告知书的内容；%1 处印产品名称"));
+    auto* questionsColumn = new QVBoxLayout;
+    questionsColumn->addWidget(screeningLabel);
+    questionsColumn->addWidget(questionsBox);
+    auto* consentColumn = new QVBoxLayout;
+    consentColumn->addWidget(new QLabel(QStringLiteral("知情告知书："), this));
+    consentColumn->addWidget(consentBox);
+    screening->addLayout(questionsColumn, 1);
+    screening->addLayout(consentColumn, 1);
+    layout->addLayout(screening, 2);
+
     auto* buttons = new QHBoxLayout;
     const auto button = [this, buttons](const QString& name, const QString& text) {
         auto* b = new QPushButton(text, this);
@@ -99,12 +120,14 @@ FrmProducts::FrmProducts(store::AppFolder folder, platform::Dialogs& dialogs, co
     newProduct = button(QStringLiteral("newProduct"), QStringLiteral("新产品"));
     saveProduct = button(QStringLiteral("saveProduct"), QStringLiteral("保存"));
     retireProduct = button(QStringLiteral("retireProduct"), QStringLiteral("停用"));
+    saveScreening = button(QStringLiteral("saveScreening"), QStringLiteral("保存筛查与告知"));
     closeButton = button(QStringLiteral("closeButton"), QStringLiteral("关闭"));
     layout->addLayout(buttons);
 
     connect(newProduct, &QPushButton::clicked, this, &FrmProducts::newProduct_Click);
     connect(saveProduct, &QPushButton::clicked, this, &FrmProducts::saveProduct_Click);
     connect(retireProduct, &QPushButton::clicked, this, &FrmProducts::retireProduct_Click);
+    connect(saveScreening, &QPushButton::clicked, this, &FrmProducts::saveScreening_Click);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(productGrid, &QTableWidget::itemSelectionChanged, this, [this] {
         if (!productGrid->selectedItems().isEmpty())
@@ -162,6 +185,7 @@ void FrmProducts::showProduct(int row)
         doseList->item(i)->setCheckState(p.doses.contains(doseList->item(i)->text()) ? Qt::Checked
                                                                                      : Qt::Unchecked);
     retireProduct->setEnabled(true);
+    showScreening();
 }
 
 void FrmProducts::newProduct_Click()
@@ -176,6 +200,51 @@ void FrmProducts::newProduct_Click()
         doseList->item(i)->setCheckState(Qt::Unchecked);
     productGrid->clearSelection();
     retireProduct->setEnabled(false);
+    showScreening();
+}
+
+void FrmProducts::showScreening()
+{
+    QString name;
+    for (const clinic::Product& p : std::as_const(m_products)) {
+        if (p.id == m_editing)
+            name = p.name;
+    }
+    screeningLabel->setText(m_editing == 0 ? QStringLiteral("筛查问题（全部产品，每行一个）：")
+                                           : QStringLiteral("筛查问题（产品“%1”，每行一个）：").arg(name));
+    clinic::ScreeningSetup setup{m_editing, clinic::defaultScreeningQuestions(),
+                                 clinic::defaultConsentText()};
+    if (m_records) {
+        try {
+            setup = clinic::screeningSetupFor(*m_records, m_editing);
+        } catch (const store::Error& e) {
+            platform::tellFailure(m_dialogs, e, platform::Failure::work(), windowTitle());
+        }
+    }
+    questionsBox->setPlainText(setup.questions.join(QLatin1Char('\n')));
+    consentBox->setPlainText(setup.consentText);
+}
+
+void FrmProducts::saveScreening_Click()
+{
+    if (!m_session.may(clinic::Action::Schedule)) {
+        m_dialogs.message(m_session.refusal(clinic::Action::Schedule), platform::Dialogs::Icon::Warning,
+                          platform::Dialogs::Buttons::Ok, windowTitle());
+        return;
+    }
+    if (!m_records)
+        return;
+    const clinic::ScreeningSetup setup{m_editing, questionsBox->toPlainText().split(QLatin1Char('\n')),
+                                       consentBox->toPlainText()};
+    try {
+        clinic::saveScreeningSetup(*m_records, setup, m_session.login, m_clock.now());
+    } catch (const store::Error& e) {
+        platform::tellFailure(m_dialogs, e, platform::Failure::step(), windowTitle());
+        return;
+    }
+    showScreening();
+    m_dialogs.message(QStringLiteral("筛查问题和知情告知书已经保存。"), platform::Dialogs::Icon::Information,
+                      platform::Dialogs::Buttons::Ok, windowTitle());
 }
 
 clinic::Product FrmProducts::typed() const

@@ -5,6 +5,7 @@
 
 #include "clinic/DoseRegister.h"
 #include "clinic/Rights.h"
+#include "clinic/Screening.h"
 #include "store/AppFolder.h"
 
 #include <QWidget>
@@ -12,6 +13,8 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
+class QPlainTextEdit;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -50,6 +53,12 @@ public:
     QPushButton* saveProduct;
     QPushButton* retireProduct;
     QPushButton* closeButton;
+    // The screening questions and the consent text of the product shown, or of every product
+    // without its own while no product is chosen.
+    QLabel* screeningLabel;
+    QPlainTextEdit* questionsBox; // one question a line
+    QPlainTextEdit* consentBox;
+    QPushButton* saveScreening;
 
     void reload();
 
@@ -57,6 +66,8 @@ private:
     void newProduct_Click();
     void saveProduct_Click();
     void retireProduct_Click();
+    void saveScreening_Click();
+    void showScreening();
     void showProduct(int row);
     clinic::Product typed() const;
     bool save(const clinic::Product& product, const QString& done);

@@ -1,6 +1,7 @@
 #include "Records.h"
 
 #include "NewFile.h"
+#include "RecordsVocabulary.h"
 #include "Statements.h"
 
 #include <QFileInfo>
@@ -34,6 +35,8 @@ const QList<IndexDef>& recordIndexes()
         {table::kReceipts, {receiptColumn::kLot}},
         {table::kStockMoves, {moveColumn::kLot}},
         {table::kFridgeReadings, {readingColumn::kTime}},
+        {table::kScreenings, {screeningColumn::kGoldCard}},
+        {table::kReactions, {reactionColumn::kGoldCard}},
     };
     return indexes;
 }

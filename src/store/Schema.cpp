@@ -2,6 +2,7 @@
 
 #include "ScheduleEligibility.h"
 
+#include "RecordsVocabulary.h"
 #include "Vocabulary.h"
 
 #include <QRegularExpression>
@@ -182,6 +183,43 @@ const QList<TableDef>& tablesOf(DbFile file)
              text(readingColumn::kTemperature, 6), text(readingColumn::kAction, 100),
              col(readingColumn::kDecides, ColumnType::Integer), text(readingColumn::kDecision, 4),
              text(readingColumn::kBy, 20), text(readingColumn::kAt, 19)}),
+        def(table::kScreeningSetup, K::List,
+            {col(screeningSetupColumn::kProduct, ColumnType::Integer),
+             text(screeningSetupColumn::kQuestions, 1000), text(screeningSetupColumn::kConsentText, 4000),
+             text(screeningSetupColumn::kBy, 20), text(screeningSetupColumn::kAt, 19)}),
+        def(table::kScreenings, K::List,
+            {col(screeningColumn::kGoldCard, ColumnType::Integer), text(screeningColumn::kChild, 8),
+             text(screeningColumn::kDose, 15), col(screeningColumn::kProduct, ColumnType::Integer),
+             text(screeningColumn::kProductName, 60), text(screeningColumn::kQuestions, 1000),
+             text(screeningColumn::kAnswers, 100), text(screeningColumn::kDecision, 2),
+             text(screeningColumn::kReason, 100), col(screeningColumn::kNewDate, ColumnType::Date),
+             text(screeningColumn::kGuardian, 20), text(screeningColumn::kRelation, 10),
+             yesno(screeningColumn::kInformed), yesno(screeningColumn::kConsented),
+             text(screeningColumn::kConsentAt, 19), text(screeningColumn::kFee, 2),
+             text(screeningColumn::kBy, 20), text(screeningColumn::kAt, 19),
+             col(screeningColumn::kReplaces, ColumnType::Integer)}),
+        def(table::kReactions, K::List,
+            {col(reactionColumn::kReport, ColumnType::Integer),
+             col(reactionColumn::kGoldCard, ColumnType::Integer),
+             text(reactionColumn::kChild, 8),
+             col(reactionColumn::kBirthDate, ColumnType::Date),
+             text(reactionColumn::kDoses, 200),
+             text(reactionColumn::kProducts, 400),
+             text(reactionColumn::kLots, 200),
+             text(reactionColumn::kCodes, 800),
+             text(reactionColumn::kGivenDates, 200),
+             text(reactionColumn::kOnset, 19),
+             text(reactionColumn::kFound, 19),
+             text(reactionColumn::kSymptoms, 200),
+             text(reactionColumn::kDescription, 1000),
+             yesno(reactionColumn::kSerious),
+             text(reactionColumn::kTreatment, 500),
+             text(reactionColumn::kOutcome, 6),
+             text(reactionColumn::kReporter, 20),
+             text(reactionColumn::kSentAt, 19),
+             col(reactionColumn::kReplaces, ColumnType::Integer),
+             text(reactionColumn::kBy, 20),
+             text(reactionColumn::kAt, 19)}),
     };
     static const QList<TableDef> none;
     switch (file) {

@@ -1,14 +1,17 @@
 #include "Vocabulary.h"
+#include "RecordsVocabulary.h"
 
 namespace store {
 
 QStringList table::names()
 {
-    return {kPassword,    kSchedule,       kScheduleText,   kAddresses,       kPrintSize,    kLunar,
-            kWeb,         kReminders,      kClinicWeekdays, kClinicDays,      kColumnMarks,  kPrintSetup,
-            kReportPlace, kReportVaccines, kReportUnits,    kBoosterVaccines, kBackupFolder, kInterfaceSize,
-            kAccounts,    kProducts,       kDoseRegister,   kDeletedCards,    kBookletPlace, kPrintedDoses,
-            kReceipts,    kStockMoves,     kStockCounts,    kStockSettings,   kFridges,      kFridgeReadings};
+    return {kPassword,        kSchedule,     kScheduleText,  kAddresses,      kPrintSize,
+            kLunar,           kWeb,          kReminders,     kClinicWeekdays, kClinicDays,
+            kColumnMarks,     kPrintSetup,   kReportPlace,   kReportVaccines, kReportUnits,
+            kBoosterVaccines, kBackupFolder, kInterfaceSize, kAccounts,       kProducts,
+            kDoseRegister,    kDeletedCards, kBookletPlace,  kPrintedDoses,   kReceipts,
+            kStockMoves,      kStockCounts,  kStockSettings, kFridges,        kFridgeReadings,
+            kScreeningSetup,  kScreenings,   kReactions};
 }
 
 QString givenColumnName(int k)

@@ -5,6 +5,7 @@
 #include "ExportClinic.h"
 #include "PdfText.h"
 #include "ToolRun.h"
+#include "clinic/Reactions.h"
 
 #include "clinic/ColdChain.h"
 #include "clinic/DueList.h"
@@ -452,6 +453,55 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("月")), qPrintable(text.left(200)));
         for (const QChar c : text)
             QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QString(c)));
+    }
+
+    // The adverse-reaction reports found in a period, as a sheet with their deadlines and as the
+    // case cards, one a page.
+    void aefiOfAPeriod()
+    {
+        testsupport::AppFixture app;
+        {
+            Database records(app.folder(), DbFile::Records);
+            for (int day : {2, 4, 20}) {
+                clinic::Reaction r;
+                r.goldCard = 3000 + day;
+                r.child = QStringLiteral("儿童%1").arg(day);
+                r.doses = {{QStringLiteral("乙肝2"), QStringLiteral("重组乙型肝炎疫苗"),
+                            QStringLiteral("L=1,\"x\""), QStringLiteral("81234560000000000001"),
+                            QDate(2026, 3, day)}};
+                r.onset = QDateTime(QDate(2026, 3, day), QTime(15, 0));
+                r.symptoms = {QStringLiteral("发热"), QStringLiteral("皮疹")};
+                r.outcome = QStringLiteral("痊愈");
+                r.reporter = QStringLiteral("=王医生");
+                clinic::saveReaction(records, r, QStringLiteral("nurse1"),
+                                     QDateTime(QDate(2026, 3, day), QTime(16, 0)));
+            }
+        }
+        const QStringList period{QStringLiteral("--folder"),   app.dir(),
+                                 QStringLiteral("aefi"),       QStringLiteral("--from"),
+                                 QStringLiteral("2026-03-01"), QStringLiteral("--to"),
+                                 QStringLiteral("2026-03-10")};
+        testsupport::ToolRun run = pelvExport(period);
+        QVERIFY2(run.exit == 0, run.err.constData());
+        const QList<QStringList> rows = parseCsv(run.out);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).first(), QStringLiteral("报告号"));
+        QCOMPARE(rows.at(0).last(), QStringLiteral("可能聚集"));
+        QCOMPARE(rows.at(1).at(6), QStringLiteral("L=1,\"x\""));
+        QCOMPARE(rows.at(1).at(11), QStringLiteral("发热、皮疹"));
+        QCOMPARE(rows.at(1).at(16), QStringLiteral("'=王医生")); // no formula in a spreadsheet
+        // Two reports on one lot two days apart: a possible cluster, due two hours after found.
+        QCOMPARE(rows.at(1).at(17), QStringLiteral("2026-03-02 18:00"));
+        QCOMPARE(rows.at(1).at(20), QStringLiteral("是"));
+        QCOMPARE(rows.at(2).at(19), QStringLiteral("逾期未报"));
+
+        const QString out = QDir(app.dir()).filePath(QStringLiteral("aefi.pdf"));
+        run = pelvExport(period + QStringList{QStringLiteral("--format"), QStringLiteral("pdf"),
+                                              QStringLiteral("--out"), out});
+        QVERIFY2(run.exit == 0, run.err.constData());
+        QVERIFY(testsupport::pdfText(out, 1).contains(QStringLiteral("疑似预防接种异常反应个案报告卡")));
+        QVERIFY(testsupport::pdfText(out, 2).contains(QStringLiteral("儿童4")));
+        QCOMPARE(testsupport::pdfPageCount(out), 2);
     }
 
     // The audit trail of a period, from every file, narrowed by account and card; no password or

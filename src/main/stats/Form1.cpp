@@ -1,5 +1,7 @@
 #include "Form1.h"
 
+#include "clinic/Screening.h"
+
 #include "CountsChart.h"
 #include "pages/NoticeLayout.h"
 #include "platform/Failure.h"
@@ -315,8 +317,14 @@ void Form1::Command2_Click()
         return;
     stats::DueListing listing;
     try {
+        QSet<QString> refused;
+        // A refusal is kept in the register; a clinic whose register is not there yet has none.
+        if (listKind() == stats::ListKind::Missed && m_context.folder.exists(store::DbFile::Records)) {
+            store::Database records(m_context.folder, store::DbFile::Records);
+            refused = clinic::refusedDoses(records);
+        }
         listing = stats::dueListing(*m_cards, m_vaccines, DTPicker5->date(), DTPicker6->date(), listKind(),
-                                    m_context.clock.today());
+                                    m_context.clock.today(), refused);
     } catch (const store::Error& e) {
         platform::tellFailure(m_context.dialogs, e);
         return;

@@ -1,6 +1,8 @@
 #include "SchedulePage.h"
 
 #include "DoseScan.h"
+#include "DoseScreening.h"
+#include "FrmObservation.h"
 #include "LunarPanel.h"
 #include "clinic/CardRecord.h"
 #include "clinic/CardRules.h"
@@ -211,6 +213,15 @@ void SchedulePage::buildDoses()
     Command2 = button(this, QStringLiteral("Command2"), QStringLiteral("确定"), twips(6720, 1620, 975, 375));
     Command3 = button(this, QStringLiteral("Command3"), QStringLiteral("清除"), twips(6720, 2100, 975, 375));
     doseScan = new DoseScan(m_context, this, CmbName);
+    doseScreening = new DoseScreening(m_context, this);
+    observation = new FrmObservation(m_context, this);
+    // 留观 and the reaction reports open from here at any time, not only after a dose.
+    auto* watching = button(this, QStringLiteral("CmdObservation"), QStringLiteral("留观与反应"),
+                            twips(3960, 7500, 1560, 495));
+    connect(watching, &QPushButton::clicked, observation, [this] {
+        observation->show();
+        observation->raise();
+    });
     // A scanned pack records its dose today, as a date typed in 接种日期 does.
     connect(doseScan, &DoseScan::scanned, this, [this](int k, const QDate& given) {
         CmbName->setCurrentIndex(k);
@@ -554,15 +565,31 @@ void SchedulePage::Command2_Click()
         // The dates and the due dates they move go in one write: a refused date leaves the card unchanged.
         const QList<schedule::ScheduleRow> rows = scheduleRows();
         const schedule::ClinicDays days = m_links.clinicDays ? m_links.clinicDays() : schedule::ClinicDays{};
-        const store::Values update =
-            schedule::givenDateUpdate(rows, m_sjk.columnNames(), m_sjk.currentValues(), recordedFor(rows),
-                                      days, m_context.clock.today());
-        writeWithRegister(*number, update);
+        const QStringList names = m_sjk.columnNames();
+        const QVariantList card = m_sjk.currentValues();
+        const auto field = [&](const QString& column) { return card.value(names.indexOf(column)); };
+        // Screening and consent come before the needle; a clinic without the register has no place for them.
+        const std::optional<ScreenedVisit> visit =
+            doseScan->registerReady()
+                ? doseScreening->screen(doseScan->rowsFor(givenPairs(), *number,
+                                                          field(store::cardColumn::kName).toString(),
+                                                          field(store::cardColumn::kBirthDate).toDate()),
+                                        field(store::cardColumn::kMother).toString())
+                : std::optional<ScreenedVisit>(ScreenedVisit{});
+        if (!visit)
+            return;
+        const VisitWrite write = visitWrite(*visit, rows, names, card, recordedFor(rows), givenPairs(), days,
+                                            m_context.clock.today());
+        const QList<QPair<QString, QDate>>& doses = write.doses;
+        const store::Values& update = write.update;
+        writeWithRegister(*number, update, doses, *visit);
+        watchAfterDoses(*observation, *number, field(store::cardColumn::kName).toString(), doses,
+                        m_context.clock.today());
         // Written: the list is this card's no longer, so the next card cannot get these doses.
         clearGivenDates();
         if (m_links.showSelectedCard)
             m_links.showSelectedCard();
-        m_context.dialogs.message(QStringLiteral("接种日期已经记入数据库！"));
+        m_context.dialogs.message(visitMessage(*visit, !doses.isEmpty()));
     } catch (const store::Error& e) {
         platform::tellFailure(m_context.dialogs, e, platform::Failure::work());
     }
@@ -576,7 +603,8 @@ QList<QPair<QString, QDate>> SchedulePage::givenPairs() const
     return doses;
 }
 
-void SchedulePage::writeWithRegister(qlonglong goldCard, const store::Values& update)
+void SchedulePage::writeWithRegister(qlonglong goldCard, const store::Values& update,
+                                     const QList<QPair<QString, QDate>>& doses, const ScreenedVisit& visit)
 {
     // A clinic on a server that has not been given the register yet still records its doses.
     if (!doseScan->registerReady()) {
@@ -585,15 +613,16 @@ void SchedulePage::writeWithRegister(qlonglong goldCard, const store::Values& up
     }
     const QStringList names = m_sjk.columnNames();
     const QVariantList card = m_sjk.currentValues();
-    const QList<clinic::DoseRecord> registerRows = doseScan->rowsFor(
-        givenPairs(), goldCard, card.value(names.indexOf(store::cardColumn::kName)).toString(),
-        card.value(names.indexOf(store::cardColumn::kBirthDate)).toDate());
+    const QList<clinic::DoseRecord> registerRows =
+        doseScan->rowsFor(doses, goldCard, card.value(names.indexOf(store::cardColumn::kName)).toString(),
+                          card.value(names.indexOf(store::cardColumn::kBirthDate)).toDate());
     if (const QString why = doseScan->refusal(registerRows); !why.isEmpty())
         throw store::Error(store::Error::Generic, why + QStringLiteral("接种日期没有记入数据库。"));
     store::attachRecords(m_sjk.database(), m_context.folder);
-    m_sjk.updateCurrent(update, [&registerRows](store::Database& through) {
+    m_sjk.updateCurrent(update, [&registerRows, &visit](store::Database& through) {
         for (const clinic::DoseRecord& d : registerRows)
             store::appendRecordThrough(through, store::table::kDoseRegister, clinic::doseValues(d));
+        appendScreenings(through, visit);
     });
 }
 
@@ -738,11 +767,23 @@ void SchedulePage::CmdIn_Click()
         } else {
             if (const QString why = doseScan->refusal(registerRows); !why.isEmpty())
                 throw store::Error(store::Error::Generic, why);
+            // A dose given today on a new card is screened as one given on a stored card.
+            const std::optional<ScreenedVisit> visit = doseScreening->screen(registerRows, fields.mother);
+            if (!visit)
+                return;
+            if (!visit->withheld.isEmpty()) {
+                m_context.dialogs.message(newCardWithheldMessage(visit->withheld),
+                                          platform::Dialogs::Icon::Warning);
+                return;
+            }
             store::attachRecords(m_sjk.database(), m_context.folder);
-            m_sjk.appendCard(record, [&registerRows](store::Database& through) {
+            m_sjk.appendCard(record, [&registerRows, &visit](store::Database& through) {
                 for (const clinic::DoseRecord& d : registerRows)
                     store::appendRecordThrough(through, store::table::kDoseRegister, clinic::doseValues(d));
+                appendScreenings(through, *visit);
             });
+            watchAfterDoses(*observation, registerRows.first().goldCard, fields.child, givenPairs(),
+                            m_context.clock.today());
         }
         const qlonglong saved = schedule::cardNumberValue(fields.number).toLongLong();
         clearGivenDates();

@@ -16,6 +16,9 @@
 
 class LunarPanel;
 class DoseScan;
+class DoseScreening;
+class FrmObservation;
+struct ScreenedVisit;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -82,6 +85,8 @@ public:
     QPushButton* Command3; // 清除: empties the list of given doses
     /// The scan box and the site of the doses given, and their register rows.
     DoseScan* doseScan;
+    DoseScreening* doseScreening;
+    FrmObservation* observation; // 留观: the children given a dose today
 
     // The card.
     /// The card's boxes: 编号 (0), 父名 (1), 母名 (2), 姓名 (3), the 金卡号 to look up (4) and 电话 (5).
@@ -169,7 +174,8 @@ private:
     std::optional<qlonglong> wholeCardNumber() const;
     /// Writes the given dates on the current card with their register rows, in one transaction;
     /// refused (store::Error) before anything is written when a row may not be written.
-    void writeWithRegister(qlonglong goldCard, const store::Values& update);
+    void writeWithRegister(qlonglong goldCard, const store::Values& update,
+                           const QList<QPair<QString, QDate>>& doses, const ScreenedVisit& visit);
     /// The recorded doses as (name, date), for the register's rows.
     QList<QPair<QString, QDate>> givenPairs() const;
 
