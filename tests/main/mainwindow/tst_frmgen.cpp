@@ -112,6 +112,27 @@ class TestFrmGen : public QObject
     Q_OBJECT
 
 private slots:
+    // The page's buttons stand clear of each other and inside the page: a button added later must
+    // find a place of its own.
+    void buttonsDoNotOverlap()
+    {
+        Main m;
+        QVERIFY(m.open());
+        QList<QPushButton*> buttons;
+        for (QPushButton* b : m.p->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            if (b->isVisible())
+                buttons.append(b);
+        QVERIFY(buttons.size() > 5);
+        for (int i = 0; i < buttons.size(); ++i) {
+            QVERIFY2(m.p->rect().contains(buttons.at(i)->geometry()),
+                     qPrintable(buttons.at(i)->objectName()));
+            for (int j = i + 1; j < buttons.size(); ++j)
+                QVERIFY2(
+                    !buttons.at(i)->geometry().intersects(buttons.at(j)->geometry()),
+                    qPrintable(buttons.at(i)->objectName() + QLatin1Char('/') + buttons.at(j)->objectName()));
+        }
+    }
+
     void previewOfAChild()
     {
         Main m;

@@ -215,9 +215,10 @@ void SchedulePage::buildDoses()
     doseScan = new DoseScan(m_context, this, CmbName);
     doseScreening = new DoseScreening(m_context, this);
     observation = new FrmObservation(m_context, this);
-    // 留观 and the reaction reports open from here at any time, not only after a dose.
+    // 留观 and the reaction reports open from here at any time, not only after a dose; the button
+    // stands above 预览, clear of the date table.
     auto* watching = button(this, QStringLiteral("CmdObservation"), QStringLiteral("留观与反应"),
-                            twips(3960, 7500, 1560, 495));
+                            twips(2640, 1140, 1080, 375));
     connect(watching, &QPushButton::clicked, observation, [this] {
         observation->show();
         observation->raise();
