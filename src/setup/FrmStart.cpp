@@ -117,12 +117,7 @@ FrmStart::FrmStart(const store::AppFolder& folder, platform::Dialogs& dialogs, c
 
 QLabel* FrmStart::caption(const QString& name, const QString& text, int x, int y)
 {
-    auto* l = new QLabel(text, this);
-    l->setObjectName(name);
-    ui::look::styleLabel(l, Qt::black, ui::look::song(9));
-    l->adjustSize();
-    l->move(px(x), px(y));
-    return l;
+    return ui::caption(this, name, text).at(x, y);
 }
 
 void FrmStart::buildScheduleEditor()
@@ -133,16 +128,12 @@ void FrmStart::buildScheduleEditor()
     for (int i = 0; i < 4; ++i)
         Label1[i] = caption(QStringLiteral("Label1(%1)").arg(i), captions[i], 120 + 1560 * i, 120);
 
-    TetName = new QLineEdit(this);
-    TetName->setObjectName(QStringLiteral("TetName"));
-    TetName->setMaxLength(setup::kNameWidth);
-    TetName->setGeometry(twips(120, 360, 1455, 300));
+    TetName =
+        ui::textBox(this, QStringLiteral("TetName")).maxLength(setup::kNameWidth).at(120, 360, 1455, 300);
 
     const auto list = [&](const QString& name, const QStringList& entries, int x, int w) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(name);
-        c->addItems(entries);
-        c->setGeometry(twips(x, 360, w, 300));
+        QComboBox* c = ui::dropDown(this, name).at(x, 360, w, 300);
+        c->addItems(entries); // the editor starts on the first entry of each list
         return c;
     };
     CmbGether = list(QStringLiteral("CmbGether"), {store::kBirth}, 1680, 1455);
@@ -215,15 +206,10 @@ void FrmStart::buildEligibility()
     const QFont editorFont = ui::look::song(9);
     // Who the dose is for, between the buttons: a dose for girls only, or from a birth date on.
     LabForSex = caption(QStringLiteral("LabForSex"), QStringLiteral("适用性别："), 6480, 3660);
-    CmbForSex = new QComboBox(this);
-    CmbForSex->setObjectName(QStringLiteral("CmbForSex"));
-    CmbForSex->addItems({store::kEveryChild, QStringLiteral("男"), QStringLiteral("女")});
-    CmbForSex->setGeometry(twips(6480, 3900, 1215, 300));
+    CmbForSex = ui::dropDown(this, QStringLiteral("CmbForSex")).at(6480, 3900, 1215, 300);
+    CmbForSex->addItems({store::kEveryChild, QStringLiteral("男"), QStringLiteral("女")}); // 全部 chosen
     LabBornFrom = caption(QStringLiteral("LabBornFrom"), QStringLiteral("出生不早于："), 6480, 4320);
-    TxtBornFrom = new QLineEdit(this);
-    TxtBornFrom->setObjectName(QStringLiteral("TxtBornFrom"));
-    TxtBornFrom->setMaxLength(10);
-    TxtBornFrom->setGeometry(twips(6480, 4560, 1215, 300));
+    TxtBornFrom = ui::textBox(this, QStringLiteral("TxtBornFrom")).maxLength(10).at(6480, 4560, 1215, 300);
     for (QWidget* editor : {static_cast<QWidget*>(CmbForSex), static_cast<QWidget*>(TxtBornFrom)}) {
         editor->setFont(editorFont);
         ui::look::styleInput(editor, ui::look::kSetupInput);
