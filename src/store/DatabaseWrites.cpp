@@ -70,7 +70,14 @@ void Database::createTable(const TableDef& table)
 
 void Database::appendMany(const QString& table, const QStringList& names, const QList<QVariantList>& rows)
 {
-    writing(Transaction::Scope::WholeFile, [&] { appendRows(table, names, rows); });
+    if (m_inTransaction) {
+        appendRows(table, names, rows);
+        return;
+    }
+    // All the rows or none, on SQLite too, where each statement alone would commit on its own.
+    Transaction tx(*this, Transaction::Scope::WholeFile);
+    appendRows(table, names, rows);
+    tx.commit();
 }
 
 void Database::appendRows(const QString& table, const QStringList& names, const QList<QVariantList>& rows)

@@ -561,6 +561,11 @@ private slots:
         } catch (const Error&) {
         }
         QCOMPARE(db.count(kCardTable), 0);
+        // Many rows in one call are all written or none, without a transaction around them too.
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 db.appendMany(kCardTable, {cardColumn::kGoldCard, cardColumn::kNumber},
+                                               {{2, 2}, {3, 3}, {3, 4}}));
+        QCOMPARE(db.count(kCardTable), 0);
     }
 
     // On a server, desks saving cards do not wait for each other's saves; a transaction over the
